@@ -1,0 +1,54 @@
+# Octave MEX files, built by mkoctfile from the plug-in's entry source and the gateway source
+# (both see Octave's mex.h), linked with the plug-in's static libraries. Output: build/mex/NAME.mex.
+set(ESTIM_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
+set(ESTIM_OCTAVE_FOUND FALSE)
+if(ESTIM_OCTAVE)
+  find_program(MKOCTFILE_EXECUTABLE mkoctfile)
+  find_program(OCTAVE_CLI_EXECUTABLE octave-cli)
+  if(MKOCTFILE_EXECUTABLE AND OCTAVE_CLI_EXECUTABLE)
+    set(ESTIM_OCTAVE_FOUND TRUE)
+  endif()
+endif()
+
+# add_octave_mex(NAME estim_a SOURCES estim_a/estim_a_mex.cpp LIBRARIES estim_a_lib estim_core)
+function(add_octave_mex)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ESTIM_OCTAVE_FOUND)
+    return()
+  endif()
+  set(out ${ESTIM_MEX_DIR}/${ARG_NAME}.mex)
+  set(srcs)
+  foreach(s IN LISTS ARG_SOURCES)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
+  endforeach()
+  list(APPEND srcs ${CMAKE_SOURCE_DIR}/gateway/mex_gateway.cpp)
+  set(libs)
+  foreach(l IN LISTS ARG_LIBRARIES)
+    list(APPEND libs $<TARGET_FILE:${l}>)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ESTIM_MEX_DIR}/obj_${ARG_NAME}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${ESTIM_MEX_DIR}/obj_${ARG_NAME}
+            ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -fPIC"
+            ${MKOCTFILE_EXECUTABLE} --mex -I${CMAKE_SOURCE_DIR} -o ${out} ${srcs} ${libs}
+    DEPENDS ${srcs} ${ARG_LIBRARIES} ${CMAKE_SOURCE_DIR}/gateway/mex_gateway.h
+    COMMENT "mkoctfile --mex ${ARG_NAME}.mex"
+    VERBATIM)
+  add_custom_target(${ARG_NAME}_mex ALL DEPENDS ${out})
+endfunction()
+
+# add_octave_test(NAME test_name SCRIPT tests/octave/x.m DEPENDS estim_a_mex ...)
+# Runs the script in octave-cli with build/mex and matlab/ on the path; the script exits nonzero on failure.
+function(add_octave_test)
+  cmake_parse_arguments(ARG "" "NAME;SCRIPT" "DEPENDS" ${ARGN})
+  if(NOT ESTIM_OCTAVE_FOUND)
+    return()
+  endif()
+  get_filename_component(dir ${CMAKE_SOURCE_DIR}/${ARG_SCRIPT} DIRECTORY)
+  get_filename_component(fn ${ARG_SCRIPT} NAME_WE)
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${OCTAVE_CLI_EXECUTABLE} --no-gui --norc --quiet
+            --eval "addpath('${ESTIM_MEX_DIR}'); addpath('${CMAKE_SOURCE_DIR}/matlab'); addpath('${dir}'); try, ${fn}; catch err, disp(getReport(err)); exit(1); end; exit(0);")
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS octave TIMEOUT 600)
+endfunction()

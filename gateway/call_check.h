@@ -1,0 +1,42 @@
+// Checks of a call before any output exists, so that a step never reads or writes outside
+// the arrays it is given. Each failing check writes one message naming the argument.
+#pragma once
+
+#include <cstdint>
+
+#include "gateway/plugin.h"
+#include "gateway/state.h"
+
+struct CallCheckContext {
+    const char* plugin;            // "estim_a"
+    const char* const* arg_names;  // names of arguments 1 .. K
+    const double* const* data;     // data[k]: argument k + 1
+    const std::int64_t* counts;    // counts[k]: its number of elements
+    CheckMessage* message;
+};
+
+// Writes "<plugin>: argument <arg> (<name>) " followed by the formatted text; returns false.
+bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// Argument arg (1-based) must hold at least `needed` elements; `why` names what sets the need.
+bool check_elements(const CallCheckContext& c, int arg, std::int64_t needed, const char* why);
+
+// The StateVector at argument state_arg: at least `count` elements, none NaN or outside the
+// 32-bit range. Fills f as unpack_state would.
+bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f);
+
+// Where a plug-in keeps its common arguments and how many RegressorWork blocks it uses.
+struct CommonLayout {
+    int state_arg;             // 1-based position of the StateVector
+    int work_arg;              // 1-based position of RegressorWork
+    int work_blocks;           // RegressorWork holds work_blocks * N elements
+    int residual_arg;          // argument whose first y_channels elements are pushed into e_line; 0: none
+};
+
+// The common fields (channels, lines, positions, lags, dead time, N against the regressor
+// extent) and the element counts of arguments 1 .. 3, 6 .. 13 and RegressorWork.
+bool check_common_fields(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout);

@@ -1,0 +1,31 @@
+// Regressor assembly from the four delay lines, and the column blocks of RegressorWork.
+#pragma once
+
+#include <cstdint>
+
+#include "gateway/state.h"
+
+// Column blocks of n doubles each in one argument array; blocks 5 and up belong to the estimator.
+struct RegressorWork {
+    double *raw, *codes, *normalized, *scales, *widths;
+};
+
+inline constexpr int REGRESSOR_COMMON_BLOCKS = 5;
+
+inline double* regressor_block(double* work, std::int32_t n, int block) noexcept
+{
+    return work + static_cast<std::int64_t>(block) * n;
+}
+
+RegressorWork regressor_work(double* work, std::int32_t n) noexcept;
+
+// Number of entries the assembly writes: ny + u_lags*nu + y_lags*ny + w_lags*nw + e_lags*ny.
+std::int64_t regressor_entries(const StateFields& f) noexcept;
+
+// One past the highest entry of raw that the assembly writes, in the layout f.interleave selects.
+std::int64_t regressor_extent(const StateFields& f) noexcept;
+
+// Fills w.raw from the lines: grouped layout when f.interleave is zero, else interleaved.
+// Entries not assembled keep what they held.
+void build_regressor(const RegressorWork& w, std::int32_t n, const double* u_line, const double* y_line,
+                     const double* w_line, const double* e_line, const StateFields& f) noexcept;

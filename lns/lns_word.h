@@ -1,0 +1,92 @@
+// The 19-bit LNS word: sign bit 18, an 18-bit two's complement log2 with 10 fraction bits.
+#pragma once
+
+#include <cstdint>
+
+// A word carried as a 32-bit integer: positive numbers 0 .. 262143, negative numbers
+// sign-extended from bit 18 (-262144 .. -1), LNS_ZERO and LNS_INVALID as below.
+using LnsWord = std::int32_t;
+
+inline constexpr LnsWord LNS_ZERO = 131072;     // sign 0, reserved log 0x20000: exact zero
+inline constexpr LnsWord LNS_INVALID = 393216;  // sign 1, reserved log: undefined result
+
+inline constexpr std::int32_t LNS_LOG_MAX = 131071;  // largest log in range; -LNS_LOG_MAX smallest
+inline constexpr int LNS_FRACTION_BITS = 10;
+
+enum class LnsStatus : std::int32_t {
+    pos,
+    neg,
+    zero,
+    invalid,
+    pos_overflow,
+    neg_overflow,
+    pos_underflow,
+    neg_underflow
+};
+
+struct LnsResult {
+    LnsWord word;
+    LnsStatus status;
+};
+
+constexpr int lns_sign_bit(LnsWord w) noexcept { return static_cast<int>((static_cast<std::uint32_t>(w) >> 18) & 1U); }
+
+// Bits 17 .. 0 read as an 18-bit two's complement number.
+constexpr std::int32_t lns_log_field(LnsWord w) noexcept { return ((w & 0x3FFFF) ^ 0x20000) - 0x20000; }
+
+// The word for a log L under a status: the one rule that builds every result word.
+constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
+{
+    switch (s) {
+    case LnsStatus::zero:
+    case LnsStatus::pos_underflow:
+    case LnsStatus::neg_underflow:
+        return LNS_ZERO;
+    case LnsStatus::invalid:
+        return LNS_INVALID;
+    case LnsStatus::neg:
+    case LnsStatus::neg_overflow:
+        return static_cast<LnsWord>(static_cast<std::uint32_t>(log_q10) | 0xFFFC0000U);
+    default:
+        return log_q10 & 0x3FFFF;
+    }
+}
+
+// A raw result log with sign s (0 or 1): saturates above the range, flushes to zero below it.
+constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
+{
+    if (log_q10 > LNS_LOG_MAX) {
+        const auto s = static_cast<LnsStatus>(sign + 4);
+        return {lns_encode(LNS_LOG_MAX, s), s};
+    }
+    if (log_q10 < -LNS_LOG_MAX) {
+        return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
+    }
+    const auto s = static_cast<LnsStatus>(sign);
+    return {lns_encode(static_cast<std::int32_t>(log_q10), s), s};
+}
+
+// A decoded operand: only the statuses pos, neg, zero and invalid occur.
+struct LnsDecoded {
+    int sign;
+    std::int32_t log_q10;
+    LnsStatus status;
+};
+
+constexpr LnsDecoded lns_decode(LnsWord w) noexcept
+{
+    if (w == LNS_ZERO) {
+        return {0, 0, LnsStatus::zero};
+    }
+    if (w == LNS_INVALID) {
+        return {1, 0, LnsStatus::invalid};
+    }
+    const int sign = lns_sign_bit(w);
+    return {sign, lns_log_field(w), static_cast<LnsStatus>(sign)};
+}
+
+// Decodes one word carried in a double. For LNS_ZERO and LNS_INVALID the log output is the word itself.
+void lns_unpack(double word, double& log, double& status) noexcept;
+
+// Encodes one word; status_out is the status as the integer it was truncated to.
+void lns_pack(double log, double status, double& word, double& status_out) noexcept;
