@@ -39,7 +39,8 @@ function(add_octave_mex)
 endfunction()
 
 # add_octave_test(NAME test_name SCRIPT tests/octave/x.m DEPENDS estim_a_mex ...)
-# Runs the script in octave-cli with build/mex and matlab/ on the path; the script exits nonzero on failure.
+# Runs the script in octave-cli with build/mex, matlab/, tests/octave/common and the script's folder
+# on the path, and ESTIM_BUILD_DIR set to the build tree; a failed check (an error) fails the test.
 function(add_octave_test)
   cmake_parse_arguments(ARG "" "NAME;SCRIPT" "DEPENDS" ${ARGN})
   if(NOT ESTIM_OCTAVE_FOUND)
@@ -49,6 +50,7 @@ function(add_octave_test)
   get_filename_component(fn ${ARG_SCRIPT} NAME_WE)
   add_test(NAME ${ARG_NAME}
     COMMAND ${OCTAVE_CLI_EXECUTABLE} --no-gui --norc --quiet
-            --eval "addpath('${ESTIM_MEX_DIR}'); addpath('${CMAKE_SOURCE_DIR}/matlab'); addpath('${dir}'); try, ${fn}; catch err, disp(getReport(err)); exit(1); end; exit(0);")
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS octave TIMEOUT 600)
+            --eval "addpath('${ESTIM_MEX_DIR}'); addpath('${CMAKE_SOURCE_DIR}/matlab'); addpath('${CMAKE_SOURCE_DIR}/tests/octave/common'); addpath('${dir}'); try, ${fn}; catch err, disp(getReport(err)); exit(1); end; exit(0);")
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS octave TIMEOUT 600
+    ENVIRONMENT "ESTIM_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
