@@ -30,7 +30,7 @@ function(add_octave_mex)
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ESTIM_MEX_DIR}/obj_${ARG_NAME}
     COMMAND ${CMAKE_COMMAND} -E chdir ${ESTIM_MEX_DIR}/obj_${ARG_NAME}
-            ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -fPIC"
+            ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -fPIC -ffp-contract=off"
             ${MKOCTFILE_EXECUTABLE} --mex -I${CMAKE_SOURCE_DIR} -o ${out} ${srcs} ${libs}
     DEPENDS ${srcs} ${ARG_LIBRARIES} ${CMAKE_SOURCE_DIR}/gateway/mex_gateway.h
     COMMENT "mkoctfile --mex ${ARG_NAME}.mex"

@@ -1,0 +1,82 @@
+// Conversions between doubles and LNS words, and the unpack/pack of single words.
+#include "lns/lns_convert.h"
+
+#include <cmath>
+
+#include "lns/lns_int.h"
+
+namespace {
+
+constexpr double LN_2 = 0.6931471805599453;  // the double nearest ln 2, as log(2.0) gives it
+
+// floor(log2(magnitude) * 1024 + 0.5), each step one double operation in this order.
+double log_q10_of_magnitude(double magnitude) noexcept
+{
+    return std::floor((std::log(magnitude) / LN_2) * 1024.0 + 0.5);
+}
+
+}  // namespace
+
+LnsResult lns_word_from_double(double x) noexcept
+{
+    if (x == 0.0) {
+        return {LNS_ZERO, LnsStatus::zero};
+    }
+    // x < 0 and NaN take the negative branch; a NaN log fails both range tests and its
+    // truncation gives INT32_MIN, whose log field is zero: the word of -1.0.
+    const int sign = x > 0.0 ? 0 : 1;
+    const double log_q10 = log_q10_of_magnitude(sign == 0 ? x : -x);
+    if (log_q10 > LNS_LOG_MAX) {
+        const auto s = static_cast<LnsStatus>(sign + 4);
+        return {lns_encode(LNS_LOG_MAX, s), s};
+    }
+    if (log_q10 < -LNS_LOG_MAX) {
+        return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
+    }
+    const auto s = static_cast<LnsStatus>(sign);
+    return {lns_encode(trunc_to_int32(log_q10), s), s};
+}
+
+double lns_word_to_double(LnsWord w) noexcept
+{
+    const LnsDecoded d = lns_decode(w);
+    if (d.status == LnsStatus::zero || d.status == LnsStatus::invalid) {
+        return 0.0;
+    }
+    const double magnitude = std::pow(2.0, d.log_q10 * (1.0 / 1024.0));
+    return d.sign == 0 ? magnitude : -magnitude;
+}
+
+void lns_from_double(const double* src, int count, double* dst, double* status_dst) noexcept
+{
+    for (int i = 0; i < count; ++i) {
+        const LnsResult r = lns_word_from_double(src[i]);
+        dst[i] = r.word;
+        if (status_dst != nullptr) {
+            status_dst[i] = static_cast<double>(r.status);
+        }
+    }
+}
+
+void lns_to_double(const double* src, int count, double* dst) noexcept
+{
+    for (int i = 0; i < count; ++i) {
+        dst[i] = lns_word_to_double(trunc_to_int32(src[i]));
+    }
+}
+
+void lns_unpack(double word, double& log, double& status) noexcept
+{
+    const LnsWord w = trunc_to_int32(word);
+    const LnsDecoded d = lns_decode(w);
+    const bool reserved = d.status == LnsStatus::zero || d.status == LnsStatus::invalid;
+    log = reserved ? static_cast<double>(w) : static_cast<double>(d.log_q10);
+    status = static_cast<double>(d.status);
+}
+
+void lns_pack(double log, double status, double& word, double& status_out) noexcept
+{
+    const std::int32_t s = trunc_to_int32(status);
+    word = lns_encode(trunc_to_int32(log), static_cast<LnsStatus>(s));
+    status_out = s;
+}
