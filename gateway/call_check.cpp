@@ -1,0 +1,227 @@
+// Checks of a call against the ranges in which the common step stays inside its arrays.
+#include "gateway/call_check.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <initializer_list>
+
+#include "gateway/regressor.h"
+
+namespace {
+
+// StateVector element numbers of the common fields, for messages.
+enum StateElement : int {
+    U_CHANNELS = 0, Y_CHANNELS, W_CHANNELS,
+    U_LENGTH, U_POSITION, Y_LENGTH, Y_POSITION, W_LENGTH, W_POSITION, E_LENGTH, E_POSITION,
+    U_LAGS, Y_LAGS, W_LAGS, E_LAGS, U_DELAY, INTERLEAVE,
+    U_DIFFERENCE, Y_DIFFERENCE, W_DIFFERENCE, E_DIFFERENCE, REGRESSOR_LENGTH
+};
+
+// Argument positions shared by every plug-in.
+enum CommonArg : int {
+    ARG_U_NEW = 1, ARG_Y_NEW = 2, ARG_W_NEW = 3,
+    ARG_U_PREV = 6, ARG_Y_PREV = 7, ARG_W_PREV = 8, ARG_E_PREV = 9,
+    ARG_U_LINE = 10, ARG_Y_LINE = 11, ARG_W_LINE = 12, ARG_E_LINE = 13
+};
+
+// One delay line as the checks see it: its fields and the StateVector elements they come from.
+struct LineFields {
+    const char* line;
+    int line_arg;
+    std::int32_t channels, length, position;
+    int channels_element, length_element, position_element;
+};
+
+const char* field_name(int k) noexcept
+{
+    const char* name = state_field_name(k);
+    return name != nullptr ? name : "estimator field";
+}
+
+bool in_int32_range(double v) noexcept
+{
+    return v > -2147483649.0 && v < 2147483648.0;  // false for a NaN
+}
+
+bool fail_field(const CallCheckContext& c, int state_arg, int k, std::int32_t value, const char* what)
+{
+    return check_fail(c, state_arg, "element %d (%s) = %ld %s", k, field_name(k), static_cast<long>(value), what);
+}
+
+// The elements an argument must hold because of one field.
+bool check_field_elements(const CallCheckContext& c, int arg, std::int64_t needed, const char* need_name, int k)
+{
+    if (c.counts[arg - 1] >= needed) {
+        return true;
+    }
+    return check_fail(c, arg, "has %lld elements, needs %s = %lld (StateVector element %d)",
+                      static_cast<long long>(c.counts[arg - 1]), need_name, static_cast<long long>(needed), k);
+}
+
+bool check_not_negative(const CallCheckContext& c, int state_arg, const StateFields& f, int k)
+{
+    const std::int32_t v = state_field(f, k);
+    return v >= 0 || fail_field(c, state_arg, k, v, "is negative");
+}
+
+// length a multiple of channels and position a whole block inside the buffer, for a line in use.
+bool check_line_shape(const CallCheckContext& c, int state_arg, const LineFields& l)
+{
+    if (l.length <= 0) {
+        return true;  // never pushed; its groups are checked to have no blocks
+    }
+    const std::int64_t length = l.length;
+    const std::int64_t channels = l.channels;
+    if (channels == 0 || length % channels != 0) {
+        return check_fail(c, state_arg, "element %d (%s) = %lld is not a multiple of element %d (%s) = %lld (line %s, argument %d)",
+                          l.length_element, field_name(l.length_element), static_cast<long long>(length),
+                          l.channels_element, field_name(l.channels_element), static_cast<long long>(channels),
+                          l.line, l.line_arg);
+    }
+    const std::int64_t position = l.position;
+    if (position < 0 || position > length - channels || position % channels != 0) {
+        return check_fail(c, state_arg, "element %d (%s) = %lld is not a multiple of %s = %lld in 0 .. %lld (line %s, argument %d)",
+                          l.position_element, field_name(l.position_element), static_cast<long long>(position),
+                          field_name(l.channels_element), static_cast<long long>(channels),
+                          static_cast<long long>(length - channels), l.line, l.line_arg);
+    }
+    return true;
+}
+
+// A group in use reads `blocks` blocks of its line's channels (skipped ones included): all must fit.
+bool check_line_lags(const CallCheckContext& c, int state_arg, const LineFields& l, int lags_element,
+                     std::int32_t lags, bool used, std::int64_t blocks, const char* blocks_text)
+{
+    if (!used) {
+        return true;
+    }
+    const std::int64_t needed = blocks * l.channels;
+    if (l.length > 0 && needed <= l.length) {
+        return true;
+    }
+    return check_fail(c, state_arg, "element %d (%s) = %ld needs %s = %lld elements of %s, but element %d (%s) = %ld",
+                      lags_element, field_name(lags_element), static_cast<long>(lags), blocks_text,
+                      static_cast<long long>(needed), l.line, l.length_element, field_name(l.length_element),
+                      static_cast<long>(l.length));
+}
+
+bool check_lines(const CallCheckContext& c, int s, const StateFields& f)
+{
+    const LineFields u{"u_line", ARG_U_LINE, f.u_channels, f.u_length, f.u_position, U_CHANNELS, U_LENGTH, U_POSITION};
+    const LineFields y{"y_line", ARG_Y_LINE, f.y_channels, f.y_length, f.y_position, Y_CHANNELS, Y_LENGTH, Y_POSITION};
+    const LineFields w{"w_line", ARG_W_LINE, f.w_channels, f.w_length, f.w_position, W_CHANNELS, W_LENGTH, W_POSITION};
+    const LineFields e{"e_line", ARG_E_LINE, f.y_channels, f.e_length, f.e_position, Y_CHANNELS, E_LENGTH, E_POSITION};
+    if (!check_line_shape(c, s, u) || !check_line_shape(c, s, y) || !check_line_shape(c, s, w) ||
+        !check_line_shape(c, s, e)) {
+        return false;
+    }
+    const std::int64_t u_blocks = static_cast<std::int64_t>(f.u_delay) + f.u_lags;
+    const std::int64_t y_blocks = static_cast<std::int64_t>(f.y_lags) + 1;
+    // The current output block is always gathered, so y_line is in use even without y lags.
+    return check_line_lags(c, s, u, U_LAGS, f.u_lags, f.u_lags > 0, u_blocks, "(u_delay + u_lags) * u_channels") &&
+           check_line_lags(c, s, y, Y_LAGS, f.y_lags, true, y_blocks, "(1 + y_lags) * y_channels") &&
+           check_line_lags(c, s, w, W_LAGS, f.w_lags, f.w_lags > 0, f.w_lags, "w_lags * w_channels") &&
+           check_line_lags(c, s, e, E_LAGS, f.e_lags, f.e_lags > 0, f.e_lags, "e_lags * y_channels");
+}
+
+bool check_regressor_length(const CallCheckContext& c, int s, const StateFields& f)
+{
+    const std::int64_t extent = regressor_extent(f);
+    if (f.regressor_length >= extent) {
+        return true;
+    }
+    return check_fail(c, s, "element %d (regressor_length) = %ld is smaller than the %lld entries the %s layout writes",
+                      REGRESSOR_LENGTH, static_cast<long>(f.regressor_length), static_cast<long long>(extent),
+                      f.interleave != 0 ? "interleaved" : "grouped");
+}
+
+// Samples and differencing memory of one line: read only when the line is pushed.
+bool check_samples(const CallCheckContext& c, std::int32_t length, std::int32_t channels, std::int32_t difference,
+                   int new_arg, int prev_arg, const char* channels_name, int channels_element)
+{
+    if (length <= 0) {
+        return true;
+    }
+    if (new_arg > 0 && !check_field_elements(c, new_arg, channels, channels_name, channels_element)) {
+        return false;
+    }
+    return difference == 0 || check_field_elements(c, prev_arg, channels, channels_name, channels_element);
+}
+
+bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+{
+    const std::int64_t work = static_cast<std::int64_t>(layout.work_blocks) * f.regressor_length;
+    char work_text[48];
+    std::snprintf(work_text, sizeof work_text, "%d * regressor_length", layout.work_blocks);
+    return check_samples(c, f.u_length, f.u_channels, f.u_difference, ARG_U_NEW, ARG_U_PREV, "u_channels", U_CHANNELS) &&
+           check_samples(c, f.y_length, f.y_channels, f.y_difference, ARG_Y_NEW, ARG_Y_PREV, "y_channels", Y_CHANNELS) &&
+           check_samples(c, f.w_length, f.w_channels, f.w_difference, ARG_W_NEW, ARG_W_PREV, "w_channels", W_CHANNELS) &&
+           check_samples(c, f.e_length, f.y_channels, f.e_difference, layout.residual_arg, ARG_E_PREV, "y_channels",
+                         Y_CHANNELS) &&
+           check_field_elements(c, ARG_U_LINE, f.u_length, "u_length", U_LENGTH) &&
+           check_field_elements(c, ARG_Y_LINE, f.y_length, "y_length", Y_LENGTH) &&
+           check_field_elements(c, ARG_W_LINE, f.w_length, "w_length", W_LENGTH) &&
+           check_field_elements(c, ARG_E_LINE, f.e_length, "e_length", E_LENGTH) &&
+           check_field_elements(c, layout.work_arg, work, work_text, REGRESSOR_LENGTH);
+}
+
+}  // namespace
+
+bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
+{
+    char* const text = c.message->text;
+    const std::size_t size = sizeof c.message->text;
+    const int head = std::snprintf(text, size, "%s: argument %d (%s) ", c.plugin, arg, c.arg_names[arg - 1]);
+    if (head >= 0 && static_cast<std::size_t>(head) < size) {
+        std::va_list args;
+        va_start(args, format);
+        std::vsnprintf(text + head, size - static_cast<std::size_t>(head), format, args);
+        va_end(args);
+    }
+    return false;
+}
+
+bool check_elements(const CallCheckContext& c, int arg, std::int64_t needed, const char* why)
+{
+    if (c.counts[arg - 1] >= needed) {
+        return true;
+    }
+    return check_fail(c, arg, "has %lld elements, needs %s = %lld", static_cast<long long>(c.counts[arg - 1]), why,
+                      static_cast<long long>(needed));
+}
+
+bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f)
+{
+    if (c.counts[state_arg - 1] < count) {
+        return check_fail(c, state_arg, "has %lld elements, needs %d", static_cast<long long>(c.counts[state_arg - 1]),
+                          count);
+    }
+    const double* v = c.data[state_arg - 1];
+    for (int k = 0; k < count; ++k) {
+        if (std::isnan(v[k])) {
+            return check_fail(c, state_arg, "element %d (%s) is NaN, needs an integer in the 32-bit range", k,
+                              field_name(k));
+        }
+        if (!in_int32_range(v[k])) {
+            return check_fail(c, state_arg, "element %d (%s) = %.17g is outside the 32-bit integer range", k,
+                              field_name(k), v[k]);
+        }
+    }
+    f = unpack_state(v, count);
+    return true;
+}
+
+bool check_common_fields(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+{
+    const int s = layout.state_arg;
+    if (f.y_channels < 1) {
+        return fail_field(c, s, Y_CHANNELS, f.y_channels, "is less than 1");
+    }
+    for (const int k : {U_CHANNELS, W_CHANNELS, U_LAGS, Y_LAGS, W_LAGS, E_LAGS, U_DELAY, REGRESSOR_LENGTH}) {
+        if (!check_not_negative(c, s, f, k)) {
+            return false;
+        }
+    }
+    return check_lines(c, s, f) && check_regressor_length(c, s, f) && check_array_sizes(c, f, layout);
+}
