@@ -1,0 +1,13 @@
+// Estimator B step driver: one sample step on the 31 arrays of an estim_b call.
+#pragma once
+
+#include "gateway/plugin.h"
+
+inline constexpr int ESTIM_B_ARRAY_COUNT = 31;
+
+// data[k]: argument k + 1 of the call, already copied; every array holds at least the
+// elements that estim_b_plugin.check requires.
+void estim_b_step(double* const* data);
+
+// Name, array count, argument names, checks and step of the estim_b plug-in.
+extern const PluginSpec estim_b_plugin;
