@@ -1,0 +1,187 @@
+// The in-process harness and its file format.
+#include "array_set.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+std::string array_shape_error(const PluginSpec& spec, std::size_t k, const ShapedArray& a)
+{
+    const std::string name = static_cast<int>(k) < spec.array_count ? spec.arg_names[k] : "extra";
+    return std::string(spec.name) + ": argument " + std::to_string(k + 1) + " (" + name + ") is " +
+           std::to_string(a.rows) + " x " + std::to_string(a.cols) + " but holds " +
+           std::to_string(a.values.size()) + " values";
+}
+
+void put_u32(std::string& out, std::uint32_t v)
+{
+    for (int b = 0; b < 4; ++b) {
+        out.push_back(static_cast<char>((v >> (8 * b)) & 0xFFU));
+    }
+}
+
+void put_f64(std::string& out, double x)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    for (int b = 0; b < 8; ++b) {
+        out.push_back(static_cast<char>((bits >> (8 * b)) & 0xFFU));
+    }
+}
+
+struct Reader {
+    const std::string& bytes;
+    std::size_t at = 0;
+
+    bool take(std::size_t n) { return bytes.size() - at >= n; }
+    std::uint64_t little_endian(int n)
+    {
+        std::uint64_t v = 0;
+        for (int b = 0; b < n; ++b) {
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(b)])) << (8 * b);
+        }
+        at += static_cast<std::size_t>(n);
+        return v;
+    }
+};
+
+}  // namespace
+
+int ArraySet::add(std::vector<double> values)
+{
+    const auto rows = static_cast<std::uint32_t>(values.size());
+    return add(rows, 1, std::move(values));
+}
+
+int ArraySet::add(std::uint32_t rows, std::uint32_t cols, std::vector<double> values)
+{
+    arrays.push_back({rows, cols, std::move(values)});
+    return static_cast<int>(arrays.size());
+}
+
+HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
+{
+    HarnessResult r;
+    const std::size_t k_count = static_cast<std::size_t>(spec.array_count);
+    if (inputs.size() < k_count) {
+        r.error = std::string(spec.name) + ": expected " + std::to_string(spec.array_count) + " input arrays, got " +
+                  std::to_string(inputs.size());
+        return r;
+    }
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const ShapedArray& a = inputs.arrays[k];
+        if (a.values.size() != static_cast<std::uint64_t>(a.rows) * a.cols) {
+            r.error = array_shape_error(spec, k, a);
+            return r;
+        }
+    }
+    std::vector<const double*> data(k_count);
+    std::vector<std::int64_t> counts(k_count);
+    for (std::size_t k = 0; k < k_count; ++k) {
+        data[k] = inputs.arrays[k].values.empty() ? nullptr : inputs.arrays[k].values.data();
+        counts[k] = static_cast<std::int64_t>(inputs.arrays[k].values.size());
+    }
+    CheckMessage message{};
+    if (spec.check != nullptr && !spec.check(data.data(), counts.data(), message)) {
+        r.error = message.text;
+        return r;
+    }
+    r.outputs = inputs;
+    std::vector<double*> out(k_count);
+    for (std::size_t k = 0; k < k_count; ++k) {
+        std::vector<double>& v = r.outputs.arrays[k].values;
+        out[k] = v.empty() ? nullptr : v.data();
+    }
+    spec.step(out.data());
+    r.ok = true;
+    return r;
+}
+
+bool read_array_set_file(const std::string& path, ArraySet& set, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Reader r{bytes};
+    set.arrays.clear();
+    if (!r.take(4)) {
+        error = path + ": no array count";
+        return false;
+    }
+    const auto count = static_cast<std::uint32_t>(r.little_endian(4));
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (!r.take(8)) {
+            error = path + ": array " + std::to_string(k + 1) + " has no dimensions";
+            return false;
+        }
+        ShapedArray a;
+        a.rows = static_cast<std::uint32_t>(r.little_endian(4));
+        a.cols = static_cast<std::uint32_t>(r.little_endian(4));
+        const std::uint64_t n = static_cast<std::uint64_t>(a.rows) * a.cols;
+        if (n > (bytes.size() - r.at) / 8) {
+            error = path + ": array " + std::to_string(k + 1) + " is short of its " + std::to_string(n) + " values";
+            return false;
+        }
+        a.values.resize(static_cast<std::size_t>(n));
+        for (double& x : a.values) {
+            const std::uint64_t bits = r.little_endian(8);
+            std::memcpy(&x, &bits, sizeof x);
+        }
+        set.arrays.push_back(std::move(a));
+    }
+    if (r.at != bytes.size()) {
+        error = path + ": bytes after the last array";
+        return false;
+    }
+    return true;
+}
+
+bool write_array_set_file(const std::string& path, const ArraySet& set, std::string& error)
+{
+    std::string bytes;
+    put_u32(bytes, static_cast<std::uint32_t>(set.size()));
+    for (const ShapedArray& a : set.arrays) {
+        put_u32(bytes, a.rows);
+        put_u32(bytes, a.cols);
+        for (const double x : a.values) {
+            put_f64(bytes, x);
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+int harness_main(const PluginSpec& spec, int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: " << (argc > 0 ? argv[0] : "tool") << " in.bin out.bin\n";
+        return 2;
+    }
+    ArraySet inputs;
+    std::string error;
+    if (!read_array_set_file(argv[1], inputs, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    const HarnessResult r = harness_call(spec, inputs);
+    if (!r.ok) {
+        std::cerr << r.error << '\n';
+        return 1;
+    }
+    if (!write_array_set_file(argv[2], r.outputs, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
+}

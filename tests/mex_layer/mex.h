@@ -1,0 +1,30 @@
+// Our own small MEX API for in-process tests: the calls the gateway makes, and nothing of any host.
+#pragma once
+
+#include <cstddef>
+
+// The plug-ins are built against 32-bit signed dimensions; sizes are reported as size_t.
+using mwSize = int;
+
+enum mxComplexity { mxREAL = 0, mxCOMPLEX = 1 };
+
+// Opaque to the gateway; tests build and inspect arrays through mex_layer.h.
+struct mxArray;
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+std::size_t mxGetM(const mxArray* a);
+std::size_t mxGetN(const mxArray* a);
+
+// A new double matrix of m x n zeros, with an imaginary part of zeros when flag is mxCOMPLEX.
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+
+// The real data, column-major; null for an array without elements.
+double* mxGetPr(const mxArray* a);
+
+bool mxIsDouble(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
+void mxDestroyArray(mxArray* a);
+
+// Leaves the call by throwing MexError (mex_layer.h) with a copy of the text.
+[[noreturn]] void mexErrMsgTxt(const char* text);
