@@ -1,0 +1,78 @@
+// Sums and differences against log2(2^A +- 2^B) in double precision, for every distance of the
+// two logs: an independent check of the coefficient tables and of the interpolation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "lns/lns_arith.h"
+#include "tests/lns/lns_model.h"
+
+namespace {
+
+// Largest distance, in units of 2^-10, of a result from the exact log. Rounding alone costs 1/2;
+// the interpolation of either path stays within about 0.2 more.
+constexpr double max_error_q10 = 0.75;
+
+struct PathError {
+    double worst = 0;
+    LnsWord worst_b = 0;
+    long off_by_one = 0;  // results one unit away from the correctly rounded log
+    long count = 0;
+};
+
+// a = 1.0 (log 0) and every b of the given sign; add takes the sum path for sign 0 and the
+// difference path for sign 1, sub the reverse.
+PathError sweep(bool subtract, int b_sign)
+{
+    PathError e;
+    const bool difference = (b_sign == 1) != subtract;
+    for (std::int64_t lb = -131071; lb <= 131071; ++lb) {
+        if (difference && lb == 0) continue;  // exact cancellation
+        const LnsWord b = model_carried(b_sign, lb);
+        const LnsResult r = subtract ? lns_sub_with_status(0, b) : lns_add_with_status(0, b);
+        const double exact = model_exact_log_q10(0, lb, difference);
+        const std::int64_t rounded = static_cast<std::int64_t>(std::floor(exact + 0.5));
+        const ModelNumber got = model_decode(r.word);
+        const int expected_sign = difference && lb > 0 ? 1 : 0;  // the larger magnitude, negated
+        ++e.count;
+        if (r.word == LNS_ZERO || r.word == LNS_INVALID || got.sign != expected_sign) {
+            ADD_FAILURE() << (subtract ? "sub" : "add") << "(0, " << b << "): word " << r.word << ", expected sign "
+                          << expected_sign << " and log near " << exact;
+            continue;
+        }
+        const double err = std::fabs(static_cast<double>(got.log_q10) - exact);
+        if (got.log_q10 != rounded) ++e.off_by_one;
+        EXPECT_LE(std::llabs(got.log_q10 - rounded), 1)
+            << (subtract ? "sub" : "add") << "(0, " << b << "): log " << got.log_q10 << ", correctly rounded " << rounded;
+        if (err > e.worst) {
+            e.worst = err;
+            e.worst_b = b;
+        }
+    }
+    return e;
+}
+
+TEST(LnsAccuracy, EveryDistanceOfBothPathsIsCloseToTheExactLog)
+{
+    struct Sweep {
+        bool subtract;
+        int b_sign;
+        const char* name;
+    };
+    const Sweep sweeps[] = {
+        {false, 0, "add, sum path"},
+        {false, 1, "add, difference path"},
+        {true, 0, "sub, difference path"},
+        {true, 1, "sub, sum path"},
+    };
+    for (const Sweep& s : sweeps) {
+        const PathError e = sweep(s.subtract, s.b_sign);
+        std::printf("%-22s largest error %.4f (units of 2^-10) at b = %d; %ld of %ld off the correctly rounded log by one\n",
+                    s.name, e.worst, e.worst_b, e.off_by_one, e.count);
+        EXPECT_LE(e.worst, max_error_q10) << s.name << ", worst at b = " << e.worst_b;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The lns_op plug-in logic: argument checks with their messages, broadcasting, each operation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lns/lns_op.h"
+
+namespace {
+
+struct Arg {
+    std::vector<std::size_t> dims;
+    std::vector<double> data;
+    bool real_double = true;
+};
+
+Arg scalar(double x) { return {{1, 1}, {x}}; }
+Arg row(std::vector<double> x) { return {{1, x.size()}, x}; }
+
+struct Outcome {
+    bool ok;
+    std::string message;
+    std::vector<double> w, s;
+    LnsOpCall call;
+};
+
+// One call as the MEX entry makes it; with_status asks for the second output.
+Outcome call_op(const char* op, std::vector<Arg> args, int nlhs = 2)
+{
+    LnsOpOperand operands[2] = {};
+    for (std::size_t i = 0; i < args.size() && i < 2; ++i) {
+        std::size_t n = 1;
+        for (std::size_t d : args[i].dims) n *= d;
+        operands[i] = {args[i].real_double, n, args[i].dims.size(), args[i].dims.data()};
+    }
+    Outcome out{};
+    char message[LNS_OP_MESSAGE_SIZE] = "";
+    out.ok = lns_op_check(nlhs, static_cast<int>(args.size()) + 1, op, operands, out.call, message);
+    out.message = message;
+    if (!out.ok) return out;
+    out.w.assign(out.call.count, -99.0);
+    out.s.assign(out.call.count, -99.0);
+    const double* b = args.size() > 1 ? args[1].data.data() : nullptr;
+    lns_op_run(out.call, args[0].data.data(), b, out.w.data(), nlhs == 2 ? out.s.data() : nullptr);
+    return out;
+}
+
+struct OpCase {
+    const char* op;
+    std::vector<double> a, b;  // b empty: a one-operand operation
+    std::vector<double> w, s;
+};
+
+const OpCase op_cases[] = {
+    {"from_double", {1.0, -1.0, 3.0, 0.0, std::ldexp(1.0, 128), std::ldexp(-1.0, -129)}, {},
+     {0, -262144, 1623, 131072, 131071, 131072}, {0, 1, 0, 2, 4, 7}},
+    {"to_double", {131072, 393216, 0, -262144, 1024, -1024}, {}, {0, 0, 1, -1, 2, -0.5}, {2, 3, 0, 1, 0, 1}},
+    {"sqrt", {3, 262141, 261120, -5, 131072, 393216}, {}, {1, 262142, 261632, 393216, 131072, 393216}, {0, 0, 0, 3, 2, 3}},
+    {"unpack", {-131072, 524288, 131072, 261120}, {}, {-131072, 0, 131072, -1024}, {1, 0, 2, 0}},
+    {"pack", {131071, -5, 5, -1, 7}, {5, 1, 1, 0, 6}, {-131073, -5, -262139, 262143, 131072}, {5, 1, 1, 0, 6}},
+    {"mul", {1024, -262144, 131071, 131073, 131072}, {1024, 0, 1, 262143, 393216}, {2048, -262144, 131071, 131072, 393216},
+     {0, 1, 4, 6, 3}},
+    {"div", {131072, 5, 131072, 5}, {131072, 131072, 5, 7}, {393216, 393216, 131072, 262142}, {3, 3, 2, 0}},
+    {"add", {0, 1024, 1623, 131071, 258742}, {0, 0, -260521, 131071, 259766}, {1024, 1623, 131072, 131071, 260365},
+     {0, 0, 2, 4, 0}},
+    {"sub", {1024, 0, 0, 131073, 6803}, {0, 1024, 262143, 131074, 0}, {0, -262144, 251362, 131072, 6788}, {0, 1, 0, 7, 0}},
+};
+
+TEST(LnsOp, EachOperationOnWorkedExamples)
+{
+    for (const OpCase& c : op_cases) {
+        std::vector<Arg> args = {row(c.a)};
+        if (!c.b.empty()) args.push_back(row(c.b));
+        const Outcome r = call_op(c.op, args);
+        ASSERT_TRUE(r.ok) << c.op << ": " << r.message;
+        EXPECT_EQ(r.w, c.w) << c.op;
+        EXPECT_EQ(r.s, c.s) << c.op;
+    }
+}
+
+TEST(LnsOp, ScalarOperandIsRepeatedAndShapeFollowsTheArray)
+{
+    const Arg m = {{2, 1, 2}, {0, -1024, 241664, -262144}};
+    const Outcome left = call_op("add", {scalar(0), m});
+    ASSERT_TRUE(left.ok) << left.message;
+    EXPECT_EQ(left.call.shape_from, 1);
+    EXPECT_EQ(left.call.count, 4U);
+    EXPECT_EQ(left.w, (std::vector<double>{1024, 261120, 0, 131072}));
+    EXPECT_EQ(left.s, (std::vector<double>{0, 0, 0, 2}));
+    const Outcome right = call_op("sub", {row({1024, 6803}), scalar(0)});
+    ASSERT_TRUE(right.ok) << right.message;
+    EXPECT_EQ(right.call.shape_from, 0);
+    EXPECT_EQ(right.w, (std::vector<double>{0, 6788}));
+
+    const Outcome empty = call_op("mul", {Arg{{0, 3}, {}}, scalar(5)});
+    ASSERT_TRUE(empty.ok) << empty.message;
+    EXPECT_EQ(empty.call.count, 0U);
+}
+
+TEST(LnsOp, OneOutputLeavesTheStatusUnwritten)
+{
+    const Outcome r = call_op("from_double", {row({2.0, -0.5})}, 1);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.w, (std::vector<double>{1024, -1024}));
+    EXPECT_EQ(r.s, (std::vector<double>{-99, -99}));
+    EXPECT_TRUE(call_op("add", {scalar(0), scalar(0)}, 0).ok);
+}
+
+struct ErrorCase {
+    const char* op;
+    std::vector<Arg> args;
+    int nlhs;
+    const char* expected;  // a part of the message
+};
+
+TEST(LnsOp, BadCallsAreRefusedWithMessagesNamingTheArgument)
+{
+    Arg text = scalar(1);
+    text.real_double = false;
+    const ErrorCase cases[] = {
+        {"frobnicate", {scalar(1)}, 1, "argument 1 (op): unknown operation 'frobnicate'; expected one of from_double"},
+        {nullptr, {scalar(1)}, 1, "argument 1 (op) must be a character string"},
+        {"add", {scalar(1)}, 1, "operation 'add' takes 3 arguments (op, a, b), got 2"},
+        {"sqrt", {scalar(1), scalar(2)}, 1, "operation 'sqrt' takes 2 arguments (op, a), got 3"},
+        {"mul", {scalar(1), scalar(2), scalar(3)}, 1, "operation 'mul' takes 3 arguments (op, a, b), got 4"},
+        {"to_double", {text}, 1, "argument 2 (a) must be a real double array"},
+        {"div", {scalar(1), text}, 1, "argument 3 (b) must be a real double array"},
+        {"add", {row({1, 2, 3}), Arg{{3, 1}, {1, 2, 3}}}, 1, "arguments 2 (a) and 3 (b) must have the same size or one must be a scalar; got 1x3 and 3x1"},
+        {"add", {scalar(1), scalar(1)}, 3, "at most 2 outputs (w, s), got 3"},
+    };
+    for (const ErrorCase& c : cases) {
+        const Outcome r = call_op(c.op, c.args, c.nlhs);
+        EXPECT_FALSE(r.ok) << c.expected;
+        EXPECT_NE(r.message.find(c.expected), std::string::npos) << "message: " << r.message;
+    }
+    LnsOpCall call{};
+    char message[LNS_OP_MESSAGE_SIZE];
+    EXPECT_FALSE(lns_op_check(1, 0, nullptr, nullptr, call, message));
+    EXPECT_NE(std::string(message).find("expected lns_op(op, a) or lns_op(op, a, b)"), std::string::npos) << message;
+}
+
+}  // namespace
