@@ -53,7 +53,7 @@ function(add_octave_test)
   get_filename_component(fn ${ARG_SCRIPT} NAME_WE)
   add_test(NAME ${ARG_NAME}
     COMMAND ${OCTAVE_CLI_EXECUTABLE} --no-gui --norc --quiet
-            --eval "addpath('${ESTIM_MEX_DIR}'); addpath('${CMAKE_SOURCE_DIR}/matlab'); addpath('${CMAKE_SOURCE_DIR}/tests/octave/common'); addpath('${dir}'); try, ${fn}; catch err, disp(getReport(err)); exit(1); end; exit(0);")
+            --eval "addpath('${ESTIM_MEX_DIR}'); addpath('${CMAKE_SOURCE_DIR}/matlab'); addpath('${CMAKE_SOURCE_DIR}/tests/octave/common'); addpath('${dir}'); try, ${fn}; catch err, disp(err.message); exit(1); end; exit(0);")
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS octave TIMEOUT 600
     ENVIRONMENT "ESTIM_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
