@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string array_shape_error(const PluginSpec& spec, std::size_t k, const ShapedArray& a)
-{
-    const std::string name = static_cast<int>(k) < spec.array_count ? spec.arg_names[k] : "extra";
-    return std::string(spec.name) + ": argument " + std::to_string(k + 1) + " (" + name + ") is " +
-           std::to_string(a.rows) + " x " + std::to_string(a.cols) + " but holds " +
-           std::to_string(a.values.size()) + " values";
-}
-
 void put_u32(std::string& out, std::uint32_t v)
 {
     for (int b = 0; b < 4; ++b) {
@@ -50,6 +42,14 @@ struct Reader {
 
 }  // namespace
 
+ShapedArray array_shape(const ShapedArray& a)
+{
+    if (static_cast<std::uint64_t>(a.rows) * a.cols == a.values.size()) {
+        return a;
+    }
+    return {static_cast<std::uint32_t>(a.values.size()), 1, a.values};
+}
+
 int ArraySet::add(std::vector<double> values)
 {
     const auto rows = static_cast<std::uint32_t>(values.size());
@@ -71,13 +71,6 @@ HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
                   std::to_string(inputs.size());
         return r;
     }
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        const ShapedArray& a = inputs.arrays[k];
-        if (a.values.size() != static_cast<std::uint64_t>(a.rows) * a.cols) {
-            r.error = array_shape_error(spec, k, a);
-            return r;
-        }
-    }
     std::vector<const double*> data(k_count);
     std::vector<std::int64_t> counts(k_count);
     for (std::size_t k = 0; k < k_count; ++k) {
@@ -89,7 +82,9 @@ HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
         r.error = message.text;
         return r;
     }
-    r.outputs = inputs;
+    for (const ShapedArray& a : inputs.arrays) {
+        r.outputs.arrays.push_back(array_shape(a));
+    }
     std::vector<double*> out(k_count);
     for (std::size_t k = 0; k < k_count; ++k) {
         std::vector<double>& v = r.outputs.arrays[k].values;
@@ -146,7 +141,8 @@ bool write_array_set_file(const std::string& path, const ArraySet& set, std::str
 {
     std::string bytes;
     put_u32(bytes, static_cast<std::uint32_t>(set.size()));
-    for (const ShapedArray& a : set.arrays) {
+    for (const ShapedArray& given : set.arrays) {
+        const ShapedArray a = array_shape(given);
         put_u32(bytes, a.rows);
         put_u32(bytes, a.cols);
         for (const double x : a.values) {

@@ -7,11 +7,15 @@
 
 #include "gateway/plugin.h"
 
-// One array of a call: rows x cols doubles, column-major (values.size() == rows * cols).
+// One array of a call: rows x cols doubles, column-major. Where values were replaced and no
+// longer fill rows x cols, the array is taken as one column of values.size() (see array_shape).
 struct ShapedArray {
     std::uint32_t rows = 0, cols = 0;
     std::vector<double> values;
 };
+
+// The shape written to files and passed on: rows x cols, or a column when they do not match.
+ShapedArray array_shape(const ShapedArray& a);
 
 struct ArraySet {
     std::vector<ShapedArray> arrays;
