@@ -166,6 +166,12 @@ private:
     double error_sample_ = 0.0;  // the one residual sample pushed into e_line
 };
 
+bool check_scalar(const CallCheckContext& c, int arg)
+{
+    return c.counts[arg - 1] >= 1 ||
+           check_fail(c, arg, "has %lld elements, needs 1", static_cast<long long>(c.counts[arg - 1]));
+}
+
 }  // namespace
 
 void estim_c_step(double* const* data)
@@ -195,11 +201,11 @@ bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckM
     }
     const std::int64_t square = static_cast<std::int64_t>(n) * n;
     const bool e_prev_read = f.e_length > 0 && f.e_difference != 0;
-    return check_elements(c, ESTIM_C_PRIOR_ERROR, 1, "1") && check_elements(c, ESTIM_C_POSTERIOR_ERROR, 1, "1") &&
-           (!e_prev_read || check_elements(c, ESTIM_C_E_PREV, 1, "1 with e_difference on")) &&
+    return check_scalar(c, ESTIM_C_PRIOR_ERROR) && check_scalar(c, ESTIM_C_POSTERIOR_ERROR) &&
+           (!e_prev_read || check_scalar(c, ESTIM_C_E_PREV)) &&
            check_elements(c, ESTIM_C_THETA, n, "regressor_length") &&
-           check_elements(c, ESTIM_C_NOISE_VARIANCE, 1, "1") && check_elements(c, ESTIM_C_SAMPLE_COUNT, 1, "1") &&
-           check_elements(c, ESTIM_C_LAMBDA, 1, "1") &&
+           check_scalar(c, ESTIM_C_NOISE_VARIANCE) && check_scalar(c, ESTIM_C_SAMPLE_COUNT) &&
+           check_scalar(c, ESTIM_C_LAMBDA) &&
            check_elements(c, ESTIM_C_RHO, square, "regressor_length^2") &&
            check_elements(c, ESTIM_C_DATA_VECTOR, n, "regressor_length") &&
            check_elements(c, ESTIM_C_ENERGY, n, "regressor_length") &&

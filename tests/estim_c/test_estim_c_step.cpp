@@ -109,12 +109,18 @@ TEST(EstimCStep, ErrorsFollowFromTheConvertedValues)
         << "gamma_root(n) < 1 after the first steps";
 }
 
-TEST(EstimCStep, ErrorSelectPushesTheNormalizedOutputResidual)
+// error_select = 1 pushes rho(n, n) on every step; any other value pushes the error sample,
+// the a posteriori error with a period of 1 and 0.0 otherwise.
+TEST(EstimCStep, ErrorSelectChoosesTheResidualSample)
 {
-    for (const int period : {0, 1, 3}) {
+    struct Case {
+        int select, period;
+    };
+    const Case cases[] = {{1, 0}, {1, 1}, {1, 3}, {0, 1}, {2, 1}, {-1, 3}};
+    for (const Case& c : cases) {
         EstimCConfig config;
-        config.extract_period = period;
-        config.error_select = 1;
+        config.extract_period = c.period;
+        config.error_select = c.select;
         const int n = estim_c_dimension(config);
         ArraySet a = estim_c_fixture(config);
         arg(a, ESTIM_C_POSTERIOR_ERROR)[0] = SENTINEL;
@@ -122,11 +128,13 @@ TEST(EstimCStep, ErrorSelectPushesTheNormalizedOutputResidual)
             feed(a, step);
             ASSERT_EQ(estim_c_run(a), "");
             const double residual = at(a, ESTIM_C_RHO, n, n, n);
-            EXPECT_NE(residual, 0.0);
-            EXPECT_EQ(newest_residual(a), residual) << "period " << period << ", step " << step + 1;
+            const double error = c.period == 1 ? arg(a, ESTIM_C_POSTERIOR_ERROR)[0] : 0.0;
+            ASSERT_NE(residual, error);
+            EXPECT_EQ(newest_residual(a), c.select == 1 ? residual : error)
+                << "error_select " << c.select << ", period " << c.period << ", step " << step + 1;
         }
-        EXPECT_EQ(arg(a, ESTIM_C_POSTERIOR_ERROR)[0] != SENTINEL, period == 1)
-            << "period " << period << ": the a posteriori error is still written with a period of 1";
+        EXPECT_EQ(arg(a, ESTIM_C_POSTERIOR_ERROR)[0] != SENTINEL, c.period == 1)
+            << "period " << c.period << ": the a posteriori error is written with a period of 1 only";
     }
 }
 
