@@ -1,0 +1,174 @@
+function [hist, c] = estim_run(name, c, u, y, w, varargin)
+%ESTIM_RUN  Runs a plug-in over a whole record, one call per sample.
+%   [HIST, C] = ESTIM_RUN(NAME, C, U, Y, W) calls the plug-in NAME ('estim_a',
+%   'estim_b' or 'estim_c') once per sample, as a script would: for each sample t it
+%   puts U(t, :), Y(t, :) and W(t, :) into the arguments u_new, y_new and w_new of the
+%   array set C and runs [c{:}] = NAME(c{:}). U, Y and W are samples-by-channels (nu,
+%   ny and nw columns, as in the StateVector of C); W may be [] when there are no
+%   auxiliary channels. C is the 1xK cell array to start from (from ESTIM_SETUP or
+%   from an earlier run); the C returned continues the estimation where it stopped.
+%
+%   HIST holds one row per sample:
+%     theta            T x (N-1) parameter estimates as the plug-in returns them, in the
+%                      scaled units of the quantizer
+%     parameters       T x (N-1) the same in the units of the signals (the per-entry
+%                      scales taken out): y(t) ~ parameters * regressor in signal units
+%     prior_error      T x 1 a priori prediction error (scaled units of output 1)
+%     posterior_error  T x 1 a posteriori prediction error
+%     noise_variance   T x 1 noise variance estimate (scaled units squared)
+%     lambda           T x 1 forgetting factor (estim_a computes it in one mode)
+%     sample_count     T x 1 weighted number of samples
+%     regressor        T x N the regressor as the estimator saw it after the
+%                      quantizer (entry 1 is y(t)), exact, taken from the codes
+%   and HIST.unit, the size in signal units of one scaled unit of each entry.
+%
+%   [HIST, C] = ESTIM_RUN(..., 'progress', P): P true prints the progress every tenth
+%   of the record, false never; 'auto' (the default) prints it for records of more
+%   than 20000 samples in an interactive session.
+%
+%   Example:
+%     c = estim_setup('estim_a', 'scale', 4, 'width', 12);
+%     [h, c] = estim_run('estim_a', c, u, y, []);
+%     plot(h.parameters)
+%
+%   See also ESTIM_SETUP, ESTIM_TO_STRUCT, ESTIM_DEMO.
+
+[args, fields, K] = estim_names(name);
+if ~iscell(c) || numel(c) ~= K
+    error('estim:run:arrays', 'estim_run: %s takes a cell array of %d arrays as its array set', name, K);
+end
+at = @(arg_name) find(strcmp(args, arg_name));
+sv = c{at('StateVector')};
+if numel(sv) < numel(fields)
+    error('estim:run:arrays', 'estim_run: the StateVector (argument %d) has %d elements, %s needs %d', ...
+          at('StateVector'), numel(sv), name, numel(fields));
+end
+nu = fix(sv(1)); ny = fix(sv(2)); nw = fix(sv(3)); N = fix(sv(22));
+T = size(y, 1);
+u = signal_matrix('u', u, nu, T);
+y = signal_matrix('y', y, ny, T);
+w = signal_matrix('w', w, nw, T);
+progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
+
+work_arg = at('RegressorWork');
+theta_arg = at('theta');
+prior_arg = at('prior_error');
+posterior_arg = at('posterior_error');
+noise_arg = at('noise_variance');
+lambda_arg = at('lambda');
+count_arg = at('sample_count');
+
+[entries] = estim_entries(sv);
+scales = c{work_arg}(3 * N + 1:4 * N);
+scales = scales(:);
+unit = scales;
+unit(scales <= 0) = 1;
+is_e = strcmp(entries.source(1:min(end, N)), 'e');
+unit(is_e) = unit(is_e) * unit(1);
+widths = fix(c{work_arg}(4 * N + 1:5 * N));
+widths = widths(:);
+
+hist = struct();
+hist.theta = zeros(T, N - 1);
+hist.prior_error = zeros(T, 1);
+hist.posterior_error = zeros(T, 1);
+hist.noise_variance = zeros(T, 1);
+hist.lambda = zeros(T, 1);
+hist.sample_count = zeros(T, 1);
+hist.regressor = zeros(T, N);
+
+if use_batch_entry(name)
+    error('estim:run:batch', 'estim_run: no batch entry is wired in');
+end
+step = str2func(name);
+passed = scales <= 0;
+next_report = 1;
+for t = 1:T
+    c{1}(1:nu) = u(t, :);
+    c{2}(1:ny) = y(t, :);
+    c{3}(1:nw) = w(t, :);
+    [c{:}] = step(c{:});
+    work = c{work_arg};
+    % codes hold the quantized entry in units of 2^-14 exactly; a passed-through entry is raw.
+    z = work(N + 1:2 * N) / 16384;
+    z = z(:);
+    raw = work(1:N);
+    z(passed) = raw(passed);
+    hist.regressor(t, :) = z.';
+    th = c{theta_arg};
+    hist.theta(t, :) = th(1:N - 1).';
+    hist.prior_error(t) = c{prior_arg}(1);
+    hist.posterior_error(t) = c{posterior_arg}(1);
+    hist.noise_variance(t) = c{noise_arg}(1);
+    hist.lambda(t) = c{lambda_arg}(1);
+    hist.sample_count(t) = c{count_arg}(1);
+    if progress && t >= next_report * T / 10
+        fprintf('%s: %3d%% (%d of %d samples)\n', name, round(100 * t / T), t, T);
+        next_report = next_report + 1;
+    end
+end
+hist.unit = unit;
+hist.widths = widths;
+hist.parameters = hist.theta .* repmat(unit(1) ./ unit(2:N).', T, 1);
+end
+
+% ---------------------------------------------------------------------------------------
+
+function tf = use_batch_entry(name)
+% The one place that chooses between the per-sample calls below and a batch entry
+% (NAME_run) that runs a whole record in one call. The per-sample calls are what a script
+% does and what the results here are defined by; a batch entry is wired in here once its
+% calling form is settled.
+tf = false && exist([name '_run'], 'file') == 3;
+end
+
+function v = option(pairs, key, default)
+v = default;
+if mod(numel(pairs), 2) ~= 0
+    error('estim:run:pairs', 'estim_run: options come in name, value pairs');
+end
+for k = 1:2:numel(pairs)
+    if ~ischar(pairs{k}) || ~strcmp(pairs{k}, key)
+        error('estim:run:option', 'estim_run: unknown option ''%s''; known: ''%s''', num2str(pairs{k}), key);
+    end
+    v = pairs{k + 1};
+end
+end
+
+function x = signal_matrix(sig, x, channels, T)
+if channels == 0
+    x = zeros(T, 0);
+    return
+end
+if isvector(x) && channels == 1
+    x = x(:);
+end
+if ~isnumeric(x) || ~isreal(x) || size(x, 2) ~= channels || size(x, 1) ~= T
+    error('estim:run:signal', ['estim_run: %s must be samples-by-channels, %d x %d ' ...
+           '(channels from the StateVector, samples from y); got %d x %d'], ...
+          sig, T, channels, size(x, 1), size(x, 2));
+end
+x = double(x);
+end
+
+function tf = progress_wanted(p, T)
+if ischar(p) && strcmp(p, 'auto')
+    tf = T > 20000 && interactive_session();
+    return
+end
+if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
+    error('estim:run:option', 'estim_run: ''progress'' must be true, false or ''auto''');
+end
+tf = logical(p);
+end
+
+function tf = interactive_session()
+% A session that a person types into: the GUI, or a command line without --eval or a
+% script file (the tests run octave-cli --eval, and MATLAB's -batch sets its own flag).
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    a = argv();
+    tf = isguirunning() || ~(any(strcmp(a, '--eval')) || any(~cellfun(@isempty, regexp(a, '\.m$', 'once'))));
+else
+    tf = usejava('desktop');
+end
+end
