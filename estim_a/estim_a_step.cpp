@@ -1,8 +1,8 @@
 // The estim_a step on the shared skeleton: LNS conversions around the update, errors in doubles.
 #include "estim_a/estim_a_step.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "estim_a/estim_a_update.h"
 #include "gateway/call_check.h"
@@ -151,8 +151,9 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
     }
     const ElementNeed needs[] = {
         {ARG_PRIOR_ERROR, 1, "one a priori error"},
-        // Entry 1 is always written, the first y_channels entries are pushed into e_line.
-        {ARG_POSTERIOR_ERROR, std::max<std::int64_t>(1, f.y_channels), "max(1, y_channels)"},
+        // Entry 1 is always written and the first y_channels (at least 1) are pushed into e_line,
+        // also when e_line is not in use and the common checks pass over this argument.
+        {ARG_POSTERIOR_ERROR, f.y_channels, "y_channels"},
         {ARG_THETA, n, "N = regressor_length"},
         {ARG_UD_DIAG, n, "N = regressor_length"},
         {ARG_UD_UPPER, packed_factor_length(n), "N(N-1)/2 = factor_length"},
