@@ -191,8 +191,13 @@ bool check_elements(const CallCheckContext& c, int arg, std::int64_t needed, con
                       static_cast<long long>(needed));
 }
 
-bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f)
+bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f,
+                        const char* const* estimator_names)
 {
+    const auto name = [estimator_names](int k) {
+        return k >= STATE_COMMON_FIELDS && estimator_names != nullptr ? estimator_names[k - STATE_COMMON_FIELDS]
+                                                                      : field_name(k);
+    };
     if (c.counts[state_arg - 1] < count) {
         return check_fail(c, state_arg, "has %lld elements, needs %d", static_cast<long long>(c.counts[state_arg - 1]),
                           count);
@@ -201,11 +206,11 @@ bool check_state_vector(const CallCheckContext& c, int state_arg, int count, Sta
     for (int k = 0; k < count; ++k) {
         if (std::isnan(v[k])) {
             return check_fail(c, state_arg, "element %d (%s) is NaN, needs an integer in the 32-bit range", k,
-                              field_name(k));
+                              name(k));
         }
         if (!in_int32_range(v[k])) {
             return check_fail(c, state_arg, "element %d (%s) = %.17g is outside the 32-bit integer range", k,
-                              field_name(k), v[k]);
+                              name(k), v[k]);
         }
     }
     f = unpack_state(v, count);

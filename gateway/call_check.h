@@ -26,8 +26,10 @@ bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
 bool check_elements(const CallCheckContext& c, int arg, std::int64_t needed, const char* why);
 
 // The StateVector at argument state_arg: at least `count` elements, none NaN or outside the
-// 32-bit range. Fills f as unpack_state would.
-bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f);
+// 32-bit range. Fills f as unpack_state would. estimator_names, when given, names elements
+// 22 .. count - 1 in messages ("element 22 (factor_length) ...").
+bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f,
+                        const char* const* estimator_names = nullptr);
 
 // Where a plug-in keeps its common arguments and how many RegressorWork blocks it uses.
 struct CommonLayout {

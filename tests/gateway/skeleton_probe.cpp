@@ -9,6 +9,7 @@ namespace {
 constexpr const char* probe_names[PROBE_ARRAYS] = {
     "u_new",  "y_new",  "w_new",  "probe_out", "residual", "u_prev", "y_prev",      "w_prev",
     "e_prev", "u_line", "y_line", "w_line",    "e_line",   "theta",  "StateVector", "RegressorWork"};
+constexpr const char* probe_field_names[PROBE_STATE_COUNT - STATE_COMMON_FIELDS] = {"probe_a", "probe_b"};
 
 struct ProbeEstimator {
     double* probe_out;
@@ -31,7 +32,7 @@ bool probe_check(const double* const* data, const std::int64_t* counts, CheckMes
     const CallCheckContext c{"probe", probe_names, data, counts, &message};
     StateFields f{};
     const CommonLayout layout{PROBE_STATE_ARG, PROBE_WORK_ARG, REGRESSOR_COMMON_BLOCKS, PROBE_RESIDUAL_ARG};
-    return check_state_vector(c, PROBE_STATE_ARG, PROBE_STATE_COUNT, f) && check_common_fields(c, f, layout) &&
+    return check_state_vector(c, PROBE_STATE_ARG, PROBE_STATE_COUNT, f, probe_field_names) && check_common_fields(c, f, layout) &&
            check_elements(c, 4, 1, "one probe value") && check_elements(c, 14, 1, "one theta value") &&
            check_elements(c, PROBE_RESIDUAL_ARG, f.y_channels, "y_channels");  // written even when not pushed
 }

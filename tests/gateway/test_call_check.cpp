@@ -65,7 +65,7 @@ TEST(CallCheck, RejectsWhatWouldLeaveTheArraysOrOverflow)
         {{{}, [](ArraySet& io) { set_state(io, 3, std::nan("")); }},
          "probe: argument 15 (StateVector) element 3 (u_length) is NaN, needs an integer in the 32-bit range"},
         {{{}, [](ArraySet& io) { set_state(io, 22, 3e9); }},
-         "probe: argument 15 (StateVector) element 22 (estimator field) = 3000000000 is outside the 32-bit integer range"},
+         "probe: argument 15 (StateVector) element 22 (probe_a) = 3000000000 is outside the 32-bit integer range"},
         {{{}, [](ArraySet& io) { set_state(io, 6, -2147483649.0); }},
          "probe: argument 15 (StateVector) element 6 (y_position) = -2147483649 is outside the 32-bit integer range"},
         {{[](StateFields& f) { f.y_channels = 0; }},
