@@ -35,6 +35,8 @@ enum EstimAArg : int {
 constexpr int FIELD_FACTOR_LENGTH = 22;
 constexpr int FIELD_FORGETTING_MODE = 23;
 
+constexpr const char* ESTIM_A_FIELD_NAMES[] = {"factor_length", "forgetting_mode"};
+
 const std::int32_t& factor_length(const StateFields& f) noexcept { return f.estimator[FIELD_FACTOR_LENGTH - STATE_COMMON_FIELDS]; }
 const std::int32_t& forgetting_mode(const StateFields& f) noexcept { return f.estimator[FIELD_FORGETTING_MODE - STATE_COMMON_FIELDS]; }
 
@@ -129,7 +131,7 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
 {
     const CallCheckContext c{"estim_a", ESTIM_A_ARG_NAMES, data, counts, &message};
     StateFields f{};
-    if (!check_state_vector(c, ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT, f)) {
+    if (!check_state_vector(c, ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT, f, ESTIM_A_FIELD_NAMES)) {
         return false;
     }
     if (!check_common_fields(c, f, CommonLayout{ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, REGRESSOR_WORK_BLOCKS,
@@ -145,8 +147,8 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
     }
     if (factor_length(f) != packed_factor_length(n)) {
         return check_fail(c, ARG_STATE_VECTOR,
-                          "element 22 (factor_length) is %d: it must be N(N-1)/2 = %lld for N = %lld",
-                          static_cast<int>(factor_length(f)), static_cast<long long>(packed_factor_length(n)),
+                          "element %d (%s) is %d: it must be N(N-1)/2 = %lld for N = %lld", FIELD_FACTOR_LENGTH,
+                          ESTIM_A_FIELD_NAMES[FIELD_FACTOR_LENGTH - STATE_COMMON_FIELDS], static_cast<int>(factor_length(f)), static_cast<long long>(packed_factor_length(n)),
                           static_cast<long long>(n));
     }
     const ElementNeed needs[] = {
