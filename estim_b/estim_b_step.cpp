@@ -51,6 +51,7 @@ std::int32_t& extract_countdown(StateFields& f) noexcept
 {
     return f.estimator[EXTRACT_COUNTDOWN_ELEMENT - STATE_COMMON_FIELDS];
 }
+constexpr const char* ESTIMATOR_FIELD_NAMES[] = {"extract_period", "extract_countdown"};  // elements 22, 23
 
 constexpr const char* ARG_NAMES[ESTIM_B_ARRAY_COUNT] = {
     "u_new", "y_new", "w_new", "prior_error", "posterior_error", "u_prev", "y_prev", "w_prev",
@@ -191,7 +192,7 @@ bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckM
 {
     const CallCheckContext c{"estim_b", ARG_NAMES, data, counts, &message};
     StateFields f{};
-    if (!check_state_vector(c, ARG_STATE_VECTOR, STATE_COUNT, f) ||
+    if (!check_state_vector(c, ARG_STATE_VECTOR, STATE_COUNT, f, ESTIMATOR_FIELD_NAMES) ||
         !check_common_fields(c, f, CommonLayout{ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, REGRESSOR_BLOCKS,
                                                 ARG_POSTERIOR_ERROR})) {
         return false;

@@ -2,6 +2,7 @@
 // own MEX layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +74,13 @@ TEST(EstimBCheck, RejectsEveryTooShortArray)
         s.cols = 1;
         expect_rejected(a, row.text, row.text);
     }
+}
+
+TEST(EstimBCheck, RejectsACountdownOutsideTheIntegers)
+{
+    ArraySet a = estim_b_fixture(EstimBConfig{});
+    arg(a, B_STATE_VECTOR)[B_EXTRACT_COUNTDOWN] = NAN;
+    expect_rejected(a, "argument 23 (StateVector) element 23 (extract_countdown) is NaN", "NaN countdown");
 }
 
 TEST(EstimBCheck, RejectsTooFewArrays)
