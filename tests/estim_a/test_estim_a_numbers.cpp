@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lns/lns_convert.h"
 #include "tests/estim_a/estim_a_fixture.h"
 #include "tests/estim_a/ud_model.h"
 
@@ -235,7 +237,7 @@ TEST(EstimANumbers, EveryStepStaysWithinLnsPrecisionOfTheUpdateInDoubles)
             set[IX_U_NEW][0] = u;
             set[IX_Y_NEW][0] = y;
             // The model starts each step from the words the update will see.
-            UdModel m = ud_model(n);
+            UdModel<Tracked> m = ud_model<Tracked>(n);
             const std::vector<double> theta = lns_values(set[IX_THETA], un);
             const std::vector<double> diag = lns_values(set[IX_UD_DIAG], un);
             const std::vector<double> upper = lns_values(set[IX_UD_UPPER], un * (un - 1) / 2);
@@ -249,8 +251,10 @@ TEST(EstimANumbers, EveryStepStaysWithinLnsPrecisionOfTheUpdateInDoubles)
             const double noise_before = set[IX_NOISE_VARIANCE][0];
 
             estim_a_step_in_place(set);
-            ud_model_update(m, estim_a_block(set, BLOCK_NORMALIZED), mc.mode, lns_value(s.lambda_min),
-                            lns_value(s.forgetting_scale), lns_value(s.zeta_threshold));
+            std::vector<Tracked> z;
+            for (double x : estim_a_block(set, BLOCK_NORMALIZED)) z.push_back(tracked_exact(x));
+            ud_model_update(m, z, mc.mode, tracked_exact(lns_value(s.lambda_min)),
+                            tracked_exact(lns_value(s.forgetting_scale)), tracked_exact(lns_value(s.zeta_threshold)));
 
             std::vector<Tracked> model_upper;
             for (int r = 1; r < n; ++r)
@@ -275,6 +279,76 @@ TEST(EstimANumbers, EveryStepStaysWithinLnsPrecisionOfTheUpdateInDoubles)
                 noise_written ? first_drift("noise_variance", set[IX_NOISE_VARIANCE], {noise}, 1) : std::string(),
             };
             for (const std::string& d : drift) {
+                ASSERT_TRUE(d.empty()) << "step " << t << ": " << d;
+            }
+        }
+    }
+}
+
+// ----- the same operations on words of the slow LNS model, bit for bit -----------------------
+
+ModelWord word_of(double x) { return {lns_word_from_double(x).word}; }
+
+// The first element whose bits differ from the model word's value, as text; empty if none.
+std::string first_difference(const char* array, const std::vector<double>& got, const std::vector<ModelWord>& model,
+                             std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const double want = t_value(model[i]);
+        if (std::memcmp(&got[i], &want, sizeof want) != 0) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s[%zu]: step %.17g, model word %d = %.17g", array, i, got[i],
+                          static_cast<int>(model[i].w), want);
+            return text;
+        }
+    }
+    return {};
+}
+
+TEST(EstimANumbers, EveryArrayMatchesTheUpdateOnTheSlowLnsModelBitForBit)
+{
+    for (const ModeCase& mc : tracking_cases) {
+        SCOPED_TRACE(mc.why);
+        const EstimASetup s = arx_setup(mc.mode, mc.lambda);
+        const int n = estim_a_n(s);
+        const auto un = static_cast<std::size_t>(n);
+        ArraySet set = arx_arrays(s);
+        ArxSystem sys;
+        for (int t = 0; t < SAMPLES; ++t) {
+            const auto [u, y] = sys.next();
+            set[IX_U_NEW][0] = u;
+            set[IX_Y_NEW][0] = y;
+            UdModel<ModelWord> m = ud_model<ModelWord>(n);
+            for (std::size_t k = 0; k + 1 < un; ++k) m.theta[k] = word_of(set[IX_THETA][k]);
+            for (std::size_t k = 0; k < un; ++k) m.d[k] = word_of(set[IX_UD_DIAG][k]);
+            std::size_t at = 0;
+            for (int r = 1; r < n; ++r)
+                for (int c = r + 1; c <= n; ++c) m.U(r, c) = word_of(set[IX_UD_UPPER][at++]);
+            m.nu = word_of(set[IX_SAMPLE_COUNT][0]);
+            m.lambda = word_of(set[IX_LAMBDA][0]);
+
+            estim_a_step_in_place(set);
+            std::vector<ModelWord> z;
+            for (double x : estim_a_block(set, BLOCK_NORMALIZED)) z.push_back(word_of(x));
+            ud_model_update(m, z, mc.mode, word_of(s.lambda_min), word_of(s.forgetting_scale),
+                            word_of(s.zeta_threshold));
+
+            std::vector<ModelWord> model_upper;
+            for (int r = 1; r < n; ++r)
+                for (int c = r + 1; c <= n; ++c) model_upper.push_back(m.U(r, c));
+            const std::string difference[] = {
+                first_difference("prior_error", set[IX_PRIOR_ERROR], {m.prior_error}, 1),
+                first_difference("zeta", set[IX_ZETA], {m.zeta}, 1),
+                first_difference("lambda", set[IX_LAMBDA], {m.lambda}, 1),
+                first_difference("sample_count", set[IX_SAMPLE_COUNT], {m.nu}, 1),
+                first_difference("theta", set[IX_THETA], m.theta, un - 1),
+                first_difference("ud_diag", set[IX_UD_DIAG], m.d, un),
+                first_difference("ud_upper", set[IX_UD_UPPER], model_upper, model_upper.size()),
+                first_difference("row_errors", estim_a_block(set, BLOCK_ROW_ERRORS), m.e, un - 1),
+                first_difference("weighted_errors", estim_a_block(set, BLOCK_WEIGHTED_ERRORS), m.g, un),
+                first_difference("partial_sums", estim_a_block(set, BLOCK_PARTIAL_SUMS), m.s, un),
+            };
+            for (const std::string& d : difference) {
                 ASSERT_TRUE(d.empty()) << "step " << t << ": " << d;
             }
         }
