@@ -15,6 +15,24 @@ namespace {
 // the interpolation of either path stays within about 0.2 more.
 constexpr double max_error_q10 = 0.75;
 
+// At the start of every row the interpolation adds c0 alone, and next to the pole the difference
+// path subtracts one diff_near entry: both are the integer nearest to 2^14 times the function,
+// so there the result is within 1/2 + 1/32 of the exact log. A mistyped entry that moves a result
+// shows up here even when it stays inside the general bound.
+constexpr double entry_error_q10 = 0.5 + 0.5 / 16 + 1e-9;
+
+bool reads_one_entry(std::int64_t d_q10, bool difference)
+{
+    if (difference && d_q10 <= 32) return true;  // the near-pole table
+    const std::int64_t first_row = difference ? 32 : 64;  // row width of the first segment
+    if (difference && d_q10 < 512) return false;        // co-transformed
+    if (d_q10 < 1024) return d_q10 % first_row == 0;
+    for (std::int64_t start = 1024; start < 16384; start *= 2) {  // segments of 16 rows, doubling
+        if (d_q10 < 2 * start) return (d_q10 - start) % (start / 16) == 0;
+    }
+    return false;
+}
+
 struct PathError {
     double worst = 0;
     LnsWord worst_b = 0;
@@ -44,6 +62,10 @@ PathError sweep(bool subtract, int b_sign)
         }
         const double err = std::fabs(static_cast<double>(got.log_q10) - exact);
         if (got.log_q10 != rounded) ++e.off_by_one;
+        if (reads_one_entry(lb < 0 ? -lb : lb, difference)) {
+            EXPECT_LE(err, entry_error_q10) << (subtract ? "sub" : "add") << "(0, " << b << "): log " << got.log_q10
+                                            << ", exact " << exact << ": a single table entry is off";
+        }
         EXPECT_LE(std::llabs(got.log_q10 - rounded), 1)
             << (subtract ? "sub" : "add") << "(0, " << b << "): log " << got.log_q10 << ", correctly rounded " << rounded;
         if (err > e.worst) {

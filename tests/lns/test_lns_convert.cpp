@@ -208,17 +208,33 @@ TEST(LnsConvertExhaustive, EveryInRangeWordRoundTrips)
     }
 }
 
-// Rounding of the log to the nearest 1/1024: just inside and just outside every half step.
-TEST(LnsConvertExhaustive, RoundsToTheNearestStepAtEveryBoundary)
+// The log rounded as floor((log(x) / log(2)) * 1024 + 0.5) in doubles, in that order: near every
+// rounding boundary, a few units in the last place to either side, both signs.
+std::int64_t formula_log_q10(double magnitude) { return static_cast<std::int64_t>(std::floor((std::log(magnitude) / std::log(2.0)) * 1024 + 0.5)); }
+
+TEST(LnsConvertExhaustive, RoundsAsTheLogFormulaNearEveryBoundary)
 {
+    long failures = 0;
     for (std::int64_t log = -131071; log < 131071; ++log) {
         const double boundary = std::pow(2.0, (static_cast<double>(log) + 0.5) / 1024.0);
-        const LnsResult below = lns_word_from_double(boundary * (1 - 1e-12));
-        const LnsResult above = lns_word_from_double(-boundary * (1 + 1e-12));
-        ASSERT_EQ(below.word, model_carried(0, log)) << "log " << log;
-        ASSERT_EQ(above.word, model_carried(1, log + 1)) << "log " << log;
-        ASSERT_EQ(status_of(above.status), 1) << "log " << log;
+        double below = boundary, above = boundary;
+        for (int ulps = 1; ulps <= 64; ulps *= 2) {
+            for (int k = ulps / 2; k < ulps; ++k) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, inf);
+            }
+            for (const double x : {below, above}) {
+                const std::int64_t expected = formula_log_q10(x);
+                const LnsResult pos = lns_word_from_double(x);
+                const LnsResult neg = lns_word_from_double(-x);
+                if ((pos.word != model_carried(0, expected) || neg.word != model_carried(1, expected)) && ++failures <= 10) {
+                    ADD_FAILURE() << "x = " << x << " (" << ulps << " ulp from the boundary above log " << log
+                                  << "): expected log " << expected << ", got words " << pos.word << " and " << neg.word;
+                }
+            }
+        }
     }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
