@@ -129,7 +129,7 @@ void estim_a_step(double* const* data) noexcept
 
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{"estim_a", ESTIM_A_ARG_NAMES, data, counts, &message};
+    const CallCheckContext c{ESTIM_A_ARG_NAMES, data, counts, &message};
     StateFields f{};
     if (!check_state_vector(c, ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT, f, ESTIM_A_FIELD_NAMES)) {
         return false;

@@ -190,7 +190,7 @@ bool check_estim_b_arrays(const CallCheckContext& c, const StateFields& f)
 
 bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{"estim_b", ARG_NAMES, data, counts, &message};
+    const CallCheckContext c{ARG_NAMES, data, counts, &message};
     StateFields f{};
     if (!check_state_vector(c, ARG_STATE_VECTOR, STATE_COUNT, f, ESTIMATOR_FIELD_NAMES) ||
         !check_common_fields(c, f, CommonLayout{ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, REGRESSOR_BLOCKS,

@@ -183,7 +183,7 @@ void estim_c_step(double* const* data)
 
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{"estim_c", estim_c_arg_names, data, counts, &message};
+    const CallCheckContext c{estim_c_arg_names, data, counts, &message};
     StateFields f{};
     if (!check_state_vector(c, ESTIM_C_STATE_VECTOR, ESTIM_C_STATE_FIELDS, f) ||
         !check_common_fields(c, f, CommonLayout{ESTIM_C_STATE_VECTOR, ESTIM_C_REGRESSOR_WORK, REGRESSOR_COMMON_BLOCKS, 0})) {

@@ -172,7 +172,7 @@ bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
 {
     char* const text = c.message->text;
     const std::size_t size = sizeof c.message->text;
-    const int head = std::snprintf(text, size, "%s: argument %d (%s) ", c.plugin, arg, c.arg_names[arg - 1]);
+    const int head = std::snprintf(text, size, "argument %d (%s) ", arg, c.arg_names[arg - 1]);
     if (head >= 0 && static_cast<std::size_t>(head) < size) {
         std::va_list args;
         va_start(args, format);

@@ -8,14 +8,14 @@
 #include "gateway/state.h"
 
 struct CallCheckContext {
-    const char* plugin;            // "estim_a"
     const char* const* arg_names;  // names of arguments 1 .. K
     const double* const* data;     // data[k]: argument k + 1
     const std::int64_t* counts;    // counts[k]: its number of elements
     CheckMessage* message;
 };
 
-// Writes "<plugin>: argument <arg> (<name>) " followed by the formatted text; returns false.
+// Writes "argument <arg> (<name>) " followed by the formatted text; returns false. The host puts
+// the plug-in's name in front of the error.
 bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))

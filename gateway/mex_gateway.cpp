@@ -35,8 +35,8 @@ bool check_array_class(const PluginSpec& spec, int nrhs, const mxArray* prhs[], 
             problem = "is a sparse array";
         }
         if (problem != nullptr) {
-            std::snprintf(message.text, sizeof message.text, "%s: argument %d (%s) %s; expected a full double array",
-                          spec.name, k + 1, arg_name(spec, k), problem);
+            std::snprintf(message.text, sizeof message.text, "argument %d (%s) %s; expected a full double array",
+                          k + 1, arg_name(spec, k), problem);
             return false;
         }
     }
@@ -48,19 +48,20 @@ bool check_array_class(const PluginSpec& spec, int nrhs, const mxArray* prhs[], 
 void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& spec)
 {
     // The host copies the text when it raises the error; the buffer need not outlive the call.
+    // Messages do not repeat the plug-in's name: the host shows it with the error.
     CheckMessage message{};
     if (nlhs != nrhs) {
         mexErrMsgTxt(COUNT_MISMATCH);
         return;
     }
     if (spec.array_count < 0 || spec.array_count > GATEWAY_MAX_ARRAYS) {
-        std::snprintf(message.text, sizeof message.text, "%s: the plug-in declares %d arrays, at most %d are supported",
-                      spec.name, spec.array_count, GATEWAY_MAX_ARRAYS);
+        std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
+                      spec.array_count, GATEWAY_MAX_ARRAYS);
         mexErrMsgTxt(message.text);
         return;
     }
     if (nrhs < spec.array_count) {
-        std::snprintf(message.text, sizeof message.text, "%s: expected %d input arrays, got %d", spec.name,
+        std::snprintf(message.text, sizeof message.text, "expected %d input arrays, got %d",
                       spec.array_count, nrhs);
         mexErrMsgTxt(message.text);
         return;

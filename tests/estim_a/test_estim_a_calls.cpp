@@ -35,27 +35,27 @@ TEST(EstimACalls, TheChecksRejectWhatTheStepCannotServe)
     two_outputs.y_channels = 2;
     const Rejection cases[] = {
         {[&](ArraySet& s) { s = estim_a_arrays(one_entry); },
-         "estim_a: argument 24 (StateVector) element 21 (regressor_length) is 1: estim_a needs at least 2"},
+         "argument 24 (StateVector) element 21 (regressor_length) is 1: estim_a needs at least 2"},
         {[](ArraySet& s) { s[IX_STATE_VECTOR][SV_FACTOR_LENGTH] = 9.0; },
-         "estim_a: argument 24 (StateVector) element 22 (factor_length) is 9: it must be N(N-1)/2 = 10 for N = 5"},
+         "argument 24 (StateVector) element 22 (factor_length) is 9: it must be N(N-1)/2 = 10 for N = 5"},
         {[](ArraySet& s) { shorten(s, IX_THETA, 4); },
-         "estim_a: argument 14 (theta) has 4 elements, needs N = regressor_length = 5"},
+         "argument 14 (theta) has 4 elements, needs N = regressor_length = 5"},
         {[](ArraySet& s) { shorten(s, IX_UD_DIAG, 4); },
-         "estim_a: argument 15 (ud_diag) has 4 elements, needs N = regressor_length = 5"},
+         "argument 15 (ud_diag) has 4 elements, needs N = regressor_length = 5"},
         {[](ArraySet& s) { shorten(s, IX_UD_UPPER, 9); },
-         "estim_a: argument 16 (ud_upper) has 9 elements, needs N(N-1)/2 = factor_length = 10"},
-        {[](ArraySet& s) { shorten(s, IX_LAMBDA, 0); }, "estim_a: argument 19 (lambda) has 0 elements, needs a scalar = 1"},
-        {[](ArraySet& s) { shorten(s, IX_PRIOR_ERROR, 0); }, "estim_a: argument 4 (prior_error) has 0 elements"},
+         "argument 16 (ud_upper) has 9 elements, needs N(N-1)/2 = factor_length = 10"},
+        {[](ArraySet& s) { shorten(s, IX_LAMBDA, 0); }, "argument 19 (lambda) has 0 elements, needs a scalar = 1"},
+        {[](ArraySet& s) { shorten(s, IX_PRIOR_ERROR, 0); }, "argument 4 (prior_error) has 0 elements"},
         {[](ArraySet& s) { shorten(s, IX_REGRESSOR_WORK, 39); },
-         "estim_a: argument 25 (RegressorWork) has 39 elements, needs 8 * regressor_length = 40"},
-        {[](ArraySet& s) { shorten(s, IX_STATE_VECTOR, 23); }, "estim_a: argument 24 (StateVector) has 23 elements, needs 24"},
-        {[](ArraySet& s) { s.arrays.pop_back(); }, "estim_a: expected 25 input arrays, got 24"},
+         "argument 25 (RegressorWork) has 39 elements, needs 8 * regressor_length = 40"},
+        {[](ArraySet& s) { shorten(s, IX_STATE_VECTOR, 23); }, "argument 24 (StateVector) has 23 elements, needs 24"},
+        {[](ArraySet& s) { s.arrays.pop_back(); }, "expected 25 input arrays, got 24"},
         {[&](ArraySet& s) {
              // Two output channels but no residual line: only the check of estim_a sees argument 5.
              s = estim_a_arrays(two_outputs);
              shorten(s, IX_POSTERIOR_ERROR, 1);
          },
-         "estim_a: argument 5 (posterior_error) has 1 elements, needs y_channels = 2"},
+         "argument 5 (posterior_error) has 1 elements, needs y_channels = 2"},
     };
     for (const Rejection& c : cases) {
         ArraySet set = estim_a_arrays(EstimASetup{});
@@ -124,7 +124,7 @@ TEST(EstimACalls, MexFunctionCopiesChecksAndStepsInProcess)
         mexFunction(24, plhs.data(), 24, prhs.data());
         ADD_FAILURE() << "a call with 24 arrays ran";
     } catch (const MexError& e) {
-        EXPECT_STREQ(e.what(), "estim_a: expected 25 input arrays, got 24");
+        EXPECT_STREQ(e.what(), "expected 25 input arrays, got 24");
     }
     EXPECT_EQ(mex_layer_live_arrays(), live) << "a rejected call created outputs";
 }

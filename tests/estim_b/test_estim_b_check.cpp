@@ -31,7 +31,7 @@ TEST(EstimBCheck, RejectsFewerThanTwoDataVectorEntries)
     config.u_lags = 0;
     config.y_lags = 0;  // n = 1: the output sample alone, no parameter
     expect_rejected(estim_b_fixture(config),
-                    "estim_b: argument 23 (StateVector) element 21 (regressor_length) = 1 is less than 2", "n = 1");
+                    "argument 23 (StateVector) element 21 (regressor_length) = 1 is less than 2", "n = 1");
     ArraySet a = estim_b_fixture(config);
     arg(a, B_STATE_VECTOR)[B_REGRESSOR_LENGTH] = 0;
     expect_rejected(a, "argument 23 (StateVector) element 21 (regressor_length) = 0", "n = 0");
@@ -87,7 +87,7 @@ TEST(EstimBCheck, RejectsTooFewArrays)
 {
     ArraySet a = estim_b_fixture(EstimBConfig{});
     a.arrays.pop_back();
-    expect_rejected(a, "estim_b: expected 31 input arrays, got 30", "30 arrays");
+    expect_rejected(a, "expected 31 input arrays, got 30", "30 arrays");
 }
 
 // The fixture as MEX inputs, each array a column of its values.

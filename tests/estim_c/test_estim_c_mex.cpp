@@ -86,7 +86,7 @@ TEST(EstimCMex, MexFunctionRaisesTheRejections)
         arg(set, ESTIM_C_GAMMA_ROOT).pop_back();
         set.arrays[ESTIM_C_GAMMA_ROOT - 1].rows -= 1;
         MexCall call(set);
-        EXPECT_EQ(call.run(ESTIM_C_ARRAYS).rfind("estim_c: argument 24 (gamma_root) has 4 elements", 0), 0U);
+        EXPECT_EQ(call.run(ESTIM_C_ARRAYS).rfind("argument 24 (gamma_root) has 4 elements", 0), 0U);
     }
     EXPECT_EQ(mex_layer_live_arrays(), live) << "a rejected call creates no outputs";
 }
@@ -117,7 +117,7 @@ TEST(EstimCChecks, TwoOutputChannelsAreRejected)
     const HarnessResult r = harness_call(estim_c_plugin, a);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error,
-              "estim_c: argument 25 (StateVector) element 1 (y_channels) = 2 must be 1: estim_c produces one residual "
+              "argument 25 (StateVector) element 1 (y_channels) = 2 must be 1: estim_c produces one residual "
               "sample per step");
 }
 
@@ -130,21 +130,21 @@ TEST(EstimCChecks, TooShortArraysAreRejectedByName)
 {
     // n = 5 in the default configuration.
     const ShortCase cases[] = {
-        {ESTIM_C_PRIOR_ERROR, "estim_c: argument 4 (prior_error) has 0 elements, needs 1"},
-        {ESTIM_C_POSTERIOR_ERROR, "estim_c: argument 5 (posterior_error) has 0 elements, needs 1"},
-        {ESTIM_C_THETA, "estim_c: argument 14 (theta) has 4 elements, needs regressor_length = 5"},
-        {ESTIM_C_NOISE_VARIANCE, "estim_c: argument 15 (noise_variance) has 0 elements, needs 1"},
-        {ESTIM_C_SAMPLE_COUNT, "estim_c: argument 16 (sample_count) has 0 elements, needs 1"},
-        {ESTIM_C_LAMBDA, "estim_c: argument 17 (lambda) has 0 elements, needs 1"},
-        {ESTIM_C_RHO, "estim_c: argument 18 (rho) has 24 elements, needs regressor_length^2 = 25"},
-        {ESTIM_C_DATA_VECTOR, "estim_c: argument 19 (data_vector) has 4 elements, needs regressor_length = 5"},
-        {ESTIM_C_ENERGY, "estim_c: argument 20 (energy) has 4 elements"},
-        {ESTIM_C_RHO_COMP, "estim_c: argument 21 (rho_comp) has 24 elements"},
-        {ESTIM_C_ENERGY_ROOT, "estim_c: argument 22 (energy_root) has 4 elements"},
-        {ESTIM_C_RESIDUAL_ROOT, "estim_c: argument 23 (residual_root) has 24 elements"},
-        {ESTIM_C_GAMMA_ROOT, "estim_c: argument 24 (gamma_root) has 4 elements"},
-        {ESTIM_C_STATE_VECTOR, "estim_c: argument 25 (StateVector) has 24 elements, needs 25"},
-        {ESTIM_C_REGRESSOR_WORK, "estim_c: argument 26 (RegressorWork) has 24 elements"},
+        {ESTIM_C_PRIOR_ERROR, "argument 4 (prior_error) has 0 elements, needs 1"},
+        {ESTIM_C_POSTERIOR_ERROR, "argument 5 (posterior_error) has 0 elements, needs 1"},
+        {ESTIM_C_THETA, "argument 14 (theta) has 4 elements, needs regressor_length = 5"},
+        {ESTIM_C_NOISE_VARIANCE, "argument 15 (noise_variance) has 0 elements, needs 1"},
+        {ESTIM_C_SAMPLE_COUNT, "argument 16 (sample_count) has 0 elements, needs 1"},
+        {ESTIM_C_LAMBDA, "argument 17 (lambda) has 0 elements, needs 1"},
+        {ESTIM_C_RHO, "argument 18 (rho) has 24 elements, needs regressor_length^2 = 25"},
+        {ESTIM_C_DATA_VECTOR, "argument 19 (data_vector) has 4 elements, needs regressor_length = 5"},
+        {ESTIM_C_ENERGY, "argument 20 (energy) has 4 elements"},
+        {ESTIM_C_RHO_COMP, "argument 21 (rho_comp) has 24 elements"},
+        {ESTIM_C_ENERGY_ROOT, "argument 22 (energy_root) has 4 elements"},
+        {ESTIM_C_RESIDUAL_ROOT, "argument 23 (residual_root) has 24 elements"},
+        {ESTIM_C_GAMMA_ROOT, "argument 24 (gamma_root) has 4 elements"},
+        {ESTIM_C_STATE_VECTOR, "argument 25 (StateVector) has 24 elements, needs 25"},
+        {ESTIM_C_REGRESSOR_WORK, "argument 26 (RegressorWork) has 24 elements"},
     };
     for (const ShortCase& c : cases) {
         ArraySet a = estim_c_fixture(EstimCConfig{});
@@ -166,7 +166,7 @@ TEST(EstimCChecks, DifferencedResidualNeedsItsMemory)
     a.arrays[ESTIM_C_E_PREV - 1].rows = 0;
     const HarnessResult r = harness_call(estim_c_plugin, a);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.rfind("estim_c: argument 9 (e_prev) has 0 elements", 0), 0U) << r.error;
+    EXPECT_EQ(r.error.rfind("argument 9 (e_prev) has 0 elements", 0), 0U) << r.error;
     state_element(a, 20) = 0;  // e_difference off: e_prev is never read
     EXPECT_EQ(estim_c_run(a), "");
 }

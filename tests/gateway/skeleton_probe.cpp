@@ -29,7 +29,7 @@ struct ProbeEstimator {
 
 bool probe_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{"probe", probe_names, data, counts, &message};
+    const CallCheckContext c{probe_names, data, counts, &message};
     StateFields f{};
     const CommonLayout layout{PROBE_STATE_ARG, PROBE_WORK_ARG, REGRESSOR_COMMON_BLOCKS, PROBE_RESIDUAL_ARG};
     return check_state_vector(c, PROBE_STATE_ARG, PROBE_STATE_COUNT, f, probe_field_names) && check_common_fields(c, f, layout) &&
@@ -48,7 +48,7 @@ constexpr const char* three_names[3] = {"alpha", "beta", "gamma"};
 
 bool three_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{"probe3", three_names, data, counts, &message};
+    const CallCheckContext c{three_names, data, counts, &message};
     return check_elements(c, 1, 1, "one sample");
 }
 

@@ -57,64 +57,64 @@ TEST(CallCheck, RejectsWhatWouldLeaveTheArraysOrOverflow)
         Config config;
         const char* message;
     };
-    const std::string sv = "probe: argument 15 (StateVector) ";
+    const std::string sv = "argument 15 (StateVector) ";
     const Case cases[] = {
-        {{{}, [](ArraySet& io) { io.arrays.pop_back(); }}, "probe: expected 16 input arrays, got 15"},
+        {{{}, [](ArraySet& io) { io.arrays.pop_back(); }}, "expected 16 input arrays, got 15"},
         {{{}, [](ArraySet& io) { io[14].resize(23); }},
-         "probe: argument 15 (StateVector) has 23 elements, needs 24"},
+         "argument 15 (StateVector) has 23 elements, needs 24"},
         {{{}, [](ArraySet& io) { set_state(io, 3, std::nan("")); }},
-         "probe: argument 15 (StateVector) element 3 (u_length) is NaN, needs an integer in the 32-bit range"},
+         "argument 15 (StateVector) element 3 (u_length) is NaN, needs an integer in the 32-bit range"},
         {{{}, [](ArraySet& io) { set_state(io, 22, 3e9); }},
-         "probe: argument 15 (StateVector) element 22 (probe_a) = 3000000000 is outside the 32-bit integer range"},
+         "argument 15 (StateVector) element 22 (probe_a) = 3000000000 is outside the 32-bit integer range"},
         {{{}, [](ArraySet& io) { set_state(io, 6, -2147483649.0); }},
-         "probe: argument 15 (StateVector) element 6 (y_position) = -2147483649 is outside the 32-bit integer range"},
+         "argument 15 (StateVector) element 6 (y_position) = -2147483649 is outside the 32-bit integer range"},
         {{[](StateFields& f) { f.y_channels = 0; }},
-         "probe: argument 15 (StateVector) element 1 (y_channels) = 0 is less than 1"},
+         "argument 15 (StateVector) element 1 (y_channels) = 0 is less than 1"},
         {{[](StateFields& f) { f.u_channels = -2; }},
-         "probe: argument 15 (StateVector) element 0 (u_channels) = -2 is negative"},
-        {{[](StateFields& f) { f.e_lags = -1; }}, "probe: argument 15 (StateVector) element 14 (e_lags) = -1 is negative"},
+         "argument 15 (StateVector) element 0 (u_channels) = -2 is negative"},
+        {{[](StateFields& f) { f.e_lags = -1; }}, "argument 15 (StateVector) element 14 (e_lags) = -1 is negative"},
         {{[](StateFields& f) { f.u_delay = -1; }},
-         "probe: argument 15 (StateVector) element 15 (u_delay) = -1 is negative"},
+         "argument 15 (StateVector) element 15 (u_delay) = -1 is negative"},
         {{[](StateFields& f) { f.regressor_length = -1; }},
-         "probe: argument 15 (StateVector) element 21 (regressor_length) = -1 is negative"},
+         "argument 15 (StateVector) element 21 (regressor_length) = -1 is negative"},
         {{[](StateFields& f) { f.u_length = 7; }},
-         "probe: argument 15 (StateVector) element 3 (u_length) = 7 is not a multiple of element 0 (u_channels) = 2 "
+         "argument 15 (StateVector) element 3 (u_length) = 7 is not a multiple of element 0 (u_channels) = 2 "
          "(line u_line, argument 10)"},
         {{[](StateFields& f) { f.w_channels = 0; }},
-         "probe: argument 15 (StateVector) element 7 (w_length) = 1 is not a multiple of element 2 (w_channels) = 0 "
+         "argument 15 (StateVector) element 7 (w_length) = 1 is not a multiple of element 2 (w_channels) = 0 "
          "(line w_line, argument 12)"},
         {{[](StateFields& f) { f.u_position = 3; }},
-         "probe: argument 15 (StateVector) element 4 (u_position) = 3 is not a multiple of u_channels = 2 in 0 .. 4 "
+         "argument 15 (StateVector) element 4 (u_position) = 3 is not a multiple of u_channels = 2 in 0 .. 4 "
          "(line u_line, argument 10)"},
         {{[](StateFields& f) { f.u_position = 6; }},
-         "probe: argument 15 (StateVector) element 4 (u_position) = 6 is not a multiple of u_channels = 2 in 0 .. 4 "
+         "argument 15 (StateVector) element 4 (u_position) = 6 is not a multiple of u_channels = 2 in 0 .. 4 "
          "(line u_line, argument 10)"},
         {{[](StateFields& f) { f.e_position = -1; }},
-         "probe: argument 15 (StateVector) element 10 (e_position) = -1 is not a multiple of y_channels = 1 in 0 .. 0 "
+         "argument 15 (StateVector) element 10 (e_position) = -1 is not a multiple of y_channels = 1 in 0 .. 0 "
          "(line e_line, argument 13)"},
         {{[](StateFields& f) { f.u_delay = 2; }},
-         "probe: argument 15 (StateVector) element 11 (u_lags) = 2 needs (u_delay + u_lags) * u_channels = 8 elements "
+         "argument 15 (StateVector) element 11 (u_lags) = 2 needs (u_delay + u_lags) * u_channels = 8 elements "
          "of u_line, but element 3 (u_length) = 6"},
         {{[](StateFields& f) { f.y_lags = 2; }},
-         "probe: argument 15 (StateVector) element 12 (y_lags) = 2 needs (1 + y_lags) * y_channels = 3 elements of "
+         "argument 15 (StateVector) element 12 (y_lags) = 2 needs (1 + y_lags) * y_channels = 3 elements of "
          "y_line, but element 5 (y_length) = 2"},
         {{[](StateFields& f) { f.y_lags = 0; f.y_length = 0; f.y_position = 0; }},
-         "probe: argument 15 (StateVector) element 12 (y_lags) = 0 needs (1 + y_lags) * y_channels = 1 elements of "
+         "argument 15 (StateVector) element 12 (y_lags) = 0 needs (1 + y_lags) * y_channels = 1 elements of "
          "y_line, but element 5 (y_length) = 0"},
         {{[](StateFields& f) { f.w_length = 0; }},
-         "probe: argument 15 (StateVector) element 13 (w_lags) = 1 needs w_lags * w_channels = 1 elements of w_line, "
+         "argument 15 (StateVector) element 13 (w_lags) = 1 needs w_lags * w_channels = 1 elements of w_line, "
          "but element 7 (w_length) = 0"},
         {{[](StateFields& f) { f.w_channels = 0; f.w_length = -3; }},
-         "probe: argument 15 (StateVector) element 13 (w_lags) = 1 needs w_lags * w_channels = 0 elements of w_line, "
+         "argument 15 (StateVector) element 13 (w_lags) = 1 needs w_lags * w_channels = 0 elements of w_line, "
          "but element 7 (w_length) = -3"},
         {{[](StateFields& f) { f.e_lags = 2; }},
-         "probe: argument 15 (StateVector) element 14 (e_lags) = 2 needs e_lags * y_channels = 2 elements of e_line, "
+         "argument 15 (StateVector) element 14 (e_lags) = 2 needs e_lags * y_channels = 2 elements of e_line, "
          "but element 9 (e_length) = 1"},
         {{[](StateFields& f) { f.u_lags = INT32_MAX; f.u_delay = INT32_MAX; }},
-         "probe: argument 15 (StateVector) element 11 (u_lags) = 2147483647 needs (u_delay + u_lags) * u_channels = "
+         "argument 15 (StateVector) element 11 (u_lags) = 2147483647 needs (u_delay + u_lags) * u_channels = "
          "8589934588 elements of u_line, but element 3 (u_length) = 6"},
         {{[](StateFields& f) { f.regressor_length -= 1; }},
-         "probe: argument 15 (StateVector) element 21 (regressor_length) = 7 is smaller than the 8 entries the grouped "
+         "argument 15 (StateVector) element 21 (regressor_length) = 7 is smaller than the 8 entries the grouped "
          "layout writes"},
         {{[](StateFields& f) {
               f.interleave = 1;
@@ -123,25 +123,25 @@ TEST(CallCheck, RejectsWhatWouldLeaveTheArraysOrOverflow)
               f.y_length = 4;
               f.regressor_length = 1 + 2 + 3 + 1 + 1;
           }},
-         "probe: argument 15 (StateVector) element 21 (regressor_length) = 8 is smaller than the 10 entries the "
+         "argument 15 (StateVector) element 21 (regressor_length) = 8 is smaller than the 10 entries the "
          "interleaved layout writes"},
         {{{}, [](ArraySet& io) { io[0] = {1.0}; }},
-         "probe: argument 1 (u_new) has 1 elements, needs u_channels = 2 (StateVector element 0)"},
+         "argument 1 (u_new) has 1 elements, needs u_channels = 2 (StateVector element 0)"},
         {{{}, [](ArraySet& io) { io[5] = {}; }},
-         "probe: argument 6 (u_prev) has 0 elements, needs u_channels = 2 (StateVector element 0)"},
+         "argument 6 (u_prev) has 0 elements, needs u_channels = 2 (StateVector element 0)"},
         {{{}, [](ArraySet& io) { io[2] = {}; }},
-         "probe: argument 3 (w_new) has 0 elements, needs w_channels = 1 (StateVector element 2)"},
+         "argument 3 (w_new) has 0 elements, needs w_channels = 1 (StateVector element 2)"},
         {{{}, [](ArraySet& io) { io[8] = {}; }},
-         "probe: argument 9 (e_prev) has 0 elements, needs y_channels = 1 (StateVector element 1)"},
+         "argument 9 (e_prev) has 0 elements, needs y_channels = 1 (StateVector element 1)"},
         {{{}, [](ArraySet& io) { io[4] = {}; }},
-         "probe: argument 5 (residual) has 0 elements, needs y_channels = 1 (StateVector element 1)"},
+         "argument 5 (residual) has 0 elements, needs y_channels = 1 (StateVector element 1)"},
         {{{}, [](ArraySet& io) { io[10] = {0.0}; }},
-         "probe: argument 11 (y_line) has 1 elements, needs y_length = 2 (StateVector element 5)"},
+         "argument 11 (y_line) has 1 elements, needs y_length = 2 (StateVector element 5)"},
         {{{}, [](ArraySet& io) { io[12] = {}; }},
-         "probe: argument 13 (e_line) has 0 elements, needs e_length = 1 (StateVector element 9)"},
+         "argument 13 (e_line) has 0 elements, needs e_length = 1 (StateVector element 9)"},
         {{{}, [](ArraySet& io) { io[15].pop_back(); }},
-         "probe: argument 16 (RegressorWork) has 39 elements, needs 5 * regressor_length = 40 (StateVector element 21)"},
-        {{{}, [](ArraySet& io) { io[3] = {}; }}, "probe: argument 4 (probe_out) has 0 elements, needs one probe value = 1"},
+         "argument 16 (RegressorWork) has 39 elements, needs 5 * regressor_length = 40 (StateVector element 21)"},
+        {{{}, [](ArraySet& io) { io[3] = {}; }}, "argument 4 (probe_out) has 0 elements, needs one probe value = 1"},
     };
     for (const Case& c : cases) {
         ArraySet io = build(c.config);

@@ -82,14 +82,14 @@ TEST(Gateway, RejectedCallsNameTheArgumentAndCreateNothing)
         const char* message;
     };
     const Case cases[] = {
-        {0, nullptr, "probe3: expected 3 input arrays, got 2"},
+        {0, nullptr, "expected 3 input arrays, got 2"},
         {2, [] { return mex_layer_non_double(1, 1); },
-         "probe3: argument 2 (beta) is not a double array; expected a full double array"},
+         "argument 2 (beta) is not a double array; expected a full double array"},
         {3, [] { return mex_layer_sparse(2, 2); },
-         "probe3: argument 3 (gamma) is a sparse array; expected a full double array"},
+         "argument 3 (gamma) is a sparse array; expected a full double array"},
         {4, [] { return mex_layer_non_double(0, 0); },
-         "probe3: argument 4 (extra) is not a double array; expected a full double array"},
-        {1, [] { return mex_layer_real(0, 5, {}); }, "probe3: argument 1 (alpha) has 0 elements, needs one sample = 1"},
+         "argument 4 (extra) is not a double array; expected a full double array"},
+        {1, [] { return mex_layer_real(0, 5, {}); }, "argument 1 (alpha) has 0 elements, needs one sample = 1"},
     };
     for (const Case& c : cases) {
         Call call;
@@ -179,7 +179,7 @@ TEST(Gateway, ARejectionOfThePluginsCheckReachesTheCallerUnchanged)
     in[9] = {1.0};  // u_line shorter than u_length = 2
     const HarnessResult expected = harness_call(skeleton_probe_spec, in);
     ASSERT_FALSE(expected.ok);
-    EXPECT_EQ(expected.error, "probe: argument 10 (u_line) has 1 elements, needs u_length = 2 (StateVector element 3)");
+    EXPECT_EQ(expected.error, "argument 10 (u_line) has 1 elements, needs u_length = 2 (StateVector element 3)");
 
     Call call;
     for (const ShapedArray& given : in.arrays) {

@@ -67,7 +67,7 @@ HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
     HarnessResult r;
     const std::size_t k_count = static_cast<std::size_t>(spec.array_count);
     if (inputs.size() < k_count) {
-        r.error = std::string(spec.name) + ": expected " + std::to_string(spec.array_count) + " input arrays, got " +
+        r.error = "expected " + std::to_string(spec.array_count) + " input arrays, got " +
                   std::to_string(inputs.size());
         return r;
     }
