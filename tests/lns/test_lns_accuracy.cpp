@@ -11,9 +11,11 @@
 
 namespace {
 
-// Largest distance, in units of 2^-10, of a result from the exact log. Rounding alone costs 1/2;
-// the interpolation of either path stays within about 0.2 more.
-constexpr double max_error_q10 = 0.75;
+// Largest distance of a result from the exact log, in units of 2^-10. Rounding alone costs 1/2;
+// with the coefficients as they are, the interpolation reaches 0.619 on the sum path and 0.702 on
+// the difference path, so a mistyped coefficient that adds a few hundredths somewhere shows.
+constexpr double max_error_sum_q10 = 0.65;
+constexpr double max_error_difference_q10 = 0.72;
 
 // At the start of every row the interpolation adds c0 alone, and next to the pole the difference
 // path subtracts one diff_near entry: both are the integer nearest to 2^14 times the function,
@@ -81,19 +83,20 @@ TEST(LnsAccuracy, EveryDistanceOfBothPathsIsCloseToTheExactLog)
     struct Sweep {
         bool subtract;
         int b_sign;
+        double bound;
         const char* name;
     };
     const Sweep sweeps[] = {
-        {false, 0, "add, sum path"},
-        {false, 1, "add, difference path"},
-        {true, 0, "sub, difference path"},
-        {true, 1, "sub, sum path"},
+        {false, 0, max_error_sum_q10, "add, sum path"},
+        {false, 1, max_error_difference_q10, "add, difference path"},
+        {true, 0, max_error_difference_q10, "sub, difference path"},
+        {true, 1, max_error_sum_q10, "sub, sum path"},
     };
     for (const Sweep& s : sweeps) {
         const PathError e = sweep(s.subtract, s.b_sign);
         std::printf("%-22s largest error %.4f (units of 2^-10) at b = %d; %ld of %ld off the correctly rounded log by one\n",
                     s.name, e.worst, e.worst_b, e.off_by_one, e.count);
-        EXPECT_LE(e.worst, max_error_q10) << s.name << ", worst at b = " << e.worst_b;
+        EXPECT_LE(e.worst, s.bound) << s.name << ", worst at b = " << e.worst_b;
     }
 }
 
