@@ -197,7 +197,7 @@ T = size(traj{1, 1}, 1);
 t = (1:T).';
 
 subplot(2, 2, 1);
-for i = numel(est):-1:1
+for i = 1:numel(est)  % the reference first and widest, so that the plug-ins show on top of it
     p = traj{i, shown};
     for k = 1:size(p, 2)
         semilogx(t, p(:, k), 'color', est(i).color, 'linewidth', est(i).width - 0.5);

@@ -21,7 +21,7 @@ have = fieldnames(s);
 missing = setdiff(args, have);
 if ~isempty(missing)
     error('estim:struct:fields', 'estim_from_struct: the struct lacks the argument(s) %s of %s', ...
-          strjoin(missing, ', '), name);
+          strjoin(missing(:).', ', '), name);
 end
 extra = setdiff(have, args);
 if ~isempty(extra)
