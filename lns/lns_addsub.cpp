@@ -1,0 +1,58 @@
+// Addition and subtraction. The sum path log2(2^M + 2^m) and the difference path
+// log2(2^M - 2^m) are M plus a correction that depends only on the difference of the two log
+// fields; the correction is read from the table derived from the interpolation
+// (lns_gaussian_log.h), then the result is rounded to 10 fraction bits and range-limited.
+// The main path has no data-dependent branch: operands from random paths and segments would
+// otherwise cost a mispredicted branch per decision.
+#include "lns/lns_arith.h"
+#include "lns/lns_derived_tables.h"
+
+namespace {
+
+// The word with its sign inverted, as subtraction from zero gives it.
+constexpr LnsResult negated(LnsWord b) noexcept
+{
+    if (lns_sign_bit(b) == 1) {
+        return {b & 0x3FFFF, LnsStatus::pos};
+    }
+    return {static_cast<LnsWord>(static_cast<std::uint32_t>(b) | 0xFFFC0000U), LnsStatus::neg};
+}
+
+// a + b, or a - b when b_sign_flip is 1.
+LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
+{
+    if (a == LNS_INVALID || b == LNS_INVALID) {
+        return {LNS_INVALID, LnsStatus::invalid};
+    }
+    if (a == LNS_ZERO) {
+        if (b == LNS_ZERO) {
+            return {LNS_ZERO, LnsStatus::zero};
+        }
+        return b_sign_flip != 0 ? negated(b) : LnsResult{b, static_cast<LnsStatus>(lns_sign_bit(b))};
+    }
+    if (b == LNS_ZERO) {
+        return {a, static_cast<LnsStatus>(lns_sign_bit(a))};
+    }
+
+    const int sa = lns_sign_bit(a);
+    const int sb = lns_sign_bit(b) ^ b_sign_flip;
+    const std::int32_t la = lns_log_field(a);
+    const std::int32_t lb = lns_log_field(b);
+    const int difference_path = sa ^ sb;
+    const std::int32_t big = la > lb ? la : lb;
+    const std::int32_t delta = big - (la > lb ? lb : la);
+    if (difference_path != 0 && delta == 0) {
+        return {LNS_ZERO, LnsStatus::zero};  // equal magnitudes cancel exactly
+    }
+    // The result takes the sign of the operand with the larger magnitude (on the sum path both agree).
+    const int sign = sa ^ (difference_path & static_cast<int>(la < lb));
+    const std::int32_t row = delta < LNS_CORRECTED_DELTAS ? delta : LNS_CORRECTED_DELTAS;
+    const std::int64_t v_q14 = 16 * static_cast<std::int64_t>(big) + lns_gaussian_log_q14[difference_path][row];
+    return lns_range_limit(round_q14_to_q10_away(v_q14), sign);
+}
+
+}  // namespace
+
+LnsResult lns_add_with_status(LnsWord a, LnsWord b) noexcept { return add_or_sub(a, b, 0); }
+
+LnsResult lns_sub_with_status(LnsWord a, LnsWord b) noexcept { return add_or_sub(a, b, 1); }
