@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev octave octave-dev)
+# The Windows cross build and its test runner (scripts/test_windows.sh).
+packages+=(g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,4 +22,12 @@ fi
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DESTIM_WERROR=ON
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctest_native.log" && native_rc=0 || native_rc=$?
+
+# Windows: the static library and the unit tests cross-built with MinGW-w64 and run under Wine.
+scripts/test_windows.sh "${build}-windows" 2>&1 | tee "$build/test_windows_summary.log" && windows_rc=0 || windows_rc=$?
+native_result=$(grep -E 'tests passed|No tests were found' "$build/ctest_native.log" | tail -n 1)
+echo
+echo "native: ${native_result:-ctest did not report} $([ "$native_rc" -eq 0 ] && echo OK || echo FAILED)"
+tail -n 1 "$build/test_windows_summary.log"
+[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ]
