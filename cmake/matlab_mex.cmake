@@ -46,6 +46,8 @@ function(add_matlab_mex)
   foreach(h matlab/mexhelp/${ARG_NAME}.m matlab/${ARG_NAME}.m)
     if(NOT help AND EXISTS ${CMAKE_SOURCE_DIR}/${h})
       set(help DOCUMENTATION ${CMAKE_SOURCE_DIR}/${h})
+      # matlab_add_mex lists it among the sources; .m would otherwise be compiled as Objective-C.
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${h} PROPERTIES HEADER_FILE_ONLY TRUE)
     endif()
   endforeach()
   # R2017b: the separate-complex C API; MX_COMPAT_32 (mex -compatibleArrayDims): 32-bit signed
