@@ -2,14 +2,10 @@
 // that the estimators use (words in doubles, truncated toward zero; the status dropped).
 #pragma once
 
+#include "lns/lns_addsub.h"
 #include "lns/lns_int.h"
+#include "lns/lns_muldiv.h"
 #include "lns/lns_word.h"
-
-LnsResult lns_mul_with_status(LnsWord a, LnsWord b) noexcept;
-LnsResult lns_div_with_status(LnsWord a, LnsWord b) noexcept;
-LnsResult lns_sqrt_with_status(LnsWord a) noexcept;
-LnsResult lns_add_with_status(LnsWord a, LnsWord b) noexcept;
-LnsResult lns_sub_with_status(LnsWord a, LnsWord b) noexcept;
 
 inline double lns_mul(double a, double b) noexcept { return lns_mul_with_status(trunc_to_int32(a), trunc_to_int32(b)).word; }
 inline double lns_div(double a, double b) noexcept { return lns_div_with_status(trunc_to_int32(a), trunc_to_int32(b)).word; }

@@ -4,13 +4,12 @@
 #include <cstdint>
 
 // Toward zero; a NaN or a value outside int32 gives INT32_MIN, never undefined behaviour.
+// Written as selects rather than a branch, so that compilers need not branch on the value.
 constexpr std::int32_t trunc_to_int32(double x) noexcept
 {
-    // The comparisons are false for a NaN, so it falls through to INT32_MIN.
-    if (x > -2147483649.0 && x < 2147483648.0) {
-        return static_cast<std::int32_t>(x);
-    }
-    return INT32_MIN;
+    const bool in_range = x > -2147483649.0 && x < 2147483648.0;  // false for a NaN
+    const auto t = static_cast<std::int32_t>(in_range ? x : 0.0);
+    return in_range ? t : INT32_MIN;
 }
 
 // floor(v / 2^n) for n in 0..62: an arithmetic shift, also for negative v.

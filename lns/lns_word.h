@@ -34,6 +34,13 @@ constexpr int lns_sign_bit(LnsWord w) noexcept { return static_cast<int>((static
 // Bits 17 .. 0 read as an 18-bit two's complement number.
 constexpr std::int32_t lns_log_field(LnsWord w) noexcept { return ((w & 0x3FFFF) ^ 0x20000) - 0x20000; }
 
+// The word of a number in range with sign 0 or 1: bits 17 .. 0 of L, and bits 18 to 31 set for
+// a negative number. Written without a branch, since signs come at random.
+constexpr LnsWord lns_signed_word(std::int32_t log_q10, int sign) noexcept
+{
+    return (log_q10 & 0x3FFFF) | (-sign * 0x40000);
+}
+
 // The word for a log L under a status: the one rule that builds every result word.
 constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
 {
@@ -46,9 +53,9 @@ constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
         return LNS_INVALID;
     case LnsStatus::neg:
     case LnsStatus::neg_overflow:
-        return static_cast<LnsWord>(static_cast<std::uint32_t>(log_q10) | 0xFFFC0000U);
+        return lns_signed_word(log_q10, 1);
     default:
-        return log_q10 & 0x3FFFF;
+        return lns_signed_word(log_q10, 0);
     }
 }
 
@@ -56,14 +63,12 @@ constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
 constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
 {
     if (log_q10 > LNS_LOG_MAX) {
-        const auto s = static_cast<LnsStatus>(sign + 4);
-        return {lns_encode(LNS_LOG_MAX, s), s};
+        return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
     }
     if (log_q10 < -LNS_LOG_MAX) {
         return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
     }
-    const auto s = static_cast<LnsStatus>(sign);
-    return {lns_encode(static_cast<std::int32_t>(log_q10), s), s};
+    return {lns_signed_word(static_cast<std::int32_t>(log_q10), sign), static_cast<LnsStatus>(sign)};
 }
 
 // A decoded operand: only the statuses pos, neg, zero and invalid occur.

@@ -1,7 +1,10 @@
-// Multiplication, division and square root: exact integer arithmetic on the logs.
-#include "lns/lns_arith.h"
+// Multiplication, division and square root: exact integer arithmetic on the logs. Inline, so
+// that the estimators' loops compile them in place.
+#pragma once
 
-LnsResult lns_mul_with_status(LnsWord a, LnsWord b) noexcept
+#include "lns/lns_word.h"
+
+inline LnsResult lns_mul_with_status(LnsWord a, LnsWord b) noexcept
 {
     if (a == LNS_INVALID || b == LNS_INVALID) {
         return {LNS_INVALID, LnsStatus::invalid};
@@ -13,7 +16,7 @@ LnsResult lns_mul_with_status(LnsWord a, LnsWord b) noexcept
                            lns_sign_bit(a) ^ lns_sign_bit(b));
 }
 
-LnsResult lns_div_with_status(LnsWord a, LnsWord b) noexcept
+inline LnsResult lns_div_with_status(LnsWord a, LnsWord b) noexcept
 {
     if (a == LNS_INVALID || b == LNS_INVALID) {
         return {LNS_INVALID, LnsStatus::invalid};
@@ -29,7 +32,7 @@ LnsResult lns_div_with_status(LnsWord a, LnsWord b) noexcept
                            lns_sign_bit(a) ^ lns_sign_bit(b));
 }
 
-LnsResult lns_sqrt_with_status(LnsWord a) noexcept
+inline LnsResult lns_sqrt_with_status(LnsWord a) noexcept
 {
     if (a == LNS_INVALID) {
         return {LNS_INVALID, LnsStatus::invalid};

@@ -2,12 +2,15 @@
 // log2(2^M - 2^m) are M plus a correction that depends only on the difference of the two log
 // fields; the correction is read from the table derived from the interpolation
 // (lns_gaussian_log.h), then the result is rounded to 10 fraction bits and range-limited.
-// The main path has no data-dependent branch: operands from random paths and segments would
+// Inline, so that the estimators' loops compile them in place. The main path has no data-dependent branch: operands from random paths and segments would
 // otherwise cost a mispredicted branch per decision.
-#include "lns/lns_arith.h"
-#include "lns/lns_derived_tables.h"
+#pragma once
 
-namespace {
+#include "lns/lns_derived_tables.h"
+#include "lns/lns_int.h"
+#include "lns/lns_word.h"
+
+namespace lns_addsub_detail {
 
 // The word with its sign inverted, as subtraction from zero gives it.
 constexpr LnsResult negated(LnsWord b) noexcept
@@ -19,7 +22,7 @@ constexpr LnsResult negated(LnsWord b) noexcept
 }
 
 // a + b, or a - b when b_sign_flip is 1.
-LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
+inline LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
 {
     if (a == LNS_INVALID || b == LNS_INVALID) {
         return {LNS_INVALID, LnsStatus::invalid};
@@ -51,8 +54,8 @@ LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
     return lns_range_limit(round_q14_to_q10_away(v_q14), sign);
 }
 
-}  // namespace
+}  // namespace lns_addsub_detail
 
-LnsResult lns_add_with_status(LnsWord a, LnsWord b) noexcept { return add_or_sub(a, b, 0); }
+inline LnsResult lns_add_with_status(LnsWord a, LnsWord b) noexcept { return lns_addsub_detail::add_or_sub(a, b, 0); }
 
-LnsResult lns_sub_with_status(LnsWord a, LnsWord b) noexcept { return add_or_sub(a, b, 1); }
+inline LnsResult lns_sub_with_status(LnsWord a, LnsWord b) noexcept { return lns_addsub_detail::add_or_sub(a, b, 1); }
