@@ -10,6 +10,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev octave octav
 packages+=(gnuplot-nox ghostscript fonts-dejavu-core fonts-freefont-otf fontconfig)
 # The Windows cross build and its test runner (scripts/test_windows.sh).
 packages+=(g++-mingw-w64-x86-64-posix wine64)
+# The sanitizer runs: libFuzzer and the sanitizer runtimes of clang (scripts/fuzz.sh).
+packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -28,8 +30,11 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$build/ctes
 
 # Windows: the static library and the unit tests cross-built with MinGW-w64 and run under Wine.
 scripts/test_windows.sh "${build}-windows" 2>&1 | tee "$build/test_windows_summary.log" && windows_rc=0 || windows_rc=$?
+# Sanitizers: each plug-in fuzzed for 60 s, the property and thread tests under ASan/UBSan and TSan.
+FUZZ_BUILD_DIR="${build}-fuzz" scripts/fuzz.sh 60 2>&1 | tee "$build/fuzz_summary.log" && fuzz_rc=0 || fuzz_rc=$?
 native_result=$(grep -E 'tests passed|No tests were found' "$build/ctest_native.log" | tail -n 1)
 echo
 echo "native: ${native_result:-ctest did not report} $([ "$native_rc" -eq 0 ] && echo OK || echo FAILED)"
 tail -n 1 "$build/test_windows_summary.log"
-[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ]
+tail -n 1 "$build/fuzz_summary.log"
+[ "$native_rc" -eq 0 ] && [ "$windows_rc" -eq 0 ] && [ "$fuzz_rc" -eq 0 ]

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Robustness runs with clang's sanitizers: the libFuzzer targets of the three plug-ins for the
+# given time each (in parallel), the property and thread tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer. Exits nonzero on any
+# crash, sanitizer report or failed test.
+#
+# Usage: scripts/fuzz.sh [seconds-per-plug-in]     (default 60; a longer run: scripts/fuzz.sh 300)
+# Env:   FUZZ_BUILD_DIR (default build-fuzz; the ThreadSanitizer build is FUZZ_BUILD_DIR-tsan)
+#        FUZZ_JOBS      (parallel compile jobs, default nproc)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+tsan_build=${build}-tsan
+jobs=${FUZZ_JOBS:-$(nproc)}
+plugins=(estim_a estim_b estim_c)
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ not found (scripts/test.sh installs clang and libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
+common=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Sanitize -DESTIM_OCTAVE=OFF -DESTIM_BENCH=OFF -DESTIM_TESTS=ON)
+asan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
+tsan_flags="-O1 -g -fno-omit-frame-pointer -fsanitize=thread"
+
+echo "fuzz: building the sanitizer configurations in $build and $tsan_build"
+mkdir -p "$build" "$tsan_build"
+cmake -S . -B "$build" "${common[@]}" -DESTIM_FUZZ=ON -DCMAKE_CXX_FLAGS="$asan_flags" >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs" --target fuzz_estim_a fuzz_estim_b fuzz_estim_c test_property test_threads \
+  >"$build/build.log" 2>&1 || { tail -50 "$build/build.log"; exit 1; }
+cmake -S . -B "$tsan_build" "${common[@]}" -DCMAKE_CXX_FLAGS="$tsan_flags" >"$tsan_build/configure.log" 2>&1 ||
+  { cat "$tsan_build/configure.log"; exit 1; }
+cmake --build "$tsan_build" -j "$jobs" --target test_threads >"$tsan_build/build.log" 2>&1 ||
+  { tail -50 "$tsan_build/build.log"; exit 1; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+
+failed=0
+run_test() {  # name command...
+  local name=$1; shift
+  if "$@" >"$build/$name.log" 2>&1; then
+    echo "fuzz: $name passed ($(grep -E '^\[  PASSED  \]' "$build/$name.log" | head -1))"
+  else
+    echo "fuzz: $name FAILED"; tail -40 "$build/$name.log"; failed=1
+  fi
+}
+run_test property_asan "$build/tests/property/test_property"
+run_test threads_asan "$build/tests/threads/test_threads"
+run_test threads_tsan "$tsan_build/tests/threads/test_threads"
+
+# Each fuzzer grows its own working corpus from the committed seeds; crashes land in artifacts/.
+pids=()
+for p in "${plugins[@]}"; do
+  corpus="$build/corpus/$p"
+  artifacts="$build/artifacts/$p/"
+  mkdir -p "$corpus" "$artifacts"
+  "$build/tests/fuzz/fuzz_$p" "$corpus" "tests/fuzz/corpus/$p" -max_total_time="$seconds" -timeout=25 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" >"$build/fuzz_$p.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!plugins[@]}"; do
+  p=${plugins[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(grep -E '^stat::number_of_executed_units' "$build/fuzz_$p.log" | awk '{print $2}')
+    rate=$(grep -E '^stat::average_exec_per_sec' "$build/fuzz_$p.log" | awk '{print $2}')
+    cov=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
+    echo "fuzz: fuzz_$p passed: ${runs:-?} executions in ${seconds} s, ${rate:-?} exec/s, ${cov:-cov: ?}"
+  else
+    echo "fuzz: fuzz_$p FAILED (log $build/fuzz_$p.log, input in $build/artifacts/$p/)"
+    grep -E 'ERROR|runtime error|SUMMARY|estim_.: ' "$build/fuzz_$p.log" | head -20
+    failed=1
+  fi
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: FAILED"
+  exit 1
+fi
+echo "fuzz: all sanitizer runs passed"

@@ -1,0 +1,172 @@
+// libFuzzer target: one plug-in's mexFunction, through our MEX layer, on any decoded call.
+//
+// A call must either run or raise our layer's MexError with a message that names the argument, and
+// never touch memory outside its arrays (every array is its own heap block of exactly its
+// size, so AddressSanitizer sees one element past the end). Beyond that, a call that runs
+// must leave its inputs unchanged, give the same bits when repeated, and produce outputs that
+// the plug-in accepts as the inputs of the next call, as a script's loop passes them back.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "mex.h"
+#include "mex_layer.h"
+
+#ifndef FUZZ_PLUGIN_NAME
+#error "FUZZ_PLUGIN_NAME names the plug-in linked into this target"
+#endif
+
+namespace {
+
+constexpr const char* COUNT_MISMATCH = "Define same output arguments as input arg.";
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {})
+{
+    std::fprintf(stderr, "%s: %s %s\n", FUZZ_PLUGIN_NAME, what, detail.c_str());
+    std::abort();
+}
+
+mxArray* make_array(const FuzzArray& a)
+{
+    const auto m = static_cast<mwSize>(a.rows);
+    const auto n = static_cast<mwSize>(a.cols);
+    switch (a.kind) {
+    case FuzzArrayKind::complex: return mex_layer_complex(m, n, a.values, a.values);
+    case FuzzArrayKind::sparse: return mex_layer_sparse(m, n);
+    case FuzzArrayKind::non_double: return mex_layer_non_double(m, n);
+    case FuzzArrayKind::real: break;
+    }
+    return mex_layer_real(m, n, a.values);
+}
+
+// The count error, the short call, or "argument <k> (<name>) ..." with k one of the call's.
+bool names_what_is_wrong(const std::string& text, std::size_t input_count)
+{
+    if (text == COUNT_MISMATCH || text.rfind("expected ", 0) == 0) {
+        return true;
+    }
+    unsigned long k = 0;
+    char name[64] = {};
+    if (std::sscanf(text.c_str(), "argument %lu (%63[^)])", &k, name) != 2) {
+        return false;
+    }
+    return k >= 1 && k <= input_count && name[0] != '\0' && text.size() > std::strlen("argument 1 () ") + std::strlen(name);
+}
+
+struct Arrays {
+    std::vector<MexArrayPtr> owned;
+    std::vector<const mxArray*> handles;
+};
+
+Arrays make_inputs(const FuzzCall& call)
+{
+    Arrays in;
+    for (const FuzzArray& a : call.arrays) {
+        in.owned.emplace_back(make_array(a));
+        in.handles.push_back(in.owned.back().get());
+    }
+    return in;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// One call. ok: outputs filled (owned); otherwise error holds the text and no output exists.
+struct Outcome {
+    bool ok = false;
+    std::string error;
+    std::vector<MexArrayPtr> outputs;
+};
+
+Outcome call_plugin(int nlhs, const std::vector<const mxArray*>& inputs)
+{
+    Outcome out;
+    // Room for one output even when none is requested, as a host provides.
+    std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
+    const std::int64_t live_before = mex_layer_live_arrays();
+    try {
+        mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()), const_cast<const mxArray**>(inputs.data()));
+        out.ok = true;
+    } catch (const MexError& e) {
+        out.error = e.what();
+    } catch (const std::exception& e) {
+        fail("raised something other than a MEX error:", e.what());
+    }
+    for (mxArray* a : plhs) {
+        out.outputs.emplace_back(a);
+    }
+    if (!out.ok) {
+        // Every check runs before the first output exists: a rejected call leaves nothing behind.
+        if (mex_layer_live_arrays() != live_before) {
+            fail("left arrays behind after the error", out.error);
+        }
+        if (!names_what_is_wrong(out.error, inputs.size())) {
+            fail("raised a message that names no argument:", out.error);
+        }
+    }
+    return out;
+}
+
+void expect_outputs_shaped_like(const Outcome& out, const std::vector<const mxArray*>& inputs)
+{
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const mxArray* o = out.outputs[k].get();
+        if (o == nullptr || mxGetM(o) != mxGetM(inputs[k]) || mxGetN(o) != mxGetN(inputs[k])) {
+            fail("output does not have the shape of its input, argument", std::to_string(k + 1));
+        }
+    }
+}
+
+std::vector<const mxArray*> handles_of(const Outcome& out, std::size_t count)
+{
+    std::vector<const mxArray*> h;
+    for (std::size_t k = 0; k < count; ++k) {
+        h.push_back(out.outputs[k].get());
+    }
+    return h;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const FuzzCall call = decode_fuzz_call(data, size);
+    const Arrays in = make_inputs(call);
+
+    const Outcome first = call_plugin(call.output_count, in.handles);
+    for (std::size_t k = 0; k < call.arrays.size(); ++k) {
+        if (call.arrays[k].kind != FuzzArrayKind::sparse && call.arrays[k].kind != FuzzArrayKind::non_double &&
+            !same_bits(mex_layer_values(in.handles[k]), call.arrays[k].values)) {
+            fail("wrote into input argument", std::to_string(k + 1));
+        }
+    }
+    if (!first.ok) {
+        return 0;
+    }
+    expect_outputs_shaped_like(first, in.handles);
+
+    // Nothing carries over between calls: the same inputs give the same bits.
+    const Outcome again = call_plugin(call.output_count, in.handles);
+    if (!again.ok) {
+        fail("rejected a call it had just run:", again.error);
+    }
+    for (std::size_t k = 0; k < in.handles.size(); ++k) {
+        if (!same_bits(mex_layer_values(first.outputs[k].get()), mex_layer_values(again.outputs[k].get()))) {
+            fail("gave other bits on a repeated call, argument", std::to_string(k + 1));
+        }
+    }
+
+    // A script passes every output back as the next input: the plug-in must take it.
+    const std::vector<const mxArray*> next_inputs = handles_of(first, in.handles.size());
+    const Outcome next = call_plugin(static_cast<int>(next_inputs.size()), next_inputs);
+    if (!next.ok) {
+        fail("rejected the outputs of its own step as the next call:", next.error);
+    }
+    return 0;
+}
