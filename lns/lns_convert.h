@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "lns/lns_derived_tables.h"
@@ -44,7 +45,7 @@ inline LnsResult lns_word_from_double(double x) noexcept
     // x < 0 and NaN take the negative branch; a NaN log fails both range tests and its
     // truncation gives INT32_MIN, whose log field is zero: the word of -1.0.
     const int sign = x > 0.0 ? 0 : 1;
-    const double log_q10 = lns_log_q10_of_magnitude(sign == 0 ? x : -x);
+    const double log_q10 = lns_log_q10_of_magnitude(std::fabs(x));  // -x for x < 0, without a branch
     if (log_q10 > LNS_LOG_MAX) {
         return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
     }

@@ -1,15 +1,18 @@
 // Integer semantics of the LNS model, written once: truncation of doubles, floor shifts, rounding.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 // Toward zero; a NaN or a value outside int32 gives INT32_MIN, never undefined behaviour.
-// Written as selects rather than a branch, so that compilers need not branch on the value.
+// Values in (-2^31 - 1, -2^31] truncate to INT32_MIN as well, so one test of the magnitude
+// serves both ends; it is written as a select, so that compilers need not branch on the value.
 constexpr std::int32_t trunc_to_int32(double x) noexcept
 {
-    const bool in_range = x > -2147483649.0 && x < 2147483648.0;  // false for a NaN
-    const auto t = static_cast<std::int32_t>(in_range ? x : 0.0);
-    return in_range ? t : INT32_MIN;
+    const double magnitude = std::is_constant_evaluated() ? (x < 0.0 ? -x : x) : std::fabs(x);
+    const bool in_range = magnitude < 2147483648.0;  // false for a NaN
+    return static_cast<std::int32_t>(in_range ? x : -2147483648.0);
 }
 
 // floor(v / 2^n) for n in 0..62: an arithmetic shift, also for negative v.

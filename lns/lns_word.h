@@ -71,6 +71,13 @@ constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
     return {lns_signed_word(static_cast<std::int32_t>(log_q10), sign), static_cast<LnsStatus>(sign)};
 }
 
+// LNS_ZERO or LNS_INVALID: the reserved log 0x20000 with nothing above bit 18. One test for both,
+// so that operations take one well-predicted branch for the rare special operands.
+constexpr bool lns_is_reserved(LnsWord w) noexcept { return (w & ~0x40000) == 0x20000; }
+
+static_assert(lns_is_reserved(LNS_ZERO) && lns_is_reserved(LNS_INVALID));
+static_assert(!lns_is_reserved(-131072) && !lns_is_reserved(0x120000) && !lns_is_reserved(0));
+
 // A decoded operand: only the statuses pos, neg, zero and invalid occur.
 struct LnsDecoded {
     int sign;
