@@ -75,4 +75,6 @@ endfunction()
 add_matlab_mex(NAME lns_op NO_GATEWAY SOURCES lns/lns_op_mex.cpp LIBRARIES estim_core)
 foreach(plugin estim_a estim_b estim_c)
   add_matlab_mex(NAME ${plugin} SOURCES ${plugin}/${plugin}_mex.cpp LIBRARIES ${plugin}_lib estim_core)
+  # The whole-record entry on the same step: NAME_run(T, c{:}, u, y, w).
+  add_matlab_mex(NAME ${plugin}_run SOURCES ${plugin}/${plugin}_run_mex.cpp LIBRARIES ${plugin}_lib estim_core)
 endforeach()

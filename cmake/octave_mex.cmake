@@ -35,7 +35,7 @@ function(add_octave_mex)
     COMMAND ${CMAKE_COMMAND} -E chdir ${ESTIM_MEX_DIR}/obj_${ARG_NAME}
             ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -fPIC -ffp-contract=off"
             ${MKOCTFILE_EXECUTABLE} --mex -I${CMAKE_SOURCE_DIR} -o ${out} ${srcs} ${libs}
-    DEPENDS ${srcs} ${ARG_LIBRARIES} ${CMAKE_SOURCE_DIR}/gateway/mex_gateway.h
+    DEPENDS ${srcs} ${ARG_LIBRARIES} ${CMAKE_SOURCE_DIR}/gateway/mex_gateway.h ${CMAKE_SOURCE_DIR}/gateway/batch.h
     COMMENT "mkoctfile --mex ${ARG_NAME}.mex"
     VERBATIM)
   add_custom_target(${ARG_NAME}_mex ALL DEPENDS ${out})

@@ -177,3 +177,7 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
 }
 
 const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ESTIM_A_ARG_NAMES, estim_a_check, estim_a_step};
+
+const BatchSpec estim_a_batch{&estim_a_plugin,     "estim_a_run",    ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT,
+                              ARG_REGRESSOR_WORK,  ARG_THETA,        ARG_NOISE_VARIANCE, ARG_SAMPLE_COUNT,
+                              ARG_LAMBDA};

@@ -1,6 +1,7 @@
 // The estim_a plug-in: one step of the U-D estimator on its 25 arrays, and the checks of a call.
 #pragma once
 
+#include "gateway/batch.h"
 #include "gateway/plugin.h"
 
 inline constexpr int ESTIM_A_ARRAY_COUNT = 25;
@@ -13,3 +14,6 @@ void estim_a_step(double* const* data) noexcept;
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);
 
 extern const PluginSpec estim_a_plugin;
+
+// The whole-record entry estim_a_run on the same step.
+extern const BatchSpec estim_a_batch;

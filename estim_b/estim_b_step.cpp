@@ -215,3 +215,7 @@ void estim_b_step(double* const* data)
 }
 
 const PluginSpec estim_b_plugin{"estim_b", ESTIM_B_ARRAY_COUNT, ARG_NAMES, estim_b_check, estim_b_step};
+
+const BatchSpec estim_b_batch{&estim_b_plugin,    "estim_b_run",  ARG_STATE_VECTOR,   STATE_COUNT,
+                              ARG_REGRESSOR_WORK, ARG_THETA,      ARG_NOISE_VARIANCE, ARG_SAMPLE_COUNT,
+                              ARG_LAMBDA};

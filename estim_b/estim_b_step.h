@@ -1,6 +1,7 @@
 // Estimator B step driver: one sample step on the 31 arrays of an estim_b call.
 #pragma once
 
+#include "gateway/batch.h"
 #include "gateway/plugin.h"
 
 inline constexpr int ESTIM_B_ARRAY_COUNT = 31;
@@ -11,3 +12,6 @@ void estim_b_step(double* const* data);
 
 // Name, array count, argument names, checks and step of the estim_b plug-in.
 extern const PluginSpec estim_b_plugin;
+
+// The whole-record entry estim_b_run on the same step.
+extern const BatchSpec estim_b_batch;

@@ -216,3 +216,7 @@ bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckM
 }
 
 const PluginSpec estim_c_plugin{"estim_c", ESTIM_C_ARRAYS, estim_c_arg_names, estim_c_check, estim_c_step};
+
+const BatchSpec estim_c_batch{&estim_c_plugin,        "estim_c_run",   ESTIM_C_STATE_VECTOR, ESTIM_C_STATE_FIELDS,
+                              ESTIM_C_REGRESSOR_WORK, ESTIM_C_THETA,   ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT,
+                              ESTIM_C_LAMBDA};

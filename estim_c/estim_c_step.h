@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gateway/batch.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
 
@@ -55,3 +56,6 @@ void estim_c_step(double* const* data);
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);
 
 extern const PluginSpec estim_c_plugin;
+
+// The whole-record entry estim_c_run on the same step.
+extern const BatchSpec estim_c_batch;

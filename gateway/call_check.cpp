@@ -77,14 +77,14 @@ bool check_line_shape(const CallCheckContext& c, int state_arg, const LineFields
         return check_fail(c, state_arg, "element %d (%s) = %lld is not a multiple of element %d (%s) = %lld (line %s, argument %d)",
                           l.length_element, field_name(l.length_element), static_cast<long long>(length),
                           l.channels_element, field_name(l.channels_element), static_cast<long long>(channels),
-                          l.line, l.line_arg);
+                          l.line, l.line_arg + c.message->argument_offset);
     }
     const std::int64_t position = l.position;
     if (position < 0 || position > length - channels || position % channels != 0) {
         return check_fail(c, state_arg, "element %d (%s) = %lld is not a multiple of %s = %lld in 0 .. %lld (line %s, argument %d)",
                           l.position_element, field_name(l.position_element), static_cast<long long>(position),
                           field_name(l.channels_element), static_cast<long long>(channels),
-                          static_cast<long long>(length - channels), l.line, l.line_arg);
+                          static_cast<long long>(length - channels), l.line, l.line_arg + c.message->argument_offset);
     }
     return true;
 }
@@ -172,7 +172,8 @@ bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
 {
     char* const text = c.message->text;
     const std::size_t size = sizeof c.message->text;
-    const int head = std::snprintf(text, size, "argument %d (%s) ", arg, c.arg_names[arg - 1]);
+    const int head = std::snprintf(text, size, "argument %d (%s) ", arg + c.message->argument_offset,
+                                   c.arg_names[arg - 1]);
     if (head >= 0 && static_cast<std::size_t>(head) < size) {
         std::va_list args;
         va_start(args, format);

@@ -7,6 +7,7 @@
 // A fixed buffer for the message of a rejected call: checks allocate nothing.
 struct CheckMessage {
     char text[320];
+    int argument_offset = 0;  // added to the argument numbers in the text: a batch call puts T first
 };
 
 // Checks a call before any output exists. data[k] and counts[k] (elements) describe argument

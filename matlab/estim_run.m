@@ -1,9 +1,11 @@
 function [hist, c] = estim_run(name, c, u, y, w, varargin)
-%ESTIM_RUN  Runs a plug-in over a whole record, one call per sample.
-%   [HIST, C] = ESTIM_RUN(NAME, C, U, Y, W) calls the plug-in NAME ('estim_a',
-%   'estim_b' or 'estim_c') once per sample, as a script would: for each sample t it
-%   puts U(t, :), Y(t, :) and W(t, :) into the arguments u_new, y_new and w_new of the
-%   array set C and runs [c{:}] = NAME(c{:}). U, Y and W are samples-by-channels (nu,
+%ESTIM_RUN  Runs a plug-in over a whole record.
+%   [HIST, C] = ESTIM_RUN(NAME, C, U, Y, W) runs the plug-in NAME ('estim_a',
+%   'estim_b' or 'estim_c') over the record as a script would call it once per sample:
+%   for each sample t it puts U(t, :), Y(t, :) and W(t, :) into the arguments u_new,
+%   y_new and w_new of the array set C and runs [c{:}] = NAME(c{:}). When the batch
+%   entry NAME_run is on the path (built beside the plug-in), the whole record runs in
+%   that one call instead, with the same results bit for bit and many times faster. U, Y and W are samples-by-channels (nu,
 %   ny and nw columns, as in the StateVector of C); W may be [] when there are no
 %   auxiliary channels. C is the 1xK cell array to start from (from ESTIM_SETUP or
 %   from an earlier run); the C returned continues the estimation where it stopped.
@@ -22,9 +24,13 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %                      quantizer (entry 1 is y(t)), exact, taken from the codes
 %   and HIST.unit, the size in signal units of one scaled unit of each entry.
 %
-%   [HIST, C] = ESTIM_RUN(..., 'progress', P): P true prints the progress every tenth
-%   of the record, false never; 'auto' (the default) prints it for records of more
-%   than 20000 samples in an interactive session.
+%   [HIST, C] = ESTIM_RUN(..., 'batch', B): B false makes one call per sample even
+%   where the batch entry exists; true or 'auto' (the default) takes the batch entry
+%   when it is on the path.
+%
+%   [HIST, C] = ESTIM_RUN(..., 'progress', P), for the calls per sample: P true prints
+%   the progress every tenth of the record, false never; 'auto' (the default) prints it
+%   for records of more than 20000 samples in an interactive session.
 %
 %   Example:
 %     c = estim_setup('estim_a', 'scale', 4, 'width', 12);
@@ -49,14 +55,9 @@ u = signal_matrix('u', u, nu, T);
 y = signal_matrix('y', y, ny, T);
 w = signal_matrix('w', w, nw, T);
 progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
+batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
 
 work_arg = at('RegressorWork');
-theta_arg = at('theta');
-prior_arg = at('prior_error');
-posterior_arg = at('posterior_error');
-noise_arg = at('noise_variance');
-lambda_arg = at('lambda');
-count_arg = at('sample_count');
 
 [entries] = estim_entries(sv);
 scales = c{work_arg}(3 * N + 1:4 * N);
@@ -77,11 +78,53 @@ hist.lambda = zeros(T, 1);
 hist.sample_count = zeros(T, 1);
 hist.regressor = zeros(T, N);
 
-if use_batch_entry(name)
-    error('estim:run:batch', 'estim_run: no batch entry is wired in');
+if batch
+    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K);
+else
+    [c, hist] = run_per_sample(name, c, u, y, w, hist, passed_entries(scales), progress, at);
 end
-step = str2func(name);
+hist.unit = unit;
+hist.widths = widths;
+hist.parameters = hist.theta .* repmat(unit(1) ./ unit(2:N).', T, 1);
+end
+
+% ---------------------------------------------------------------------------------------
+
+function passed = passed_entries(scales)
+% Entries the quantizer passes through unscaled: the regressor history takes them raw.
 passed = scales <= 0;
+end
+
+function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K)
+% The whole record in one call of NAME_run, which returns the histories of the loop below.
+T = size(y, 1);
+out = cell(1, K + 8);
+[out{:}] = feval([name '_run'], T, c{:}, u, y, w);
+c = out(1:K);
+hist.theta = out{K + 1};
+hist.prior_error = out{K + 2};
+hist.posterior_error = out{K + 3};
+hist.noise_variance = out{K + 4};
+hist.lambda = out{K + 5};
+hist.sample_count = out{K + 6};
+z = out{K + 7} / 16384;
+raw = out{K + 8};
+z(:, passed) = raw(:, passed);
+hist.regressor = z;
+end
+
+function [c, hist] = run_per_sample(name, c, u, y, w, hist, passed, progress, at)
+[nu, ny, nw] = deal(size(u, 2), size(y, 2), size(w, 2));
+T = size(y, 1);
+N = size(hist.regressor, 2);
+work_arg = at('RegressorWork');
+theta_arg = at('theta');
+prior_arg = at('prior_error');
+posterior_arg = at('posterior_error');
+noise_arg = at('noise_variance');
+lambda_arg = at('lambda');
+count_arg = at('sample_count');
+step = str2func(name);
 next_report = 1;
 for t = 1:T
     c{1}(1:nu) = u(t, :);
@@ -107,31 +150,35 @@ for t = 1:T
         next_report = next_report + 1;
     end
 end
-hist.unit = unit;
-hist.widths = widths;
-hist.parameters = hist.theta .* repmat(unit(1) ./ unit(2:N).', T, 1);
 end
 
 % ---------------------------------------------------------------------------------------
 
-function tf = use_batch_entry(name)
-% The one place that chooses between the per-sample calls below and a batch entry
-% (NAME_run) that runs a whole record in one call. The per-sample calls are what a script
-% does and what the results here are defined by; a batch entry is wired in here once its
-% calling form is settled.
-tf = false && exist([name '_run'], 'file') == 3;
+function tf = use_batch_entry(name, wanted)
+% The one place that chooses between the per-sample calls and the batch entry NAME_run,
+% which runs the whole record in one call and gives the same bits (the per-sample calls are
+% what a script does and what the results are defined by). The batch entry is taken when its
+% MEX file is on the path, unless the caller asks for the calls per sample.
+if ~(ischar(wanted) && strcmp(wanted, 'auto')) && ~((islogical(wanted) || isnumeric(wanted)) && isscalar(wanted))
+    error('estim:run:option', 'estim_run: ''batch'' must be true, false or ''auto''');
+end
+tf = ~(isequal(wanted, false) || isequal(wanted, 0)) && exist([name '_run'], 'file') == 3;
 end
 
 function v = option(pairs, key, default)
+known = {'progress', 'batch'};
 v = default;
 if mod(numel(pairs), 2) ~= 0
     error('estim:run:pairs', 'estim_run: options come in name, value pairs');
 end
 for k = 1:2:numel(pairs)
-    if ~ischar(pairs{k}) || ~strcmp(pairs{k}, key)
-        error('estim:run:option', 'estim_run: unknown option ''%s''; known: ''%s''', num2str(pairs{k}), key);
+    if ~ischar(pairs{k}) || ~any(strcmp(pairs{k}, known))
+        error('estim:run:option', 'estim_run: unknown option ''%s''; known: ''%s''', num2str(pairs{k}), ...
+              strjoin(known, ''', '''));
     end
-    v = pairs{k + 1};
+    if strcmp(pairs{k}, key)
+        v = pairs{k + 1};
+    end
 end
 end
 

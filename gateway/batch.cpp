@@ -1,0 +1,154 @@
+// Whole records in one call: the checks of T and the signals, and the loop of steps.
+#include "gateway/batch.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "gateway/regressor.h"
+
+namespace {
+
+// The host creates the histories with 32-bit signed dimensions.
+constexpr double BATCH_MAX_SAMPLES = 2147483647.0;
+
+constexpr const char* SIGNAL_NAMES[3] = {"u", "y", "w"};
+
+// Argument positions shared by every plug-in.
+constexpr int ARG_U_NEW = 1;
+constexpr int ARG_PRIOR_ERROR = 4;
+constexpr int ARG_POSTERIOR_ERROR = 5;
+
+double* arg(double* const* data, int position) noexcept
+{
+    return data[position - 1];
+}
+
+std::int32_t signal_channels(const StateFields& f, int signal) noexcept
+{
+    const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
+    return channels[signal];
+}
+
+bool signal_shape_fits(const ArgumentShape& shape, std::int64_t samples, std::int64_t channels) noexcept
+{
+    if (channels == 0) {
+        return shape.rows * shape.cols == 0;
+    }
+    if (shape.rows == samples && shape.cols == channels) {
+        return true;
+    }
+    return channels == 1 && shape.rows == 1 && shape.cols == samples;  // a row vector of one channel
+}
+
+// Sample t of every channel of a signal into the first channels of its new-sample argument.
+void put_sample(double* new_samples, const double* signal, std::int64_t samples, std::int32_t channels,
+                std::int64_t t) noexcept
+{
+    for (std::int32_t c = 0; c < channels; ++c) {
+        new_samples[c] = signal[t + c * samples];
+    }
+}
+
+// Row t of a T x width history from the first width elements of an array.
+void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
+                std::int64_t width) noexcept
+{
+    for (std::int64_t j = 0; j < width; ++j) {
+        history[t + j * samples] = values[j];
+    }
+}
+
+}  // namespace
+
+std::int64_t batch_history_width(int h, std::int32_t n) noexcept
+{
+    switch (h) {
+    case BATCH_THETA:
+        return n - 1;
+    case BATCH_CODES:
+    case BATCH_RAW:
+        return n;
+    default:
+        return 1;
+    }
+}
+
+bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& samples, CheckMessage& message)
+{
+    const int arg = BATCH_SAMPLES_ARG;
+    if (count != 1) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (T) has %lld elements; expected one whole number of samples >= 0", arg,
+                      static_cast<long long>(count));
+        return false;
+    }
+    const double t = value[0];
+    if (!(t >= 0.0 && t <= BATCH_MAX_SAMPLES && std::floor(t) == t)) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (T) is %.17g; expected a whole number of samples in 0 .. %.0f", arg, t,
+                      BATCH_MAX_SAMPLES);
+        return false;
+    }
+    samples = static_cast<std::int64_t>(t);
+    return true;
+}
+
+bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+                         const ArgumentShape shapes[3], CheckMessage& message)
+{
+    for (int s = 0; s < 3; ++s) {
+        const std::int64_t channels = signal_channels(f, s);
+        if (signal_shape_fits(shapes[s], samples, channels)) {
+            continue;
+        }
+        const int arg = batch_signal_arg(spec, s);
+        if (channels == 0) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (%s) is %lld x %lld; expected an empty array: StateVector element %d "
+                          "(%s_channels) is 0",
+                          arg, SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
+                          static_cast<long long>(shapes[s].cols), s, SIGNAL_NAMES[s]);
+        } else {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (%s) is %lld x %lld; expected samples by channels, T x %s_channels = "
+                          "%lld x %lld",
+                          arg, SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
+                          static_cast<long long>(shapes[s].cols), SIGNAL_NAMES[s], static_cast<long long>(samples),
+                          static_cast<long long>(channels));
+        }
+        return false;
+    }
+    return true;
+}
+
+StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept
+{
+    return unpack_state(data[spec.state_arg - 1], spec.state_count);
+}
+
+void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s,
+               double* const* histories) noexcept
+{
+    const StateFields f = batch_state_fields(spec, data);
+    const std::int32_t n = f.regressor_length;  // no step changes it
+    const double* const signals[3] = {s.u, s.y, s.w};
+
+    // What each history records: the first elements of these arrays, in BatchHistory order.
+    const RegressorWork w = regressor_work(arg(data, spec.work_arg), n);
+    const double* const sources[BATCH_HISTORY_COUNT] = {
+        arg(data, spec.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
+        arg(data, spec.noise_variance_arg), arg(data, spec.lambda_arg),  arg(data, spec.sample_count_arg),
+        w.codes,                            w.raw};
+
+    for (std::int64_t t = 0; t < s.samples; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            put_sample(arg(data, ARG_U_NEW + k), signals[k], s.samples, signal_channels(f, k), t);
+        }
+        spec.plugin->step(data);
+        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+            if (histories[h] != nullptr) {
+                record_row(histories[h], s.samples, t, sources[h], batch_history_width(h, n));
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+// Whole records in one call: T steps of a plug-in on one array set, recording after every step
+// what a script collects from a per-sample loop. Host-free; the MEX entry is in mex_gateway.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "gateway/plugin.h"
+#include "gateway/state.h"
+
+// The histories, in output order. Each is T x width, column-major (sample t of column j at
+// t + j * T): theta entries 1 .. N-1; the first entry of prior_error, posterior_error,
+// noise_variance, lambda and sample_count; blocks codes and raw of RegressorWork (N each).
+enum BatchHistory : int {
+    BATCH_THETA,
+    BATCH_PRIOR_ERROR,
+    BATCH_POSTERIOR_ERROR,
+    BATCH_NOISE_VARIANCE,
+    BATCH_LAMBDA,
+    BATCH_SAMPLE_COUNT,
+    BATCH_CODES,
+    BATCH_RAW,
+    BATCH_HISTORY_COUNT
+};
+
+// Columns of history h for regressor length n.
+std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
+
+// Where a plug-in keeps the arrays the batch entry reads and records (1-based argument
+// positions of the plug-in's own call); prior_error and posterior_error are 4 and 5 in all.
+struct BatchSpec {
+    const PluginSpec* plugin;
+    const char* name;  // of the batch entry, "estim_a_run"
+    int state_arg, state_count, work_arg;
+    int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
+};
+
+// The signals of a record: samples x channels, column-major (sample t of channel c at
+// t + c * samples), channels from the StateVector. A signal without channels may be null.
+struct BatchSignals {
+    std::int64_t samples;
+    const double *u, *y, *w;
+};
+
+// Rows and columns of an argument as the host gives them.
+struct ArgumentShape {
+    std::int64_t rows, cols;
+};
+
+// Argument positions of a batch call: T, then the K arrays, then u, y, w.
+inline constexpr int BATCH_SAMPLES_ARG = 1;
+inline int batch_signal_arg(const BatchSpec& spec, int signal) noexcept  // signal 0, 1, 2: u, y, w
+{
+    return spec.plugin->array_count + 2 + signal;
+}
+
+// T: one finite whole number >= 0 (at most 2^53). count: elements of the argument.
+bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& samples, CheckMessage& message);
+
+// u, y, w against the channel counts of f: T x channels each; a one-channel signal may also be a
+// row of T, and a signal without channels any empty array.
+bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+                         const ArgumentShape shapes[3], CheckMessage& message);
+
+// The StateVector of a set that passed the plug-in's check.
+StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept;
+
+// Runs s.samples steps in place on the K arrays of data, which passed the plug-in's check (a
+// step leaves a valid StateVector valid, so one check covers the record). Before step t the
+// first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
+// them; after it, row t of every history whose pointer is not null is written. Allocates nothing.
+void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s,
+               double* const* histories) noexcept;
