@@ -1,0 +1,149 @@
+// The per-sample reference loop and the bitwise comparison of a batch run with it.
+#include "batch_reference.h"
+
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int STATE_REGRESSOR_LENGTH = 21;  // StateVector element
+
+std::uint64_t bits_of(double x)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Compares a and b bit for bit; returns false after one failure naming the first difference.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b, const std::string& what)
+{
+    if (a.size() != b.size()) {
+        ADD_FAILURE() << what << ": " << a.size() << " elements per sample, " << b.size() << " in the batch";
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (bits_of(a[i]) != bits_of(b[i])) {
+            ADD_FAILURE() << what << " element " << i << ": per sample " << a[i] << ", batch " << b[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t regressor_length(const ArraySet& set, int state_vector)
+{
+    return static_cast<std::int32_t>(set[static_cast<std::size_t>(state_vector - 1)][STATE_REGRESSOR_LENGTH]);
+}
+
+}  // namespace
+
+Record make_record(std::int64_t samples, int nu, int ny, int nw, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    Record r;
+    r.samples = samples;
+    r.nu = nu;
+    r.ny = ny;
+    r.nw = nw;
+    const auto size = [samples](int channels) { return static_cast<std::size_t>(samples * channels); };
+    r.u.resize(size(nu));
+    r.y.resize(size(ny));
+    r.w.resize(size(nw));
+    for (double& x : r.u) x = uniform(rng);
+    for (double& x : r.w) x = 2.0 * uniform(rng);
+    for (int c = 0; c < ny; ++c) {
+        double y1 = 0.0, y2 = 0.0, u1 = 0.0;
+        for (std::int64_t t = 0; t < samples; ++t) {
+            const double yt = 1.5 * y1 - 0.7 * y2 + u1 + 0.05 * uniform(rng) + 0.1 * c;
+            r.y[static_cast<std::size_t>(t + c * samples)] = yt;
+            y2 = y1;
+            y1 = yt;
+            u1 = nu > 0 ? r.u[static_cast<std::size_t>(t)] : 0.0;
+        }
+    }
+    return r;
+}
+
+RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, ArraySet set, const Record& r)
+{
+    const std::int32_t n = regressor_length(set, args.state_vector);
+    RunResult out;
+    out.histories.resize(BATCH_HISTORY_COUNT);
+    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+        out.histories[static_cast<std::size_t>(h)].assign(
+            static_cast<std::size_t>(r.samples * batch_history_width(h, n)), 0.0);
+    }
+    const auto array = [&set](int arg) -> std::vector<double>& { return set[static_cast<std::size_t>(arg - 1)]; };
+    for (std::int64_t t = 0; t < r.samples; ++t) {
+        const std::size_t row = static_cast<std::size_t>(t);
+        const auto sample = [&](const std::vector<double>& s, int c) {
+            return s[static_cast<std::size_t>(t + c * r.samples)];
+        };
+        for (int c = 0; c < r.nu; ++c) array(1)[static_cast<std::size_t>(c)] = sample(r.u, c);
+        for (int c = 0; c < r.ny; ++c) array(2)[static_cast<std::size_t>(c)] = sample(r.y, c);
+        for (int c = 0; c < r.nw; ++c) array(3)[static_cast<std::size_t>(c)] = sample(r.w, c);
+        HarnessResult call = harness_call(spec, set);
+        if (!call.ok) {
+            out.error = "call " + std::to_string(t + 1) + ": " + call.error;
+            return out;
+        }
+        set = std::move(call.outputs);
+        const auto record = [&](int h, const double* values) {
+            const std::size_t width = static_cast<std::size_t>(batch_history_width(h, n));
+            for (std::size_t j = 0; j < width; ++j) {
+                out.histories[static_cast<std::size_t>(h)][row + j * static_cast<std::size_t>(r.samples)] = values[j];
+            }
+        };
+        const double* work = array(args.regressor_work).data();
+        record(BATCH_THETA, array(args.theta).data());
+        record(BATCH_PRIOR_ERROR, array(4).data());
+        record(BATCH_POSTERIOR_ERROR, array(5).data());
+        record(BATCH_NOISE_VARIANCE, array(args.noise_variance).data());
+        record(BATCH_LAMBDA, array(args.lambda).data());
+        record(BATCH_SAMPLE_COUNT, array(args.sample_count).data());
+        record(BATCH_CODES, work + n);
+        record(BATCH_RAW, work);
+    }
+    out.last = std::move(set);
+    return out;
+}
+
+RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r)
+{
+    const std::int32_t n = regressor_length(set, spec.state_arg);
+    RunResult out;
+    out.histories.resize(BATCH_HISTORY_COUNT);
+    std::vector<double*> histories;
+    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+        std::vector<double>& history = out.histories[static_cast<std::size_t>(h)];
+        history.assign(static_cast<std::size_t>(r.samples * batch_history_width(h, n)), 0.0);
+        histories.push_back(history.data());
+    }
+    std::vector<double*> data;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        data.push_back(set[k].empty() ? nullptr : set[k].data());
+    }
+    batch_run(spec, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data());
+    out.last = std::move(set);
+    return out;
+}
+
+void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why)
+{
+    ASSERT_EQ(per_sample.error, "") << why;
+    ASSERT_EQ(per_sample.last.size(), batch.last.size()) << why;
+    for (std::size_t k = 0; k < batch.last.size(); ++k) {
+        if (!same_bits(per_sample.last[k], batch.last[k], why + ", argument " + std::to_string(k + 1))) {
+            return;
+        }
+    }
+    for (std::size_t h = 0; h < batch.histories.size(); ++h) {
+        if (!same_bits(per_sample.histories[h], batch.histories[h], why + ", history " + std::to_string(h + 1))) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// The batch entry as the host calls it, through our MEX layer: the record against batch_run,
+// histories of the requested outputs only, and every rejection before anything is created.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "batch_reference.h"
+#include "gateway/mex_gateway.h"
+#include "mex_layer.h"
+#include "tests/estim_a/estim_a_fixture.h"
+
+namespace {
+
+constexpr int K = ESTIM_A_ARRAY_COUNT;
+constexpr std::int64_t T = 20;
+
+// The arguments of one batch call, owned here: T, the array set, u, y, w.
+struct BatchCall {
+    std::vector<MexArrayPtr> in;
+
+    BatchCall(const ArraySet& set, const Record& r)
+    {
+        in.emplace_back(mex_layer_real(1, 1, {static_cast<double>(r.samples)}));
+        for (const ShapedArray& a : set.arrays) {
+            in.emplace_back(mex_layer_real(static_cast<mwSize>(a.rows), static_cast<mwSize>(a.cols), a.values));
+        }
+        const auto rows = static_cast<mwSize>(r.samples);
+        in.emplace_back(mex_layer_real(rows, r.nu, r.u));
+        in.emplace_back(mex_layer_real(rows, r.ny, r.y));
+        in.emplace_back(mex_layer_real(rows, r.nw, r.w));
+    }
+
+    MexArrayPtr& signal(int s) { return in[static_cast<std::size_t>(K + 1 + s)]; }
+
+    // Runs the entry with nlhs outputs; returns them, or the error text in `error`.
+    std::vector<MexArrayPtr> run(int nlhs, std::string& error, int nrhs = -1)
+    {
+        std::vector<const mxArray*> prhs;
+        for (const MexArrayPtr& a : in) prhs.push_back(a.get());
+        std::vector<mxArray*> plhs(static_cast<std::size_t>(K + BATCH_HISTORY_COUNT + 1), nullptr);
+        std::vector<MexArrayPtr> out;
+        try {
+            gateway_batch_run(nlhs, plhs.data(), nrhs < 0 ? static_cast<int>(prhs.size()) : nrhs, prhs.data(),
+                              estim_a_batch);
+        } catch (const MexError& e) {
+            error = e.what();
+            return out;
+        }
+        for (int k = 0; k < nlhs; ++k) out.emplace_back(plhs[static_cast<std::size_t>(k)]);
+        return out;
+    }
+};
+
+ArraySet first_set()
+{
+    EstimASetup s;
+    s.forgetting_mode = 1;
+    return estim_a_arrays(s);
+}
+
+TEST(BatchCalls, TheEntryReturnsTheArraysOfBatchRunAndTheRequestedHistories)
+{
+    const ArraySet set = first_set();
+    const Record r = make_record(T, 1, 1, 0, 21);
+    const RunResult expected = run_batch(estim_a_batch, set, r);
+    const auto n = static_cast<std::int32_t>(set[IX_STATE_VECTOR][SV_REGRESSOR_LENGTH]);
+
+    for (const int histories : {static_cast<int>(BATCH_HISTORY_COUNT), 3, 0}) {
+        BatchCall call(set, r);
+        std::string error;
+        const std::vector<MexArrayPtr> out = call.run(K + histories, error);
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(K + histories));
+        for (int k = 0; k < K; ++k) {
+            const std::vector<double> got = mex_layer_values(out[static_cast<std::size_t>(k)].get());
+            const std::vector<double>& want = expected.last[static_cast<std::size_t>(k)];
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0) << "argument " << k + 1;
+            EXPECT_EQ(mex_layer_values(call.in[static_cast<std::size_t>(k + 1)].get()), set[static_cast<std::size_t>(k)])
+                << "input " << k + 2 << " was written";
+        }
+        for (int h = 0; h < histories; ++h) {
+            const mxArray* a = out[static_cast<std::size_t>(K + h)].get();
+            EXPECT_EQ(mxGetM(a), static_cast<std::size_t>(T)) << "history " << h + 1;
+            EXPECT_EQ(mxGetN(a), static_cast<std::size_t>(batch_history_width(h, n))) << "history " << h + 1;
+            const std::vector<double> got = mex_layer_values(a);
+            const std::vector<double>& want = expected.histories[static_cast<std::size_t>(h)];
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0) << "history " << h + 1;
+        }
+    }
+}
+
+TEST(BatchCalls, NoSamplesGiveTheArraysBackAndEmptyHistories)
+{
+    const ArraySet set = first_set();
+    BatchCall call(set, make_record(0, 1, 1, 0, 1));
+    std::string error;
+    const std::vector<MexArrayPtr> out = call.run(K + BATCH_HISTORY_COUNT, error);
+    ASSERT_EQ(error, "");
+    for (int k = 0; k < K; ++k) {
+        EXPECT_EQ(mex_layer_values(out[static_cast<std::size_t>(k)].get()), set[static_cast<std::size_t>(k)]);
+    }
+    EXPECT_EQ(mxGetM(out[K + BATCH_THETA].get()), 0U);
+    EXPECT_EQ(mxGetN(out[K + BATCH_THETA].get()), 4U);
+}
+
+TEST(BatchCalls, ASignalOfOneChannelMayBeARow)
+{
+    const ArraySet set = first_set();
+    const Record r = make_record(T, 1, 1, 0, 5);
+    BatchCall column(set, r);
+    BatchCall row(set, r);
+    row.signal(0).reset(mex_layer_real(1, static_cast<mwSize>(T), r.u));
+    row.signal(2).reset(mex_layer_real(1, 0, {}));  // any empty array for no channels
+    std::string error;
+    const std::vector<MexArrayPtr> a = column.run(K, error);
+    const std::vector<MexArrayPtr> b = row.run(K, error);
+    ASSERT_EQ(error, "");
+    for (int k = 0; k < K; ++k) {
+        EXPECT_EQ(mex_layer_values(a[static_cast<std::size_t>(k)].get()), mex_layer_values(b[static_cast<std::size_t>(k)].get()));
+    }
+}
+
+struct Rejection {
+    std::function<void(BatchCall&, int& nlhs, int& nrhs)> change;
+    const char* message;  // the start of the error text
+};
+
+void set_samples(BatchCall& c, std::vector<double> values)
+{
+    c.in[0].reset(mex_layer_real(1, static_cast<mwSize>(values.size()), values));
+}
+
+TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Rejection cases[] = {
+        {[](BatchCall&, int&, int& nrhs) { nrhs = K + 3; },
+         "expected 29 input arguments (T, the 25 arrays of estim_a, u, y, w), got 28"},
+        {[](BatchCall&, int& nlhs, int&) { nlhs = K - 1; }, "expected 25 to 33 outputs (the 25 arrays, then up to 8 histories), got 24"},
+        {[](BatchCall&, int& nlhs, int&) { nlhs = K + 9; }, "expected 25 to 33 outputs"},
+        {[](BatchCall& c, int&, int&) { set_samples(c, {2.5}); }, "argument 1 (T) is 2.5; expected a whole number of samples"},
+        {[](BatchCall& c, int&, int&) { set_samples(c, {-1.0}); }, "argument 1 (T) is -1;"},
+        {[nan](BatchCall& c, int&, int&) { set_samples(c, {nan}); }, "argument 1 (T) is nan;"},
+        {[](BatchCall& c, int&, int&) { set_samples(c, {20.0, 20.0}); }, "argument 1 (T) has 2 elements; expected one whole number"},
+        {[](BatchCall& c, int&, int&) { c.in[0].reset(mex_layer_non_double(1, 1)); }, "argument 1 (T) is not a double array"},
+        {[](BatchCall& c, int&, int&) { c.signal(0).reset(mex_layer_real(19, 1, std::vector<double>(19, 0.0))); },
+         "argument 27 (u) is 19 x 1; expected samples by channels, T x u_channels = 20 x 1"},
+        {[](BatchCall& c, int&, int&) { c.signal(1).reset(mex_layer_real(20, 2, std::vector<double>(40, 0.0))); },
+         "argument 28 (y) is 20 x 2; expected samples by channels, T x y_channels = 20 x 1"},
+        {[](BatchCall& c, int&, int&) { c.signal(2).reset(mex_layer_real(20, 1, std::vector<double>(20, 0.0))); },
+         "argument 29 (w) is 20 x 1; expected an empty array: StateVector element 2 (w_channels) is 0"},
+        {[](BatchCall& c, int&, int&) { c.signal(0).reset(mex_layer_sparse(20, 1)); }, "argument 27 (u) is a sparse array"},
+        // The plug-in's own checks, with the numbers of this call: T is argument 1.
+        {[](BatchCall& c, int&, int&) {
+             std::vector<double> sv = mex_layer_values(c.in[IX_STATE_VECTOR + 1].get());
+             sv[SV_FACTOR_LENGTH] = 9.0;
+             c.in[IX_STATE_VECTOR + 1].reset(mex_layer_real(24, 1, sv));
+         },
+         "argument 25 (StateVector) element 22 (factor_length) is 9"},
+        {[](BatchCall& c, int&, int&) { c.in[IX_THETA + 1].reset(mex_layer_real(4, 1, std::vector<double>(4, 0.0))); },
+         "argument 15 (theta) has 4 elements, needs N = regressor_length = 5"},
+        {[](BatchCall& c, int&, int&) {
+             std::vector<double> sv = mex_layer_values(c.in[IX_STATE_VECTOR + 1].get());
+             sv[4] = 3.0;  // u_position past the last block of u_line
+             c.in[IX_STATE_VECTOR + 1].reset(mex_layer_real(24, 1, sv));
+         },
+         "argument 25 (StateVector) element 4 (u_position) = 3 is not a multiple of u_channels = 1 in 0 .. 2 "
+         "(line u_line, argument 11)"},
+    };
+    for (const Rejection& r : cases) {
+        BatchCall call(first_set(), make_record(T, 1, 1, 0, 3));
+        int nlhs = K + BATCH_HISTORY_COUNT;
+        int nrhs = K + 4;
+        r.change(call, nlhs, nrhs);
+        const std::int64_t live = mex_layer_live_arrays();
+        std::string error;
+        call.run(nlhs, error, nrhs);
+        EXPECT_EQ(error.rfind(r.message, 0), 0U) << "expected: " << r.message << "\n     got: " << error;
+        EXPECT_EQ(mex_layer_live_arrays(), live) << r.message << ": a rejected call created outputs";
+    }
+}
+
+}  // namespace

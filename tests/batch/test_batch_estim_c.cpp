@@ -1,0 +1,50 @@
+// estim_c_run against the per-sample loop: extraction periods and countdowns, the residual
+// sample choice, auxiliary and residual lines with differencing, both layouts, bit for bit.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "batch_reference.h"
+#include "tests/estim_c/estim_c_fixture.h"
+
+namespace {
+
+constexpr RecordedArgs ESTIM_C_RECORDED{ESTIM_C_THETA, ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT, ESTIM_C_LAMBDA,
+                                        ESTIM_C_STATE_VECTOR, ESTIM_C_REGRESSOR_WORK};
+
+constexpr int SV_INTERLEAVE = 16;  // StateVector element
+
+struct BatchCase {
+    const char* why;
+    std::function<void(EstimCConfig&)> setup;
+    std::function<void(ArraySet&)> change;  // may be empty
+};
+
+TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
+{
+    const BatchCase cases[] = {
+        {"extraction every step", [](EstimCConfig&) {}, {}},
+        {"extraction every fourth step, first after three",
+         [](EstimCConfig& c) { c.extract_period = 4; c.extract_countdown = 3; }, {}},
+        {"extraction off", [](EstimCConfig& c) { c.extract_period = 0; }, {}},
+        {"residual line fed by rho(n, n), differenced, with an auxiliary group",
+         [](EstimCConfig& c) { c.w_lags = 1; c.e_lags = 2; c.e_difference = 1; c.error_select = 1; }, {}},
+        {"residual line fed by the posterior error",
+         [](EstimCConfig& c) { c.e_lags = 1; c.extract_period = 1; }, {}},
+        {"interleaved layout", [](EstimCConfig& c) { c.u_delay = 0; },
+         [](ArraySet& a) { state_element(a, SV_INTERLEAVE) = 1.0; }},
+    };
+    for (const BatchCase& c : cases) {
+        EstimCConfig config;
+        c.setup(config);
+        ArraySet set = estim_c_fixture(config);
+        if (c.change) {
+            c.change(set);
+        }
+        const Record r = make_record(150, 1, 1, 1, 13);
+        expect_same_bits(run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r), run_batch(estim_c_batch, set, r),
+                         c.why);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+% The batch entries estim_a_run, estim_b_run and estim_c_run in Octave: every array and history
+% bit for bit against one plug-in call per sample, across layouts, forgetting modes and extraction
+% periods; estim_run gives the same record on both paths; bad T and signals are refused by name.
+
+here = fileparts(mfilename('fullpath'));
+addpath(fullfile(here, '..', 'matlab'));   % arx_record
+addpath(fullfile(here, '..', 'gateway'));  % bits_equal
+
+[u, y] = arx_record(300, 0.05, 7);
+w = 0.5 * sin(0.1 * (1:300)');
+cases = {
+  'estim_a', {'forgetting_mode', 'computed'}
+  'estim_a', {'forgetting_mode', 'directional', 'lambda', 0.98, 'layout', 'interleaved'}
+  'estim_a', {'forgetting_mode', 'exponential', 'nw', 1, 'w_lags', 1, 'e_lags', 1, 'difference', [1 0 1 1]}
+  'estim_b', {'extract_period', 1}
+  'estim_b', {'extract_period', 3, 'extract_countdown', 2, 'layout', 'interleaved', 'prior_weight', 0}
+  'estim_b', {'extract_period', 0, 'nw', 1, 'w_lags', 2, 'y_difference', 1}
+  'estim_c', {'extract_period', 1, 'e_lags', 1}
+  'estim_c', {'extract_period', 4, 'extract_countdown', 3, 'layout', 'interleaved', 'error_select', 1, 'e_lags', 1}
+  'estim_c', {'extract_period', 0, 'nw', 1, 'w_lags', 1}
+};
+flat = @(cc) cell2mat(cellfun(@(x) x(:), cc(:), 'UniformOutput', false));
+for k = 1:rows(cases)
+  name = cases{k, 1};
+  settings = [{'u_lags', 2, 'y_lags', 2, 'y_scale', 10, 'width', 12}, cases{k, 2}];
+  [c0, cfg] = estim_setup(name, settings{:});
+  what = sprintf('%s with %s', name, strjoin(cellfun(@num2str, cases{k, 2}, 'UniformOutput', false), ' '));
+  ws = w(:, ones(1, cfg.nw));
+
+  % One call per sample, written out as a script would.
+  c = c0;
+  N = cfg.N;
+  work_arg = find(strcmp(estim_names(name), 'RegressorWork'));
+  theta = zeros(300, N - 1);
+  codes = zeros(300, N);
+  for t = 1:300
+    c{1}(1) = u(t);  c{2}(1) = y(t);  c{3}(1:cfg.nw) = ws(t, :);
+    [c{:}] = feval(name, c{:});
+    th = c{14};  theta(t, :) = th(1:N - 1);
+    work = c{work_arg};  codes(t, :) = work(N + 1:2 * N);
+  end
+  K = numel(c0);
+  out = cell(1, K + 8);
+  [out{:}] = feval([name '_run'], 300, c0{:}, u, y, ws);
+  if ~bits_equal(flat(out(1:K)), flat(c))
+    error('%s: the array set after the batch differs from the per-sample loop', what);
+  end
+  if ~bits_equal(out{K + 1}, theta) || ~bits_equal(out{K + 7}, codes)
+    error('%s: the theta or codes history differs from the per-sample loop', what);
+  end
+
+  [h1, c1] = estim_run(name, c0, u, y, ws, 'batch', false);
+  [h2, c2] = estim_run(name, c0, u, y, ws);
+  if ~bits_equal(flat(c1), flat(c2))
+    error('%s: estim_run gives another array set through the batch entry', what);
+  end
+  f = fieldnames(h1);
+  for j = 1:numel(f)
+    if ~bits_equal(h1.(f{j}), h2.(f{j}))
+      error('%s: estim_run history %s differs through the batch entry', what, f{j});
+    end
+  end
+end
+
+% Refused calls name the argument by its place in the batch call.
+c = estim_setup('estim_a');
+K = numel(c);
+refusals = {
+  {2.5, c{:}, u, y, []},          'argument 1 (T) is 2.5'
+  {300, c{:}, u(1:299), y, []},   'argument 27 (u) is 299 x 1; expected samples by channels, T x u_channels = 300 x 1'
+  {300, c{:}, u, [y y], []},      'argument 28 (y) is 300 x 2'
+  {300, c{:}, u, y, w},           'argument 29 (w) is 300 x 1; expected an empty array'
+  {300, c{1:end - 1}, u, y, []},  'expected 29 input arguments'
+};
+for k = 1:rows(refusals)
+  args = refusals{k, 1};
+  try
+    out = cell(1, K);
+    [out{:}] = estim_a_run(args{:});
+    error('estim_a_run accepted a call that should fail with: %s', refusals{k, 2});
+  catch err
+    if isempty(strfind(err.message, refusals{k, 2}))
+      error('expected an error with "%s", got "%s"', refusals{k, 2}, err.message);
+    end
+  end
+end
