@@ -1,8 +1,7 @@
 % lns_op in Octave: worked examples of each operation (word and status together), the shape of
 % the results, scalar operands, one output only, refused calls and the help text.
 function test_lns_op()
-  % The MEX file comes first: a same-named file elsewhere on the path must not shadow it.
-  addpath(fullfile(getenv('ESTIM_BUILD_DIR'), 'mex'));
+  % No comment-only file of the same name on the path may stand in for the MEX file.
   assert(strcmp(which('lns_op')(end-3:end), '.mex'), 'lns_op resolves to %s', which('lns_op'));
 
   Z = 131072; INV = 393216;
