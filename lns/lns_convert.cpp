@@ -9,9 +9,22 @@ constexpr double LN_2 = 0.6931471805599453;  // the double nearest ln 2, as log(
 
 }  // namespace
 
-double lns_log_q10_by_formula(double magnitude) noexcept
+LnsResult lns_word_from_double_by_formula(double x) noexcept
 {
-    return std::floor((std::log(magnitude) / LN_2) * 1024.0 + 0.5);
+    if (x == 0.0) {
+        return {LNS_ZERO, LnsStatus::zero};
+    }
+    // x < 0 and NaN take the negative branch; a NaN log fails both range tests and its
+    // truncation gives INT32_MIN, whose log field is zero: the word of -1.0.
+    const int sign = x > 0.0 ? 0 : 1;
+    const double log_q10 = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * 1024.0 + 0.5);
+    if (log_q10 > LNS_LOG_MAX) {
+        return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
+    }
+    if (log_q10 < -LNS_LOG_MAX) {
+        return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
+    }
+    return {lns_signed_word(trunc_to_int32(log_q10), sign), static_cast<LnsStatus>(sign)};
 }
 
 void lns_from_double(const double* src, int count, double* dst, double* status_dst) noexcept

@@ -1,16 +1,24 @@
 // Integer semantics of the LNS model, written once: truncation of doubles, floor shifts, rounding.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
 // Toward zero; a NaN or a value outside int32 gives INT32_MIN, never undefined behaviour.
-// Values in (-2^31 - 1, -2^31] truncate to INT32_MIN as well, so one test of the magnitude
-// serves both ends; it is written as a select, so that compilers need not branch on the value.
+// On x86-64 that is exactly what the truncating conversion instruction returns, so it is used
+// as it stands; the asm keeps a compiler from folding it for constants with other rules.
+// Elsewhere, values in (-2^31 - 1, -2^31] truncate to INT32_MIN as well, so one test of the
+// magnitude serves both ends.
 constexpr std::int32_t trunc_to_int32(double x) noexcept
 {
-    const double magnitude = std::is_constant_evaluated() ? (x < 0.0 ? -x : x) : std::fabs(x);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (!std::is_constant_evaluated()) {
+        std::int32_t t;
+        asm("cvttsd2si %1, %0" : "=r"(t) : "x"(x));
+        return t;
+    }
+#endif
+    const double magnitude = x < 0.0 ? -x : x;
     const bool in_range = magnitude < 2147483648.0;  // false for a NaN
     return static_cast<std::int32_t>(in_range ? x : -2147483648.0);
 }
