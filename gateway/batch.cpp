@@ -121,6 +121,28 @@ bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64
     return true;
 }
 
+bool batch_check_new_samples(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+                             const std::int64_t* counts, CheckMessage& message)
+{
+    if (samples == 0) {
+        return true;  // no step, nothing written
+    }
+    for (int s = 0; s < 3; ++s) {
+        const std::int64_t channels = signal_channels(f, s);
+        const int k = ARG_U_NEW + s;  // the plug-in's own argument position
+        if (counts[k - 1] >= channels) {
+            continue;
+        }
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (%s) has %lld elements, needs %s_channels = %lld: every step of the record "
+                      "puts a sample of %s there",
+                      k + 1, spec.plugin->arg_names[k - 1], static_cast<long long>(counts[k - 1]), SIGNAL_NAMES[s],
+                      static_cast<long long>(channels), SIGNAL_NAMES[s]);
+        return false;
+    }
+    return true;
+}
+
 StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept
 {
     return unpack_state(data[spec.state_arg - 1], spec.state_count);

@@ -61,6 +61,12 @@ bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& 
 bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
                          const ArgumentShape shapes[3], CheckMessage& message);
 
+// u_new, y_new and w_new (counts: elements of the K arrays) hold the channels that every step of
+// a record writes into them, also where the plug-in itself never reads them (a line that is
+// not pushed). Argument numbers in the message are those of the batch call.
+bool batch_check_new_samples(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+                             const std::int64_t* counts, CheckMessage& message);
+
 // The StateVector of a set that passed the plug-in's check.
 StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept;
 

@@ -125,7 +125,9 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
         const mxArray* a = prhs[arrays + 1 + s];
         shapes[s] = {static_cast<std::int64_t>(mxGetM(a)), static_cast<std::int64_t>(mxGetN(a))};
     }
-    return batch_check_signals(spec, batch_state_fields(spec, data), samples, shapes, message);
+    const StateFields f = batch_state_fields(spec, data);
+    return batch_check_new_samples(spec, f, samples, counts, message) &&
+           batch_check_signals(spec, f, samples, shapes, message);
 }
 
 }  // namespace

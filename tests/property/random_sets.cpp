@@ -255,6 +255,16 @@ const PluginSpec& plugin_spec(Plugin p)
     return estim_c_plugin;
 }
 
+const BatchSpec& batch_spec(Plugin p)
+{
+    switch (p) {
+    case Plugin::a: return estim_a_batch;
+    case Plugin::b: return estim_b_batch;
+    case Plugin::c: break;
+    }
+    return estim_c_batch;
+}
+
 const char* plugin_name(Plugin p) { return plugin_spec(p).name; }
 
 int state_vector_arg(Plugin p)

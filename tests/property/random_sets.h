@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "array_set.h"
+#include "gateway/batch.h"
 #include "gateway/plugin.h"
 
 enum class Plugin { a, b, c };
 inline constexpr Plugin ALL_PLUGINS[] = {Plugin::a, Plugin::b, Plugin::c};
 
 const PluginSpec& plugin_spec(Plugin p);
+const BatchSpec& batch_spec(Plugin p);  // the plug-in's batch entry
 const char* plugin_name(Plugin p);
 int state_vector_arg(Plugin p);  // 1-based argument position of the StateVector
 
