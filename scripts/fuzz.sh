@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Robustness runs with clang's sanitizers: the libFuzzer targets of the three plug-ins for the
-# given time each (in parallel), the property and thread tests under AddressSanitizer and
+# Robustness runs with clang's sanitizers: the libFuzzer targets of the three plug-ins and their
+# batch entries for the given time each (in parallel), the property and thread tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer. Exits nonzero on any
 # crash, sanitizer report or failed test.
 #
@@ -13,7 +13,8 @@ seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 tsan_build=${build}-tsan
 jobs=${FUZZ_JOBS:-$(nproc)}
-plugins=(estim_a estim_b estim_c)
+# The three plug-ins and their batch entries, one libFuzzer target each.
+plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (scripts/test.sh installs clang and libclang-rt-14-dev)" >&2
@@ -28,7 +29,7 @@ echo "fuzz: building the sanitizer configurations in $build and $tsan_build"
 mkdir -p "$build" "$tsan_build"
 cmake -S . -B "$build" "${common[@]}" -DESTIM_FUZZ=ON -DCMAKE_CXX_FLAGS="$asan_flags" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target fuzz_estim_a fuzz_estim_b fuzz_estim_c test_property test_threads \
+cmake --build "$build" -j "$jobs" --target "${plugins[@]/#/fuzz_}" test_property test_threads \
   >"$build/build.log" 2>&1 || { tail -50 "$build/build.log"; exit 1; }
 cmake -S . -B "$tsan_build" "${common[@]}" -DCMAKE_CXX_FLAGS="$tsan_flags" >"$tsan_build/configure.log" 2>&1 ||
   { cat "$tsan_build/configure.log"; exit 1; }

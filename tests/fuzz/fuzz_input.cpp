@@ -26,6 +26,7 @@ struct ByteReader {
     }
 };
 
+// Low four bits of a trailer byte.
 FuzzArrayKind kind_from_byte(std::uint8_t b)
 {
     // Mostly real doubles, so that a trailer of random bytes still reaches the plug-in's checks.
@@ -45,6 +46,18 @@ int output_count_from_byte(std::uint8_t b, int input_count)
     case 2: return input_count + 1;
     default: return b >> 2;  // 0 .. 63
     }
+}
+
+// High four bits of a trailer byte: an array `trim` elements short of what its header said,
+// as one column, without moving the bytes of the arrays after it.
+void trim_array(FuzzArray& a, unsigned trim)
+{
+    if (trim == 0 || trim > a.values.size()) {
+        return;
+    }
+    a.values.resize(a.values.size() - trim);
+    a.rows = static_cast<std::uint32_t>(a.values.size());
+    a.cols = 1;
 }
 
 }  // namespace
@@ -76,7 +89,75 @@ FuzzCall decode_fuzz_call(const std::uint8_t* data, std::size_t size)
         call.output_count = output_count_from_byte(static_cast<std::uint8_t>(r.take(1)), static_cast<int>(count));
     }
     for (std::size_t k = 0; k < call.arrays.size() && r.left() > 0; ++k) {
-        call.arrays[k].kind = kind_from_byte(static_cast<std::uint8_t>(r.take(1)));
+        const auto b = static_cast<std::uint8_t>(r.take(1));
+        FuzzArray& a = call.arrays[k];
+        a.kind = kind_from_byte(b);
+        trim_array(a, b >> 4);
     }
     return call;
+}
+
+namespace {
+
+void put(std::vector<std::uint8_t>& out, std::uint64_t v, int n)
+{
+    for (int b = 0; b < n; ++b) {
+        out.push_back(static_cast<std::uint8_t>((v >> (8 * b)) & 0xFFU));
+    }
+}
+
+std::uint8_t kind_byte(FuzzArrayKind kind)
+{
+    switch (kind) {
+    case FuzzArrayKind::complex: return 13;
+    case FuzzArrayKind::sparse: return 14;
+    case FuzzArrayKind::non_double: return 15;
+    case FuzzArrayKind::real: break;
+    }
+    return 0;
+}
+
+std::uint8_t output_count_byte(int output_count, int input_count)
+{
+    if (output_count == input_count) {
+        return 0;
+    }
+    if (output_count == input_count - 1) {
+        return 1;
+    }
+    if (output_count == input_count + 1) {
+        return 2;
+    }
+    const int n = output_count < 0 ? 0 : (output_count > 63 ? 63 : output_count);
+    return static_cast<std::uint8_t>((n << 2) | 3);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_fuzz_call(const FuzzCall& call)
+{
+    std::vector<std::uint8_t> out;
+    const auto count = static_cast<int>(call.arrays.size());
+    put(out, static_cast<std::uint64_t>(count), 4);
+    std::size_t last_special = 0;  // one past the last array that is not real
+    for (std::size_t k = 0; k < call.arrays.size(); ++k) {
+        const FuzzArray& a = call.arrays[k];
+        put(out, a.rows, 4);
+        put(out, a.cols, 4);
+        for (const double x : a.values) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &x, sizeof bits);
+            put(out, bits, 8);
+        }
+        if (a.kind != FuzzArrayKind::real) {
+            last_special = k + 1;
+        }
+    }
+    if (call.output_count != count || last_special > 0) {
+        out.push_back(output_count_byte(call.output_count, count));
+        for (std::size_t k = 0; k < last_special; ++k) {
+            out.push_back(kind_byte(call.arrays[k].kind));
+        }
+    }
+    return out;
 }

@@ -4,8 +4,10 @@
 // doubles, little-endian), read leniently so that every byte string decodes to some call:
 // missing bytes read as zero, values missing at the end read as 0.0, counts and shapes are
 // folded into bounds. Bytes after the last array form a trailer: its first byte chooses the
-// output count, each further byte the class of one array. A valid array-set file is thus a
-// call with as many outputs as inputs, all real doubles: the seeds are such files.
+// output count, each further byte the class of one array and how many elements (0 .. 15) it
+// lacks, so that a mutation can shorten one array without shifting the bytes of the others.
+// A valid array-set file is thus a call with as many outputs as inputs, all real doubles:
+// the seeds are such files.
 #pragma once
 
 #include <cstddef>
@@ -33,3 +35,6 @@ inline constexpr std::uint32_t FUZZ_MAX_ARRAYS = 80;
 inline constexpr std::uint64_t FUZZ_MAX_ELEMENTS = 128 * 128;
 
 FuzzCall decode_fuzz_call(const std::uint8_t* data, std::size_t size);
+
+// The bytes that decode to `call` (the array-set file, then a trailer only where needed).
+std::vector<std::uint8_t> encode_fuzz_call(const FuzzCall& call);

@@ -1,4 +1,5 @@
-// libFuzzer target: one plug-in's mexFunction, through our MEX layer, on any decoded call.
+// libFuzzer target: one plug-in's mexFunction (or, with FUZZ_BATCH, its batch entry's), through
+// our MEX layer, on any decoded call.
 //
 // A call must either run or raise our layer's MexError with a message that names the argument, and
 // never touch memory outside its arrays (every array is its own heap block of exactly its
@@ -113,23 +114,47 @@ Outcome call_plugin(int nlhs, const std::vector<const mxArray*>& inputs)
     return out;
 }
 
-void expect_outputs_shaped_like(const Outcome& out, const std::vector<const mxArray*>& inputs)
+// Where output k comes from: input k of a plug-in call; input k + 1 of a batch call, whose
+// first argument is the record length and whose outputs after the K arrays are histories.
+#ifdef FUZZ_BATCH
+constexpr std::size_t SOURCE_OFFSET = 1;
+#else
+constexpr std::size_t SOURCE_OFFSET = 0;
+#endif
+
+std::size_t arrays_passed_back(const std::vector<const mxArray*>& inputs)
 {
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
+#ifdef FUZZ_BATCH
+    static_cast<void>(inputs);
+    return FUZZ_ARRAY_COUNT;
+#else
+    return inputs.size();
+#endif
+}
+
+void expect_outputs(const Outcome& out, const std::vector<const mxArray*>& inputs)
+{
+    for (std::size_t k = 0; k < out.outputs.size(); ++k) {
+        if (out.outputs[k] == nullptr && !(k == 0 && inputs.empty())) {
+            fail("ran but left output", std::to_string(k + 1) + " unset");
+        }
+    }
+    for (std::size_t k = 0; k < arrays_passed_back(inputs); ++k) {
         const mxArray* o = out.outputs[k].get();
-        if (o == nullptr || mxGetM(o) != mxGetM(inputs[k]) || mxGetN(o) != mxGetN(inputs[k])) {
-            fail("output does not have the shape of its input, argument", std::to_string(k + 1));
+        const mxArray* i = inputs[k + SOURCE_OFFSET];
+        if (mxGetM(o) != mxGetM(i) || mxGetN(o) != mxGetN(i)) {
+            fail("output does not have the shape of its input, output", std::to_string(k + 1));
         }
     }
 }
 
-std::vector<const mxArray*> handles_of(const Outcome& out, std::size_t count)
+// The call a script makes next: the same arguments with the arrays replaced by the outputs.
+std::vector<const mxArray*> next_call(const Outcome& out, std::vector<const mxArray*> inputs)
 {
-    std::vector<const mxArray*> h;
-    for (std::size_t k = 0; k < count; ++k) {
-        h.push_back(out.outputs[k].get());
+    for (std::size_t k = 0; k < arrays_passed_back(inputs); ++k) {
+        inputs[k + SOURCE_OFFSET] = out.outputs[k].get();
     }
-    return h;
+    return inputs;
 }
 
 }  // namespace
@@ -149,22 +174,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.ok) {
         return 0;
     }
-    expect_outputs_shaped_like(first, in.handles);
+    expect_outputs(first, in.handles);
 
     // Nothing carries over between calls: the same inputs give the same bits.
     const Outcome again = call_plugin(call.output_count, in.handles);
     if (!again.ok) {
         fail("rejected a call it had just run:", again.error);
     }
-    for (std::size_t k = 0; k < in.handles.size(); ++k) {
+    expect_outputs(again, in.handles);
+    for (std::size_t k = 0; k < first.outputs.size() && first.outputs[k] != nullptr; ++k) {
         if (!same_bits(mex_layer_values(first.outputs[k].get()), mex_layer_values(again.outputs[k].get()))) {
-            fail("gave other bits on a repeated call, argument", std::to_string(k + 1));
+            fail("gave other bits on a repeated call, output", std::to_string(k + 1));
         }
     }
 
-    // A script passes every output back as the next input: the plug-in must take it.
-    const std::vector<const mxArray*> next_inputs = handles_of(first, in.handles.size());
-    const Outcome next = call_plugin(static_cast<int>(next_inputs.size()), next_inputs);
+    // A script passes the arrays back as the next call: the plug-in must take them.
+    const Outcome next = call_plugin(call.output_count, next_call(first, in.handles));
     if (!next.ok) {
         fail("rejected the outputs of its own step as the next call:", next.error);
     }
