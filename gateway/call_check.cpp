@@ -149,11 +149,20 @@ bool check_samples(const CallCheckContext& c, std::int32_t length, std::int32_t 
     return difference == 0 || check_field_elements(c, prev_arg, channels, channels_name, channels_element);
 }
 
-bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+// RegressorWork: work_blocks blocks of regressor_length. The message is formatted only on failure.
+bool check_work_elements(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
 {
     const std::int64_t work = static_cast<std::int64_t>(layout.work_blocks) * f.regressor_length;
-    char work_text[48];
-    std::snprintf(work_text, sizeof work_text, "%d * regressor_length", layout.work_blocks);
+    const std::int64_t count = c.counts[layout.work_arg - 1];
+    if (count >= work) {
+        return true;
+    }
+    return check_fail(c, layout.work_arg, "has %lld elements, needs %d * regressor_length = %lld (StateVector element %d)",
+                      static_cast<long long>(count), layout.work_blocks, static_cast<long long>(work), REGRESSOR_LENGTH);
+}
+
+bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+{
     return check_samples(c, f.u_length, f.u_channels, f.u_difference, ARG_U_NEW, ARG_U_PREV, "u_channels", U_CHANNELS) &&
            check_samples(c, f.y_length, f.y_channels, f.y_difference, ARG_Y_NEW, ARG_Y_PREV, "y_channels", Y_CHANNELS) &&
            check_samples(c, f.w_length, f.w_channels, f.w_difference, ARG_W_NEW, ARG_W_PREV, "w_channels", W_CHANNELS) &&
@@ -163,7 +172,7 @@ bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const Co
            check_field_elements(c, ARG_Y_LINE, f.y_length, "y_length", Y_LENGTH) &&
            check_field_elements(c, ARG_W_LINE, f.w_length, "w_length", W_LENGTH) &&
            check_field_elements(c, ARG_E_LINE, f.e_length, "e_length", E_LENGTH) &&
-           check_field_elements(c, layout.work_arg, work, work_text, REGRESSOR_LENGTH);
+           check_work_elements(c, f, layout);
 }
 
 }  // namespace

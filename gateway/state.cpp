@@ -5,21 +5,26 @@
 
 namespace {
 
-// Element k of the StateVector, in element order; the estimator's fields follow the common ones.
-std::int32_t* field_address(StateFields& f, int k) noexcept
+// The common fields in StateVector element order, elements 0 .. 21.
+constexpr std::int32_t StateFields::*common_fields[STATE_COMMON_FIELDS] = {
+    &StateFields::u_channels,   &StateFields::y_channels,   &StateFields::w_channels,
+    &StateFields::u_length,     &StateFields::u_position,   &StateFields::y_length,
+    &StateFields::y_position,   &StateFields::w_length,     &StateFields::w_position,
+    &StateFields::e_length,     &StateFields::e_position,   &StateFields::u_lags,
+    &StateFields::y_lags,       &StateFields::w_lags,       &StateFields::e_lags,
+    &StateFields::u_delay,      &StateFields::interleave,   &StateFields::u_difference,
+    &StateFields::y_difference, &StateFields::w_difference, &StateFields::e_difference,
+    &StateFields::regressor_length};
+
+// Element k of the StateVector, 0 <= k < STATE_MAX_FIELDS; the estimator's fields follow the common ones.
+std::int32_t& field_at(StateFields& f, int k) noexcept
 {
-    std::int32_t* const common[STATE_COMMON_FIELDS] = {
-        &f.u_channels, &f.y_channels, &f.w_channels,
-        &f.u_length,   &f.u_position, &f.y_length,   &f.y_position,
-        &f.w_length,   &f.w_position, &f.e_length,   &f.e_position,
-        &f.u_lags,     &f.y_lags,     &f.w_lags,     &f.e_lags,
-        &f.u_delay,    &f.interleave,
-        &f.u_difference, &f.y_difference, &f.w_difference, &f.e_difference,
-        &f.regressor_length};
-    if (k < STATE_COMMON_FIELDS) {
-        return common[k];
-    }
-    return &f.estimator[k - STATE_COMMON_FIELDS];
+    return k < STATE_COMMON_FIELDS ? f.*common_fields[k] : f.estimator[k - STATE_COMMON_FIELDS];
+}
+
+const std::int32_t& field_at(const StateFields& f, int k) noexcept
+{
+    return k < STATE_COMMON_FIELDS ? f.*common_fields[k] : f.estimator[k - STATE_COMMON_FIELDS];
 }
 
 constexpr const char* common_field_names[STATE_COMMON_FIELDS] = {
@@ -43,7 +48,7 @@ StateFields unpack_state(const double* state_vector, int count) noexcept
     StateFields f{};
     const int n = clamp_count(count);
     for (int k = 0; k < n; ++k) {
-        *field_address(f, k) = trunc_to_int32(state_vector[k]);
+        field_at(f, k) = trunc_to_int32(state_vector[k]);
     }
     return f;
 }
@@ -52,7 +57,7 @@ void pack_state(const StateFields& f, double* state_vector, int count) noexcept
 {
     const int n = clamp_count(count);
     for (int k = 0; k < n; ++k) {
-        state_vector[k] = static_cast<double>(state_field(f, k));
+        state_vector[k] = static_cast<double>(field_at(f, k));
     }
 }
 
@@ -61,7 +66,7 @@ std::int32_t state_field(const StateFields& f, int k) noexcept
     if (k < 0 || k >= STATE_MAX_FIELDS) {
         return 0;
     }
-    return *field_address(const_cast<StateFields&>(f), k);
+    return field_at(f, k);
 }
 
 const char* state_field_name(int k) noexcept

@@ -3,7 +3,7 @@
 // operations of the step, counted from the loops of the update and the back substitution:
 //   update   mul 2n^2 + 3n   add n(n-1)/2 + n + 1   sub n(n-1)/2   div 3n - 1
 //   extract  mul (n-1)(n-2)/2   sub (n-1)(n-2)/2   div n - 1
-//   conversions to words 2n^2 + 10n + 4 (data_vector included), back 2n^2 + 9n + 4
+//   conversions to words 2n^2 + 10n + 5 (data_vector and the word of one included), back 2n^2 + 9n + 4
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -58,7 +58,7 @@ void set_lns_counters(benchmark::State& state, std::int64_t n, bool extract)
     state.counters["lns_add"] = static_cast<double>(add);
     state.counters["lns_sub"] = static_cast<double>(sub);
     state.counters["lns_div"] = static_cast<double>(div);
-    state.counters["conversions"] = static_cast<double>(4 * n * n + 19 * n + 8);
+    state.counters["conversions"] = static_cast<double>(4 * n * n + 19 * n + 9);
     // Steps per second times operations per step: LNS operations per second.
     state.counters["lns_ops_rate"] =
         benchmark::Counter(static_cast<double>(mul + add + sub + div), benchmark::Counter::kIsIterationInvariantRate);

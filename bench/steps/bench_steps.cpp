@@ -1,0 +1,261 @@
+// One step of each plug-in at n = 4, 8, 16, 32, its plumbing alone, and the latency of every LNS
+// operation kind as a dependent chain, all in one run, so that a step can be set against the
+// sum of its operation counts (count_lns_ops) times these latencies. Also the throughput of
+// lns_mul and lns_div beside a double add. Benchmarks are named kind/plugin/n and latency/op.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/steps/step_sets.h"
+#include "gateway/step.h"
+#include "lns/lns_arith.h"
+#include "lns/lns_convert.h"
+
+namespace {
+
+constexpr std::size_t chain_length = 256;  // dependent operations per pass
+constexpr std::size_t pair_count = 4096;   // independent operations per throughput pass
+
+LnsWord word_of(int sign, std::int64_t log_q10)
+{
+    const auto code = static_cast<std::int32_t>(log_q10 & 0x3FFFF);
+    return sign == 0 ? code : static_cast<LnsWord>(static_cast<std::uint32_t>(code) | 0xFFFC0000U);
+}
+
+void set_time_per_op(benchmark::State& state, std::size_t ops_per_pass)
+{
+    state.counters["per_op_ns"] = benchmark::Counter(
+        static_cast<double>(ops_per_pass), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Second operands of a chain x <- op(x, b[i]) that stays near 1 and visits every segment of
+// both paths: below 1 the sum path (b smaller, x grows by up to a doubling), from 1 up the
+// difference path (b smaller, x shrinks), distances D uniform in [1/1024, 16).
+std::vector<double> sum_chain_operands(bool subtract)
+{
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<std::int64_t> distance(1, 16383);
+    std::vector<double> b;
+    LnsWord x = word_of(0, 0);
+    for (std::size_t i = 0; i < chain_length; ++i) {
+        const std::int64_t lx = lns_log_field(x);
+        const int sx = lns_sign_bit(x);
+        const int added_sign = lx < 0 ? sx : 1 - sx;
+        const LnsWord w = word_of(subtract ? 1 - added_sign : added_sign, lx - distance(rng));
+        b.push_back(w);
+        x = subtract ? lns_sub_with_status(x, w).word : lns_add_with_status(x, w).word;
+    }
+    return b;
+}
+
+// Factors with logs in +-1/2 that cancel in pairs, so that a product chain stays in range.
+std::vector<double> product_chain_operands()
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::int64_t> log_q10(-512, 512);
+    std::vector<double> b;
+    for (std::size_t i = 0; i < chain_length; i += 2) {
+        const std::int64_t l = log_q10(rng);
+        const int sign = static_cast<int>(i / 2 % 2);
+        b.push_back(word_of(sign, l));
+        b.push_back(word_of(sign, -l));
+    }
+    return b;
+}
+
+// Doubles of every magnitude in range, both signs; and their words.
+std::vector<double> conversion_values()
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> log2_magnitude(-120, 120);
+    std::vector<double> v;
+    for (std::size_t i = 0; i < pair_count; ++i) {
+        const double m = std::exp2(log2_magnitude(rng));
+        v.push_back(i % 2 == 0 ? m : -m);
+    }
+    return v;
+}
+
+std::vector<double> conversion_words()
+{
+    std::vector<double> w = conversion_values();
+    lns_from_double(w.data(), static_cast<int>(w.size()), w.data(), nullptr);
+    return w;
+}
+
+template <class Op>
+void chain(benchmark::State& state, const std::vector<double>& b, Op op)
+{
+    for (auto _ : state) {
+        double x = 0.0;  // the word of 1.0
+        for (std::size_t i = 0; i < chain_length; ++i) x = op(x, b[i]);
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(state, chain_length);
+}
+
+void latency_add(benchmark::State& s) { chain(s, sum_chain_operands(false), [](double x, double b) { return lns_add(x, b); }); }
+void latency_sub(benchmark::State& s) { chain(s, sum_chain_operands(true), [](double x, double b) { return lns_sub(x, b); }); }
+void latency_mul(benchmark::State& s) { chain(s, product_chain_operands(), [](double x, double b) { return lns_mul(x, b); }); }
+void latency_div(benchmark::State& s) { chain(s, product_chain_operands(), [](double x, double b) { return lns_div(x, b); }); }
+
+// x <- sqrt(x) from a large positive word: the log halves toward zero. Past the checks for the
+// reserved words and the sign, the operation takes one path whatever the value.
+void latency_sqrt(benchmark::State& s)
+{
+    for (auto _ : s) {
+        double x = word_of(0, 100000);
+        for (std::size_t i = 0; i < chain_length; ++i) x = lns_sqrt(x);
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(s, chain_length);
+}
+
+// The previous result enters the next operand as result * 0.0: one double multiply and add on
+// the chain besides the conversion (BM latency/double_mul_add measures them alone).
+void latency_from_double(benchmark::State& s)
+{
+    const std::vector<double> v = conversion_values();
+    for (auto _ : s) {
+        double w = 0.0;
+        for (std::size_t i = 0; i < chain_length; ++i) {
+            const double x = v[i] + w * 0.0;
+            w = lns_word_from_double(x).word;
+        }
+        benchmark::DoNotOptimize(w);
+    }
+    set_time_per_op(s, chain_length);
+}
+
+void latency_to_double(benchmark::State& s)
+{
+    const std::vector<double> words = conversion_words();
+    for (auto _ : s) {
+        double x = 0.0;
+        for (std::size_t i = 0; i < chain_length; ++i) {
+            const double word = words[i] + x * 0.0;
+            x = lns_word_to_double(trunc_to_int32(word));
+        }
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(s, chain_length);
+}
+
+void latency_double_add(benchmark::State& s)
+{
+    const std::vector<double> v = conversion_values();
+    for (auto _ : s) {
+        double x = 0.0;
+        for (std::size_t i = 0; i < chain_length; ++i) x = x + v[i];
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(s, chain_length);
+}
+
+void latency_double_mul_add(benchmark::State& s)
+{
+    const std::vector<double> v = conversion_values();
+    for (auto _ : s) {
+        double x = 0.0;
+        for (std::size_t i = 0; i < chain_length; ++i) x = v[i] + x * 0.0;
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(s, chain_length);
+}
+
+// Independent operations over arrays: products of words of every log, and double adds.
+template <class Op>
+void throughput(benchmark::State& state, Op op)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::int64_t> log_q10(-60000, 60000);
+    std::vector<double> a(pair_count), b(pair_count), out(pair_count);
+    for (std::size_t i = 0; i < pair_count; ++i) {
+        a[i] = word_of(static_cast<int>(i % 2), log_q10(rng));
+        b[i] = word_of(static_cast<int>(i / 2 % 2), log_q10(rng) / 128);
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < pair_count; ++i) out[i] = op(a[i], b[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_time_per_op(state, pair_count);
+}
+
+void throughput_mul(benchmark::State& s) { throughput(s, [](double a, double b) { return lns_mul(a, b); }); }
+void throughput_div(benchmark::State& s) { throughput(s, [](double a, double b) { return lns_div(a, b); }); }
+void throughput_double_add(benchmark::State& s) { throughput(s, [](double a, double b) { return a + b; }); }
+
+// One whole step as the harness runs it, on preallocated arrays, a new sample each time.
+void step(benchmark::State& state, const StepPlugin& p, int n)
+{
+    StepSet s = p.make(n);
+    std::int64_t t = 0;
+    for (auto _ : state) {
+        s.put_sample(t++);
+        p.step(s.data.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The plumbing of the same step alone: unpack, the four delay pushes, regressor assembly,
+// quantizer and pack, on the same arrays (the estimator's part left out).
+void plumbing(benchmark::State& state, const StepPlugin& p, int n)
+{
+    StepSet s = p.make(n);
+    const CommonArrays common = common_arrays(s.data.data(), p.state_arg, p.work_arg, p.state_count);
+    double* residual = s.data[4];  // posterior_error, argument 5
+    std::int64_t t = 0;
+    for (auto _ : state) {
+        s.put_sample(t++);
+        StateFields f{};
+        RegressorWork w{};
+        step_begin(common, f, w);
+        step_push_tail(common, f, residual);
+        pack_state(f, common.state_vector, common.state_count);
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } ops[] = {
+        {"latency/lns_add", latency_add},
+        {"latency/lns_sub", latency_sub},
+        {"latency/lns_mul", latency_mul},
+        {"latency/lns_div", latency_div},
+        {"latency/lns_sqrt", latency_sqrt},
+        {"latency/lns_from_double", latency_from_double},
+        {"latency/lns_to_double", latency_to_double},
+        {"latency/double_add", latency_double_add},
+        {"latency/double_mul_add", latency_double_mul_add},
+        {"throughput/lns_mul", throughput_mul},
+        {"throughput/lns_div", throughput_div},
+        {"throughput/double_add", throughput_double_add},
+    };
+    for (const auto& op : ops) {
+        benchmark::RegisterBenchmark(op.name, op.run);
+    }
+    for (const StepPlugin& p : STEP_PLUGINS) {
+        for (const int n : STEP_SIZES) {
+            const std::string suffix = std::string(p.name) + "/" + std::to_string(n);
+            benchmark::RegisterBenchmark(("step/" + suffix).c_str(), [&p, n](benchmark::State& s) { step(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("plumbing/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { plumbing(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

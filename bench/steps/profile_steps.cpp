@@ -1,0 +1,53 @@
+// A fixed number of steps of one plug-in, for instruction counts under callgrind (the same
+// work on every run, unlike a timed benchmark):
+//   valgrind --tool=callgrind profile_steps estim_a 8 1000 [step|plumbing|check]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/steps/step_sets.h"
+#include "gateway/step.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s estim_a|estim_b|estim_c n steps [step|plumbing|check]\n", argv[0]);
+        return 2;
+    }
+    const StepPlugin* plugin = nullptr;
+    for (const StepPlugin& p : STEP_PLUGINS) {
+        if (std::strcmp(p.name, argv[1]) == 0) plugin = &p;
+    }
+    const int n = std::atoi(argv[2]);
+    const long steps = std::atol(argv[3]);
+    const std::string part = argc > 4 ? argv[4] : "step";
+    if (plugin == nullptr || n < 2 || steps < 0) {
+        std::fprintf(stderr, "unknown plug-in or bad n or steps\n");
+        return 2;
+    }
+    const PluginSpec& spec = *(plugin->step == estim_a_step ? &estim_a_plugin
+                               : plugin->step == estim_b_step ? &estim_b_plugin : &estim_c_plugin);
+    StepSet s = plugin->make(n);
+    std::vector<std::int64_t> counts;
+    for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
+    const CommonArrays common = common_arrays(s.data.data(), plugin->state_arg, plugin->work_arg, plugin->state_count);
+    bool accepted = true;
+    for (long t = 0; t < steps; ++t) {
+        s.put_sample(t);
+        if (part == "plumbing") {
+            StateFields f{};
+            RegressorWork w{};
+            step_begin(common, f, w);
+            step_push_tail(common, f, s.data[4]);
+            pack_state(f, common.state_vector, common.state_count);
+        } else if (part == "check") {
+            CheckMessage message{};
+            accepted = spec.check(s.data.data(), counts.data(), message) && accepted;
+        } else {
+            plugin->step(s.data.data());
+        }
+    }
+    std::printf("%s n=%d %ld x %s%s\n", plugin->name, n, steps, part.c_str(), accepted ? "" : " (rejected)");
+    return 0;
+}
