@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,12 @@ double theta_tolerance(double lambda, const std::vector<double>& ls)
     return 4 * EPS * std::sqrt(1 / (1 - lambda)) * largest;
 }
 
+// Printed in test listings; the default would print the vectors' raw bytes, pointers included.
+void PrintTo(const ArxCase& c, std::ostream* os)
+{
+    *os << (c.b.size() + c.a.size()) << " parameters, lambda " << c.lambda;
+}
+
 class EstimBArx : public ::testing::TestWithParam<ArxCase> {};
 
 TEST_P(EstimBArx, TracksTheDoubleModelAndApproachesLeastSquares)
@@ -322,6 +329,12 @@ INSTANTIATE_TEST_SUITE_P(Systems, EstimBArx,
                              // one parameter, n = 2
                              ArxCase{{0.8}, {}, 1, 200, 0.98},
                              // poles 0.5 and 0.2 +- 0.4i, zeros far from them; six parameters
-                             ArxCase{{0.5, 0.6, 0.3}, {0.9, -0.4, 0.1}, 5, 500, 0.995}));
+                             ArxCase{{0.5, 0.6, 0.3}, {0.9, -0.4, 0.1}, 5, 500, 0.995}),
+                         // Named by the size of the regressor, so that the test names stay the same run to run.
+                         [](const ::testing::TestParamInfo<ArxCase>& c) {
+                             std::string name("n");
+                             name.append(std::to_string(c.param.b.size() + c.param.a.size() + 1));
+                             return name;
+                         });
 
 }  // namespace
