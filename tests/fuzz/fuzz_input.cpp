@@ -48,7 +48,7 @@ int output_count_from_byte(std::uint8_t b, int input_count)
     }
 }
 
-// High four bits of a trailer byte: an array `trim` elements short of what its header said,
+// From the high four bits of a trailer byte (8 .. 15: 1 .. 8): an array `trim` elements short of what its header said,
 // as one column, without moving the bytes of the arrays after it.
 void trim_array(FuzzArray& a, unsigned trim)
 {
@@ -88,11 +88,13 @@ FuzzCall decode_fuzz_call(const std::uint8_t* data, std::size_t size)
     if (r.left() > 0) {
         call.output_count = output_count_from_byte(static_cast<std::uint8_t>(r.take(1)), static_cast<int>(count));
     }
-    for (std::size_t k = 0; k < call.arrays.size() && r.left() > 0; ++k) {
+    // Then pairs of an array index and what to do to that array, so that a few trailer bytes
+    // change a few arrays, whatever the byte mutations leave at the end.
+    while (r.left() >= 2 && !call.arrays.empty()) {
+        FuzzArray& a = call.arrays[r.take(1) % call.arrays.size()];
         const auto b = static_cast<std::uint8_t>(r.take(1));
-        FuzzArray& a = call.arrays[k];
         a.kind = kind_from_byte(b);
-        trim_array(a, b >> 4);
+        trim_array(a, (b >> 4) >= 8 ? (b >> 4) - 7U : 0U);
     }
     return call;
 }
@@ -156,7 +158,10 @@ std::vector<std::uint8_t> encode_fuzz_call(const FuzzCall& call)
     if (call.output_count != count || last_special > 0) {
         out.push_back(output_count_byte(call.output_count, count));
         for (std::size_t k = 0; k < last_special; ++k) {
-            out.push_back(kind_byte(call.arrays[k].kind));
+            if (call.arrays[k].kind != FuzzArrayKind::real) {
+                out.push_back(static_cast<std::uint8_t>(k));
+                out.push_back(kind_byte(call.arrays[k].kind));
+            }
         }
     }
     return out;

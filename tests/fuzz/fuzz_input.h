@@ -4,10 +4,10 @@
 // doubles, little-endian), read leniently so that every byte string decodes to some call:
 // missing bytes read as zero, values missing at the end read as 0.0, counts and shapes are
 // folded into bounds. Bytes after the last array form a trailer: its first byte chooses the
-// output count, each further byte the class of one array and how many elements (0 .. 15) it
-// lacks, so that a mutation can shorten one array without shifting the bytes of the others.
-// A valid array-set file is thus a call with as many outputs as inputs, all real doubles:
-// the seeds are such files.
+// output count, then each pair of bytes names an array (its index, modulo the count) and its
+// class and how many elements (0 .. 8) it lacks, so that a mutation can make one array complex
+// or shorter without shifting the bytes of the others. A valid array-set file is thus a call
+// with as many outputs as inputs, all real doubles: the seeds are such files.
 #pragma once
 
 #include <cstddef>
