@@ -327,6 +327,44 @@ HarnessResult gateway_call(const PluginSpec& spec, const ArraySet& inputs)
     return r;
 }
 
+HarnessResult gateway_batch_call(Plugin p, const ArraySet& set, int samples, unsigned seed)
+{
+    const auto sv = static_cast<std::size_t>(state_vector_arg(p) - 1);
+    Rng rng(seed);
+    std::vector<MexArrayPtr> in;
+    in.emplace_back(mex_layer_real(1, 1, {double(samples)}));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(plugin_spec(p).array_count); ++k) {  // K exactly
+        const ShapedArray a = array_shape(set.arrays[k]);
+        in.emplace_back(mex_layer_real(static_cast<mwSize>(a.rows), static_cast<mwSize>(a.cols), a.values));
+    }
+    for (std::size_t signal = 0; signal < 3; ++signal) {
+        const int channels = static_cast<int>(set[sv][signal]);
+        in.emplace_back(mex_layer_real(channels > 0 ? samples : 0, channels,
+                                       random_values(rng, static_cast<std::int64_t>(samples) * channels, -3.0, 3.0)));
+    }
+    std::vector<const mxArray*> prhs;
+    for (const MexArrayPtr& a : in) {
+        prhs.push_back(a.get());
+    }
+    const int outputs = plugin_spec(p).array_count + BATCH_HISTORY_COUNT;
+    std::vector<mxArray*> plhs(static_cast<std::size_t>(outputs), nullptr);
+    HarnessResult r;
+    try {
+        gateway_batch_run(outputs, plhs.data(), static_cast<int>(prhs.size()), prhs.data(), batch_spec(p));
+        r.ok = true;
+    } catch (const MexError& e) {
+        r.error = e.what();
+    }
+    for (mxArray* a : plhs) {
+        MexArrayPtr owned(a);
+        if (r.ok) {
+            r.outputs.add(static_cast<std::uint32_t>(mxGetM(a)), static_cast<std::uint32_t>(mxGetN(a)),
+                          mex_layer_values(a));
+        }
+    }
+    return r;
+}
+
 bool same_bits(const ArraySet& x, const ArraySet& y)
 {
     if (x.size() != y.size()) {

@@ -32,5 +32,10 @@ std::string describe_set(Plugin p, const ArraySet& set);
 // Through gateway_copy_and_step with as many outputs as inputs; outputs keep the input shapes.
 HarnessResult gateway_call(const PluginSpec& spec, const ArraySet& inputs);
 
+// [arrays..., histories...] = estim_x_run(T, set..., u, y, w) through the batch entry and our
+// MEX layer, with every history requested and signals of `samples` samples drawn from `seed`.
+// outputs: the K arrays, then the 8 histories.
+HarnessResult gateway_batch_call(Plugin p, const ArraySet& set, int samples, unsigned seed);
+
 // Every value of every array compared as bits (NaN payloads and signed zeros included).
 bool same_bits(const ArraySet& x, const ArraySet& y);

@@ -150,4 +150,36 @@ TEST(Threads, ParallelEstimationsMatchOneThread)
     }
 }
 
+TEST(Threads, ParallelBatchRecordsMatchOneThread)
+{
+    // Whole records through the batch entries, the histories included.
+    constexpr int THREADS = 6;
+    constexpr int SAMPLES = 30;
+    const std::vector<Estimation> e = estimations(THREADS, 15);
+    std::vector<HarnessResult> single;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        single.push_back(gateway_batch_call(e[k].plugin, e[k].first, SAMPLES, static_cast<unsigned>(k)));
+        ASSERT_TRUE(single.back().ok) << single.back().error << "\n" << describe_set(e[k].plugin, e[k].first);
+    }
+    std::vector<HarnessResult> parallel(e.size());
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        threads.emplace_back([&, k] {
+            ready.fetch_add(1);
+            while (ready.load() < THREADS) {
+                std::this_thread::yield();
+            }
+            parallel[k] = gateway_batch_call(e[k].plugin, e[k].first, SAMPLES, static_cast<unsigned>(k));
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        ASSERT_TRUE(parallel[k].ok) << parallel[k].error;
+        EXPECT_TRUE(same_bits(parallel[k].outputs, single[k].outputs)) << "record " << k;
+    }
+}
+
 }  // namespace
