@@ -9,6 +9,7 @@
 #include "gateway/regressor.h"
 #include "gateway/state.h"
 #include "gateway/step.h"
+#include "gateway/step_conversions.h"
 #include "lns/lns_convert.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct EstimAEstimator {
     double *prior_error, *posterior_error, *theta, *ud_diag, *ud_upper, *noise_variance, *sample_count;
     double *lambda, *lambda_min, *forgetting_scale, *zeta, *zeta_threshold;
     double* regressor_work;
+    ConversionMemo* memo;  // null for a single step
 
     // Every array the update reads or writes, with its element count; the same list goes to
     // LNS words before the update and back to doubles after it.
@@ -77,13 +79,13 @@ struct EstimAEstimator {
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
-        for_each_converted(f, w, [](double* a, std::int32_t count) { lns_from_double(a, count, a, nullptr); });
+        for_each_converted(f, w, [this](double* a, std::int32_t count) { step_to_words(memo, a, count); });
         estim_a_update(theta, ud_upper, ud_diag, w.normalized, factor_length(f), f.regressor_length, sample_count,
                        zeta, zeta_threshold, prior_error, lambda, forgetting_mode(f), lambda_min, forgetting_scale,
                        regressor_block(regressor_work, n, BLOCK_ROW_ERRORS),
                        regressor_block(regressor_work, n, BLOCK_WEIGHTED_ERRORS),
                        regressor_block(regressor_work, n, BLOCK_PARTIAL_SUMS));
-        for_each_converted(f, w, [](double* a, std::int32_t count) { lns_to_double(a, count, a); });
+        for_each_converted(f, w, [this](double* a, std::int32_t count) { step_to_doubles(memo, a, count); });
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         posterior_error[0] = prior_error[0] / (zeta[0] + 1.0);
         return posterior_error;
@@ -116,13 +118,18 @@ struct ElementNeed {
 
 void estim_a_step(double* const* data) noexcept
 {
+    estim_a_step_with_memo(data, nullptr);
+}
+
+void estim_a_step_with_memo(double* const* data, ConversionMemo* memo) noexcept
+{
     const CommonArrays common = common_arrays(data, ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, ESTIM_A_STATE_COUNT);
     EstimAEstimator estimator{
         arg(data, ARG_PRIOR_ERROR),  arg(data, ARG_POSTERIOR_ERROR), arg(data, ARG_THETA),
         arg(data, ARG_UD_DIAG),      arg(data, ARG_UD_UPPER),        arg(data, ARG_NOISE_VARIANCE),
         arg(data, ARG_SAMPLE_COUNT), arg(data, ARG_LAMBDA),          arg(data, ARG_LAMBDA_MIN),
         arg(data, ARG_FORGETTING_SCALE), arg(data, ARG_ZETA),        arg(data, ARG_ZETA_THRESHOLD),
-        arg(data, ARG_REGRESSOR_WORK),
+        arg(data, ARG_REGRESSOR_WORK),   memo,
     };
     run_step(common, estimator);
 }
@@ -178,6 +185,7 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
 
 const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ESTIM_A_ARG_NAMES, estim_a_check, estim_a_step};
 
-const BatchSpec estim_a_batch{&estim_a_plugin,     "estim_a_run",    ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT,
-                              ARG_REGRESSOR_WORK,  ARG_THETA,        ARG_NOISE_VARIANCE, ARG_SAMPLE_COUNT,
+const BatchSpec estim_a_batch{&estim_a_plugin,     estim_a_step_with_memo, "estim_a_run",
+                              ARG_STATE_VECTOR,    ESTIM_A_STATE_COUNT,    ARG_REGRESSOR_WORK,
+                              ARG_THETA,           ARG_NOISE_VARIANCE,     ARG_SAMPLE_COUNT,
                               ARG_LAMBDA};

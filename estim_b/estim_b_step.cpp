@@ -9,6 +9,7 @@
 #include "estim_b/estim_b_update.h"
 #include "gateway/call_check.h"
 #include "gateway/step.h"
+#include "gateway/step_conversions.h"
 #include "lns/lns_convert.h"
 
 namespace {
@@ -71,29 +72,19 @@ constexpr int VECTOR_ARGS[] = {ARG_PIVOT_ROW, ARG_INV_ROW_WEIGHT, ARG_DIAG, ARG_
                                ARG_ROT_S, ARG_ROT_C, ARG_WORK_ROW, ARG_ROW_WEIGHT};
 constexpr int SCALAR_ARGS[] = {ARG_SAMPLE_COUNT, ARG_LAMBDA, ARG_NOISE_VARIANCE, ARG_SPARE_SCALAR};
 
-void words_from_doubles(double* a, std::int32_t count) noexcept
+// Converts every estimator array in place, S6 with step_to_words, S8 with step_to_doubles.
+template <void (*Convert)(ConversionMemo*, double*, std::int64_t)>
+void convert_estimator_arrays(double* const* data, std::int32_t n, ConversionMemo* memo) noexcept
 {
-    lns_from_double(a, count, a, nullptr);
-}
-void doubles_from_words(double* a, std::int32_t count) noexcept
-{
-    lns_to_double(a, count, a);
-}
-
-// Converts every estimator array in place, one column at a time so that no count exceeds n.
-template <void (*Convert)(double*, std::int32_t)>
-void convert_estimator_arrays(double* const* data, std::int32_t n) noexcept
-{
+    const std::int64_t square = static_cast<std::int64_t>(n) * n;
     for (const int a : SQUARE_ARGS) {
-        for (std::int64_t col = 0; col < n; ++col) {
-            Convert(arg(data, a) + col * n, n);
-        }
+        Convert(memo, arg(data, a), square);
     }
     for (const int a : VECTOR_ARGS) {
-        Convert(arg(data, a), n);
+        Convert(memo, arg(data, a), n);
     }
     for (const int a : SCALAR_ARGS) {
-        Convert(arg(data, a), 1);
+        Convert(memo, arg(data, a), 1);
     }
 }
 
@@ -123,13 +114,14 @@ bool extraction_due(StateFields& f) noexcept
 
 struct EstimB {
     double* const* data;
+    ConversionMemo* memo;  // null for a single step
 
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
         // S6
         fill_data_vector(w.normalized, n, arg(data, ARG_DATA_VECTOR));
-        convert_estimator_arrays<words_from_doubles>(data, n);
+        convert_estimator_arrays<step_to_words>(data, n, memo);
         // S7
         estim_b_update(n, arg(data, ARG_SCALED_FACTOR), arg(data, ARG_DATA_VECTOR), arg(data, ARG_PIVOT_ROW),
                        arg(data, ARG_SAMPLE_COUNT), arg(data, ARG_INV_ROW_WEIGHT), arg(data, ARG_LAMBDA),
@@ -139,7 +131,7 @@ struct EstimB {
             estim_b_extract(n, arg(data, ARG_SCALED_FACTOR), arg(data, ARG_DIAG), arg(data, ARG_THETA));
         }
         // S8: data_vector stays in words for the caller.
-        convert_estimator_arrays<doubles_from_words>(data, n);
+        convert_estimator_arrays<step_to_doubles>(data, n, memo);
         // S9: an unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
         // infinity or a NaN of double arithmetic, pushed into e_line like any residual.
         const double prior = arg(data, ARG_PIVOT_ROW)[n - 1];
@@ -210,12 +202,18 @@ bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckM
 
 void estim_b_step(double* const* data)
 {
-    EstimB estimator{data};
+    estim_b_step_with_memo(data, nullptr);
+}
+
+void estim_b_step_with_memo(double* const* data, ConversionMemo* memo)
+{
+    EstimB estimator{data, memo};
     run_step(common_arrays(data, ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, STATE_COUNT), estimator);
 }
 
 const PluginSpec estim_b_plugin{"estim_b", ESTIM_B_ARRAY_COUNT, ARG_NAMES, estim_b_check, estim_b_step};
 
-const BatchSpec estim_b_batch{&estim_b_plugin,    "estim_b_run",  ARG_STATE_VECTOR,   STATE_COUNT,
-                              ARG_REGRESSOR_WORK, ARG_THETA,      ARG_NOISE_VARIANCE, ARG_SAMPLE_COUNT,
+const BatchSpec estim_b_batch{&estim_b_plugin,    estim_b_step_with_memo, "estim_b_run",
+                              ARG_STATE_VECTOR,   STATE_COUNT,            ARG_REGRESSOR_WORK,
+                              ARG_THETA,          ARG_NOISE_VARIANCE,     ARG_SAMPLE_COUNT,
                               ARG_LAMBDA};

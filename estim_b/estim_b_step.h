@@ -10,6 +10,9 @@ inline constexpr int ESTIM_B_ARRAY_COUNT = 31;
 // elements that estim_b_plugin.check requires.
 void estim_b_step(double* const* data);
 
+// The same step, converting through the memo of a run of steps (null: as estim_b_step).
+void estim_b_step_with_memo(double* const* data, ConversionMemo* memo);
+
 // Name, array count, argument names, checks and step of the estim_b plug-in.
 extern const PluginSpec estim_b_plugin;
 

@@ -2,13 +2,12 @@
 // periodic extraction, error outputs and noise variance in doubles.
 #include "estim_c/estim_c_step.h"
 
-#include <climits>
-
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_index.h"
 #include "estim_c/estim_c_update.h"
 #include "gateway/call_check.h"
 #include "gateway/step.h"
+#include "gateway/step_conversions.h"
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
 
@@ -43,21 +42,6 @@ EstimCArrays estim_c_arrays(double* const* data) noexcept
     a.residual_root = data[ESTIM_C_RESIDUAL_ROOT - 1];
     a.gamma_root = data[ESTIM_C_GAMMA_ROOT - 1];
     return a;
-}
-
-// The conversions take an int count; an n-by-n array may in principle hold more.
-void words_from_doubles(double* a, std::int64_t count) noexcept
-{
-    for (; count > 0; count -= INT_MAX, a += INT_MAX) {
-        lns_from_double(a, static_cast<int>(count < INT_MAX ? count : INT_MAX), a, nullptr);
-    }
-}
-
-void doubles_from_words(double* a, std::int64_t count) noexcept
-{
-    for (; count > 0; count -= INT_MAX, a += INT_MAX) {
-        lns_to_double(a, static_cast<int>(count < INT_MAX ? count : INT_MAX), a);
-    }
 }
 
 // The arrays that the estimator works on as LNS words: the same list both ways.
@@ -118,7 +102,7 @@ bool extraction_due(StateFields& f) noexcept
 
 class EstimCEstimator {
 public:
-    explicit EstimCEstimator(const EstimCArrays& a) noexcept : a_(a) {}
+    EstimCEstimator(const EstimCArrays& a, ConversionMemo* memo) noexcept : a_(a), memo_(memo) {}
 
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
@@ -126,14 +110,14 @@ public:
         // With lambda as passed in: on the first step that is the caller's value, not its word.
         a_.sample_count[0] = (a_.sample_count[0] + 1.0) * a_.lambda[0];
         fill_data_vector(a_.data_vector, w.normalized, n);
-        convert_estimator_arrays(a_, n, words_from_doubles);
+        convert_estimator_arrays(a_, n, [this](double* a, std::int64_t count) { step_to_words(memo_, a, count); });
         normalize_data_vector(a_, n);
         estim_c_update(n, a_.rho, a_.rho_comp, a_.gamma_root);
         const bool extracted = extraction_due(f);
         if (extracted) {
             estim_c_extract(n, a_.rho, a_.theta, a_.rho_comp, a_.energy_root, a_.residual_root);
         }
-        convert_estimator_arrays(a_, n, doubles_from_words);
+        convert_estimator_arrays(a_, n, [this](double* a, std::int64_t count) { step_to_doubles(memo_, a, count); });
 
         const double output_residual = a_.rho[estim_c_at(n, n, n)];
         error_sample_ = 0.0;
@@ -163,6 +147,7 @@ public:
 
 private:
     EstimCArrays a_;
+    ConversionMemo* memo_;      // null for a single step
     double error_sample_ = 0.0;  // the one residual sample pushed into e_line
 };
 
@@ -176,8 +161,13 @@ bool check_scalar(const CallCheckContext& c, int arg)
 
 void estim_c_step(double* const* data)
 {
+    estim_c_step_with_memo(data, nullptr);
+}
+
+void estim_c_step_with_memo(double* const* data, ConversionMemo* memo)
+{
     const CommonArrays common = common_arrays(data, ESTIM_C_STATE_VECTOR, ESTIM_C_REGRESSOR_WORK, ESTIM_C_STATE_FIELDS);
-    EstimCEstimator estimator(estim_c_arrays(data));
+    EstimCEstimator estimator(estim_c_arrays(data), memo);
     run_step(common, estimator);
 }
 
@@ -217,6 +207,7 @@ bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckM
 
 const PluginSpec estim_c_plugin{"estim_c", ESTIM_C_ARRAYS, estim_c_arg_names, estim_c_check, estim_c_step};
 
-const BatchSpec estim_c_batch{&estim_c_plugin,        "estim_c_run",   ESTIM_C_STATE_VECTOR, ESTIM_C_STATE_FIELDS,
-                              ESTIM_C_REGRESSOR_WORK, ESTIM_C_THETA,   ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT,
+const BatchSpec estim_c_batch{&estim_c_plugin,        estim_c_step_with_memo, "estim_c_run",
+                              ESTIM_C_STATE_VECTOR,   ESTIM_C_STATE_FIELDS,   ESTIM_C_REGRESSOR_WORK,
+                              ESTIM_C_THETA,          ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT,
                               ESTIM_C_LAMBDA};

@@ -52,6 +52,9 @@ inline std::int32_t& error_select(StateFields& f) noexcept { return f.estimator[
 // data: the 26 arrays in argument order, each holding at least the elements estim_c_check asks for.
 void estim_c_step(double* const* data);
 
+// The same step, converting through the memo of a run of steps (null: as estim_c_step).
+void estim_c_step_with_memo(double* const* data, ConversionMemo* memo);
+
 // Rejects a call whose arrays or StateVector would make the step read or write outside them.
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);
 

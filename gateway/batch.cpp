@@ -148,8 +148,17 @@ StateFields batch_state_fields(const BatchSpec& spec, const double* const* data)
     return unpack_state(data[spec.state_arg - 1], spec.state_count);
 }
 
-void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s,
-               double* const* histories) noexcept
+std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept
+{
+    std::int64_t elements = 0;
+    for (int k = 0; k < array_count; ++k) {
+        elements += counts[k];
+    }
+    return elements;
+}
+
+void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s, double* const* histories,
+               ConversionMemo* memo) noexcept
 {
     const StateFields f = batch_state_fields(spec, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
@@ -166,7 +175,12 @@ void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s
         for (int k = 0; k < 3; ++k) {
             put_sample(arg(data, ARG_U_NEW + k), signals[k], s.samples, signal_channels(f, k), t);
         }
-        spec.plugin->step(data);
+        if (memo != nullptr) {
+            conversion_memo_next_step(*memo);
+            spec.step_with_memo(data, memo);
+        } else {
+            spec.plugin->step(data);
+        }
         for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
             if (histories[h] != nullptr) {
                 record_row(histories[h], s.samples, t, sources[h], batch_history_width(h, n));

@@ -6,6 +6,7 @@
 
 #include "gateway/plugin.h"
 #include "gateway/state.h"
+#include "gateway/step_conversions.h"
 
 // The histories, in output order. Each is T x width, column-major (sample t of column j at
 // t + j * T): theta entries 1 .. N-1; the first entry of prior_error, posterior_error,
@@ -29,6 +30,7 @@ std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 // positions of the plug-in's own call); prior_error and posterior_error are 4 and 5 in all.
 struct BatchSpec {
     const PluginSpec* plugin;
+    void (*step_with_memo)(double* const* data, ConversionMemo* memo);  // plugin->step, converting through a memo
     const char* name;  // of the batch entry, "estim_a_run"
     int state_arg, state_count, work_arg;
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
@@ -73,6 +75,11 @@ StateFields batch_state_fields(const BatchSpec& spec, const double* const* data)
 // Runs s.samples steps in place on the K arrays of data, which passed the plug-in's check (a
 // step leaves a valid StateVector valid, so one check covers the record). Before step t the
 // first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
-// them; after it, row t of every history whose pointer is not null is written. Allocates nothing.
-void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s,
-               double* const* histories) noexcept;
+// them; after it, row t of every history whose pointer is not null is written. The steps
+// convert through memo when it is not null (started by the caller with conversion_memo_start),
+// else as single steps; the bits are the same. Allocates nothing.
+void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s, double* const* histories,
+               ConversionMemo* memo) noexcept;
+
+// Room for a memo that holds every element of the arrays once: 2 * capacity doubles.
+std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept;

@@ -2,6 +2,7 @@
 // Uses only calls that every host provides; compiled against the host's own mex.h.
 #include "gateway/mex_gateway.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -203,5 +204,16 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),
                                mxGetPr(prhs[arrays + 3])};
-    batch_run(spec, data, signals, histories);
+    // The memo's room for the whole run: the words of every element and the doubles they became.
+    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
+    for (int k = 0; k < arrays; ++k) {
+        counts[k] = element_count(plhs[k]);
+    }
+    // Within the 32-bit dimensions of a host array; the memo converts what it has no room for.
+    const std::int64_t capacity = std::min<std::int64_t>(batch_memo_capacity(counts, arrays), INT32_MAX / 2);
+    mxArray* room = mxCreateDoubleMatrix(static_cast<mwSize>(2 * capacity), 1, mxREAL);
+    ConversionMemo memo;
+    conversion_memo_start(memo, mxGetPr(room), capacity);
+    batch_run(spec, data, signals, histories, &memo);
+    mxDestroyArray(room);
 }

@@ -1,7 +1,8 @@
 // One step of each plug-in at n = 4, 8, 16, 32, its plumbing alone, and the latency of every LNS
 // operation kind as a dependent chain, all in one run, so that a step can be set against the
-// sum of its operation counts (count_lns_ops) times these latencies. Also the throughput of
-// lns_mul and lns_div beside a double add. Benchmarks are named kind/plugin/n and latency/op.
+// sum of its operation counts (count_lns_ops) times these latencies; the steps of a batch run
+// per sample; the throughput of lns_mul and lns_div beside a double add. Benchmarks are named
+// kind/plugin/n and latency/op.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/steps/step_sets.h"
+#include "gateway/batch.h"
 #include "gateway/step.h"
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
@@ -27,7 +29,7 @@ LnsWord word_of(int sign, std::int64_t log_q10)
 
 void set_time_per_op(benchmark::State& state, std::size_t ops_per_pass)
 {
-    state.counters["per_op_ns"] = benchmark::Counter(
+    state.counters["per_op"] = benchmark::Counter(
         static_cast<double>(ops_per_pass), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -220,6 +222,38 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
     }
 }
 
+// Steps of a whole record as the batch entry runs them, converting through the memo: the
+// time per sample (per_op), with every history recorded.
+void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
+{
+    constexpr std::int64_t samples = 100;
+    StepSet s = p.make(n);
+    std::vector<double> u(samples), y(samples), w(samples, 0.0);  // estim_b and estim_c have a w channel
+    for (std::int64_t t = 0; t < samples; ++t) {
+        s.put_sample(t);
+        u[static_cast<std::size_t>(t)] = s.data[0][0];
+        y[static_cast<std::size_t>(t)] = s.data[1][0];
+    }
+    std::vector<std::vector<double>> histories(BATCH_HISTORY_COUNT);
+    std::vector<double*> history_data;
+    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+        histories[static_cast<std::size_t>(h)].resize(static_cast<std::size_t>(samples * batch_history_width(h, n)));
+        history_data.push_back(histories[static_cast<std::size_t>(h)].data());
+    }
+    std::vector<std::int64_t> counts;
+    for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
+    const std::int64_t capacity = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
+    std::vector<double> room(static_cast<std::size_t>(2 * capacity));
+    const BatchSpec& spec = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch : estim_c_batch;
+    for (auto _ : state) {
+        ConversionMemo memo;
+        conversion_memo_start(memo, room.data(), capacity);
+        batch_run(spec, s.data.data(), BatchSignals{samples, u.data(), y.data(), w.data()}, history_data.data(), &memo);
+        benchmark::ClobberMemory();
+    }
+    set_time_per_op(state, samples);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -251,6 +285,9 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("plumbing/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { plumbing(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("batch/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { batch_steps(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
         }
     }

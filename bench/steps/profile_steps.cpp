@@ -1,18 +1,20 @@
 // A fixed number of steps of one plug-in, for instruction counts under callgrind (the same
 // work on every run, unlike a timed benchmark):
-//   valgrind --tool=callgrind profile_steps estim_a 8 1000 [step|plumbing|check]
+//   valgrind --tool=callgrind profile_steps estim_a 8 1000 [step|plumbing|check|batch]
+// batch: the steps as one batch run with the conversion memo, without histories.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bench/steps/step_sets.h"
+#include "gateway/batch.h"
 #include "gateway/step.h"
 
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s estim_a|estim_b|estim_c n steps [step|plumbing|check]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s estim_a|estim_b|estim_c n steps [step|plumbing|check|batch]\n", argv[0]);
         return 2;
     }
     const StepPlugin* plugin = nullptr;
@@ -33,7 +35,23 @@ int main(int argc, char** argv)
     for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
     const CommonArrays common = common_arrays(s.data.data(), plugin->state_arg, plugin->work_arg, plugin->state_count);
     bool accepted = true;
-    for (long t = 0; t < steps; ++t) {
+    if (part == "batch") {
+        const BatchSpec& batch = plugin->step == estim_a_step ? estim_a_batch
+                                 : plugin->step == estim_b_step ? estim_b_batch : estim_c_batch;
+        std::vector<double> u, y, w(static_cast<std::size_t>(steps), 0.0);
+        for (long t = 0; t < steps; ++t) {
+            s.put_sample(t);
+            u.push_back(s.data[0][0]);
+            y.push_back(s.data[1][0]);
+        }
+        const std::int64_t capacity = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
+        std::vector<double> room(static_cast<std::size_t>(2 * capacity));
+        ConversionMemo memo;
+        conversion_memo_start(memo, room.data(), capacity);
+        double* const no_histories[BATCH_HISTORY_COUNT] = {};
+        batch_run(batch, s.data.data(), BatchSignals{steps, u.data(), y.data(), w.data()}, no_histories, &memo);
+    }
+    for (long t = 0; part != "batch" && t < steps; ++t) {
         s.put_sample(t);
         if (part == "plumbing") {
             StateFields f{};

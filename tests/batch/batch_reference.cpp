@@ -112,7 +112,7 @@ RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, Array
     return out;
 }
 
-RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r)
+RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r, bool with_memo)
 {
     const std::int32_t n = regressor_length(set, spec.state_arg);
     RunResult out;
@@ -124,10 +124,16 @@ RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r)
         histories.push_back(history.data());
     }
     std::vector<double*> data;
+    std::int64_t elements = 0;
     for (std::size_t k = 0; k < set.size(); ++k) {
         data.push_back(set[k].empty() ? nullptr : set[k].data());
+        elements += static_cast<std::int64_t>(set[k].size());
     }
-    batch_run(spec, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data());
+    std::vector<double> room(static_cast<std::size_t>(2 * elements));
+    ConversionMemo memo;
+    conversion_memo_start(memo, room.data(), elements);
+    batch_run(spec, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
+              with_memo ? &memo : nullptr);
     out.last = std::move(set);
     return out;
 }

@@ -36,8 +36,9 @@ struct RunResult {
 // StateVector invalid for the next call shows here).
 RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, ArraySet set, const Record& r);
 
-// One batch_run on a copy of the set, every history recorded.
-RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r);
+// One batch_run on a copy of the set, every history recorded; with_memo: the steps convert
+// through a ConversionMemo with room for every element, as the batch entry runs them.
+RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r, bool with_memo = true);
 
 // Every array and every history bit for bit; reports the first element that differs.
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why);

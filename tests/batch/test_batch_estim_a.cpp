@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "batch_reference.h"
 #include "tests/estim_a/estim_a_fixture.h"
@@ -28,6 +29,7 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
         {"exponential forgetting", [](EstimASetup& s) { s.forgetting_mode = -1; s.lambda = 0.97; }, {}},
         {"interleaved layout", [](EstimASetup& s) { s.interleave = 1; s.u_lags = 3; s.y_lags = 3; }, {}},
         {"excitation threshold never passed", [](EstimASetup& s) { s.zeta_threshold = 1e30; }, {}},
+        {"a factor of zero: invalid words in the state, 0.0 between calls", [](EstimASetup& s) { s.lambda = 0.0; }, {}},
         {"two inputs and outputs, auxiliary and residual lines, lines longer than needed",
          [](EstimASetup& s) {
              s.u_channels = 2; s.y_channels = 2; s.w_channels = 1; s.w_lags = 2; s.e_lags = 1;
@@ -50,8 +52,9 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
             c.change(set);
         }
         const Record r = make_record(150, s.u_channels, s.y_channels, s.w_channels, 11);
-        expect_same_bits(run_per_sample(estim_a_plugin, ESTIM_A_RECORDED, set, r), run_batch(estim_a_batch, set, r),
-                         c.why);
+        const RunResult per_sample = run_per_sample(estim_a_plugin, ESTIM_A_RECORDED, set, r);
+        expect_same_bits(per_sample, run_batch(estim_a_batch, set, r, true), std::string(c.why) + ", conversion memo");
+        expect_same_bits(per_sample, run_batch(estim_a_batch, set, r, false), c.why);
     }
 }
 

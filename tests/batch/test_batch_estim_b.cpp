@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "batch_reference.h"
 #include "tests/estim_b/estim_b_fixture.h"
@@ -51,8 +52,9 @@ TEST(BatchEstimB, AWholeRecordGivesTheBitsOfOneCallPerSample)
             c.change(set);
         }
         const Record r = make_record(150, 1, 1, 1, 12);
-        expect_same_bits(run_per_sample(estim_b_plugin, ESTIM_B_RECORDED, set, r), run_batch(estim_b_batch, set, r),
-                         c.why);
+        const RunResult per_sample = run_per_sample(estim_b_plugin, ESTIM_B_RECORDED, set, r);
+        expect_same_bits(per_sample, run_batch(estim_b_batch, set, r, true), std::string(c.why) + ", conversion memo");
+        expect_same_bits(per_sample, run_batch(estim_b_batch, set, r, false), c.why);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "batch_reference.h"
 #include "tests/estim_c/estim_c_fixture.h"
@@ -31,6 +32,11 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
          [](EstimCConfig& c) { c.w_lags = 1; c.e_lags = 2; c.e_difference = 1; c.error_select = 1; }, {}},
         {"residual line fed by the posterior error",
          [](EstimCConfig& c) { c.e_lags = 1; c.extract_period = 1; }, {}},
+        {"coefficients above one: invalid words in the state, 0.0 between calls", [](EstimCConfig&) {},
+         [](ArraySet& a) {
+             std::vector<double>& rho = arg(a, ESTIM_C_RHO);
+             for (double& x : rho) x = 2.0;
+         }},
         {"interleaved layout", [](EstimCConfig& c) { c.u_delay = 0; },
          [](ArraySet& a) { state_element(a, SV_INTERLEAVE) = 1.0; }},
     };
@@ -42,8 +48,9 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
             c.change(set);
         }
         const Record r = make_record(150, 1, 1, 1, 13);
-        expect_same_bits(run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r), run_batch(estim_c_batch, set, r),
-                         c.why);
+        const RunResult per_sample = run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r);
+        expect_same_bits(per_sample, run_batch(estim_c_batch, set, r, true), std::string(c.why) + ", conversion memo");
+        expect_same_bits(per_sample, run_batch(estim_c_batch, set, r, false), c.why);
     }
 }
 

@@ -123,9 +123,12 @@ TEST(StepAllocation, ABatchRunAllocatesNothing)
         history_data.push_back(histories[static_cast<std::size_t>(h)].data());
     }
     std::vector<double*> data = pointers(set);
+    std::vector<double> room(2 * 1000);
+    ConversionMemo memo;
+    conversion_memo_start(memo, room.data(), 1000);
     const long before = allocations.load();
     batch_run(estim_b_batch, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()},
-              history_data.data());
+              history_data.data(), &memo);
     EXPECT_EQ(allocations.load() - before, 0);
 }
 

@@ -1,0 +1,46 @@
+// The conversions of an estimator's arrays in a step: to LNS words before the estimator (S6)
+// and back to doubles after it (S8), in place, element by element. A single step converts
+// with lns_from_double and lns_to_double. A run of steps on the same arrays may pass a
+// ConversionMemo, which spares most conversions: from one step to the next, most elements
+// only go back and forth between the same word and the same double.
+#pragma once
+
+#include <cstdint>
+
+// The memo keeps, for every element it follows, a word and the double lns_to_double makes of
+// it. Two facts make that enough for the bits of a single step:
+// - a word equal to the kept word becomes the kept double;
+// - a double equal (bit for bit) to the kept double becomes the kept word, or LNS_ZERO when
+//   the kept word is LNS_INVALID (its double is 0.0): lns_from_double(lns_to_double(w)) is w
+//   for every other word, which the tests check for all of them.
+// Elements written in doubles between the steps thus simply take the conversion.
+//
+// Every step makes the same conversion calls in the same order (the same arrays, the same
+// counts, to words and back); the memo finds an element's pair by that order and checks array
+// and count. A call that differs, or that finds no room, converts as in a single step.
+struct ConversionMemo {
+    static constexpr int MAX_CALLS = 128;  // conversion calls per step that the memo follows
+
+    double* room = nullptr;     // 2 * capacity doubles: the kept words, then their doubles
+    std::int64_t capacity = 0;  // elements the memo can follow
+    struct Call {
+        const double* array;
+        std::int64_t count, offset;  // offset: where its pairs start in the room; -1: no room
+        bool kept;                   // its pairs hold a word and its double for every element
+    };
+    Call calls[MAX_CALLS] = {};
+    int to_words_calls = 0;      // calls of this step so far, to words
+    int to_doubles_calls = 0;    // and back to doubles
+    std::int64_t used = 0;       // elements given room
+};
+
+// room: 2 * capacity doubles that the memo may use for the whole run.
+void conversion_memo_start(ConversionMemo& memo, double* room, std::int64_t capacity) noexcept;
+
+// Called before every step of the run: the calls of the step pair with those of the step before.
+void conversion_memo_next_step(ConversionMemo& memo) noexcept;
+
+// S6 and S8 on count elements of a, in place. memo may be null: then they are exactly
+// lns_from_double and lns_to_double (statuses dropped).
+void step_to_words(ConversionMemo* memo, double* a, std::int64_t count) noexcept;
+void step_to_doubles(ConversionMemo* memo, double* a, std::int64_t count) noexcept;

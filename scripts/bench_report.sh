@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The speed report, run by hand: builds the benchmarks and the Octave MEX files, runs them (Google
+# Benchmark with repetitions, medians; the Octave call benchmark in one session) and prints one
+# table: each figure, its reference measured in the same run, the ratio and its target. Then the
+# split of each step into conversions, core and plumbing.
+# Usage: scripts/bench_report.sh [build-dir] [repetitions]   (defaults: build-bench, 7)
+# The machine may be shared: expect a few percent of noise; rerun when a ratio sits at its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+reps=${2:-7}
+out="$build/bench_report"
+mkdir -p "$out"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DESTIM_WERROR=ON >"$out/configure.log"
+cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps count_lns_ops \
+  estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex \
+  >"$out/build.log"
+
+gbench=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_format=json)
+echo "running bench_lns ..." >&2
+"$build/bench/lns/bench_lns" "${gbench[@]}" >"$out/lns.json"
+echo "running bench_steps ..." >&2
+"$build/bench/steps/bench_steps" "${gbench[@]}" >"$out/steps.json"
+"$build/bench/steps/count_lns_ops" >"$out/counts.csv"
+echo "running the Octave call benchmark ..." >&2
+octave-cli --no-gui --norc --quiet --eval \
+  "addpath('$(pwd)/$build/mex'); addpath('$(pwd)/matlab'); addpath('$(pwd)/bench/octave'); bench_calls($reps);" \
+  >"$out/calls.csv"
+
+python3 - "$out" <<'PY'
+import csv, json, sys
+out = sys.argv[1]
+
+def medians(path):
+    m = {}
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            m[b["run_name"]] = b
+    return m
+
+lns, steps = medians(out + "/lns.json"), medians(out + "/steps.json")
+def per_op_ns(m, name):
+    return m[name]["per_op"] * 1e9
+def time_us(m, name):
+    b = m[name]
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
+
+counts, mismatches = {}, []
+for r in csv.DictReader(open(out + "/counts.csv")):
+    counts.setdefault((r["plugin"], int(r["n"])), {})[r["kind"]] = int(r["counted"])
+    if r["counted"] != r["derived"]:
+        mismatches.append(f'{r["plugin"]} n={r["n"]} {r["kind"]}: counted {r["counted"]}, derived {r["derived"]}')
+calls = {(r["figure"], r["plugin"], int(r["n"])): float(r["microseconds"]) for r in csv.DictReader(open(out + "/calls.csv"))}
+
+rows = []  # figure, value, unit, reference, value, ratio, target, met
+def row(figure, value, reference, ref_value, unit, ratio, target, met):
+    rows.append((figure, f"{value:.3g} {unit}", reference, f"{ref_value:.3g} {unit}", f"{ratio:.2f}", target, "yes" if met else "NO"))
+
+for op in ("add", "sub"):
+    for kind in ("throughput", "latency"):
+        f = per_op_ns(lns, f"BM_lns_{op}_all_segments_{kind}")
+        r = per_op_ns(lns, f"BM_double_gauss_{op}_all_segments_{kind}")
+        goal = 6 if kind == "throughput" else 5
+        row(f"lns_{op} {kind}, all segments", f, f"double log2(1 +- 2^-D)", r, "ns", r / f, f">= {goal}x faster", r / f >= goal)
+for op in ("mul", "div"):
+    for kind in ("throughput", "latency"):
+        f = per_op_ns(steps, f"{kind}/lns_{op}")
+        r = per_op_ns(steps, f"{kind}/double_add")
+        row(f"lns_{op} {kind}", f, "double add", r, "ns", f / r, "<= 3x the time", f / r <= 3)
+
+latency = {k: per_op_ns(steps, f"latency/lns_{k}") for k in ("add", "sub", "mul", "div", "sqrt", "from_double", "to_double")}
+split = []
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    for n in (4, 8, 16, 32):
+        c = counts[(plugin, n)]
+        conv = sum(c[k] * latency[k] for k in ("from_double", "to_double")) / 1000
+        core = sum(c[k] * latency[k] for k in ("add", "sub", "mul", "div", "sqrt")) / 1000
+        step = time_us(steps, f"step/{plugin}/{n}")
+        plumbing = time_us(steps, f"plumbing/{plugin}/{n}")
+        row(f"{plugin} step, n = {n}", step, "its LNS ops x latency", conv + core, "us", step / (conv + core), "<= 1.2", step / (conv + core) <= 1.2)
+        split.append((plugin, n, step, conv, core, plumbing))
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    for n in (8, 16):
+        call = calls[("call", plugin, n)]
+        ref = calls[("copy", plugin, n)] + calls[("step", plugin, n)]
+        row(f"Octave call {plugin}, n = {n}", call, "copy-only call + step", ref, "us", call / ref, "<= 1.3", call / ref <= 1.3)
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    batch, loop = calls[("batch", plugin, 8)], calls[("loop", plugin, 8)]
+    row(f"{plugin}_run per sample, n = 8", batch, "estim_run, a call per sample", loop, "us", loop / batch, ">= 25x faster", loop / batch >= 25)
+
+head = ("figure", "measured", "reference (same run)", "reference", "ratio", "target", "met")
+widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+line = lambda r: "  ".join(str(v).ljust(w) if i in (0, 2, 5) else str(v).rjust(w) for i, (v, w) in enumerate(zip(r, widths)))
+print(line(head))
+print("  ".join("-" * w for w in widths))
+for r in rows:
+    print(line(r))
+
+print()
+print("Split of a step: conversions and core as operation counts x latency, plumbing (unpack, delay")
+print("lines, regressor, quantizer, pack) measured alone; shares of the measured step.")
+print(f'{"step":<16}{"measured":>10}{"conversions":>14}{"core":>12}{"plumbing":>12}')
+for plugin, n, step, conv, core, plumbing in split:
+    print(f'{plugin + " n=" + str(n):<16}{step:>8.2f}us{conv:>9.2f}us{100*conv/step:>3.0f}%{core:>7.2f}us{100*core/step:>3.0f}%{plumbing:>7.2f}us{100*plumbing/step:>3.0f}%')
+print()
+print("LNS latencies (ns):", ", ".join(f"{k} {v:.2f}" for k, v in latency.items()))
+if mismatches:
+    print("Operation counts that differ from the derived formulas:", *mismatches, sep="\n  ")
+else:
+    print("Operation counts: the counting build agrees with the formulas derived from the loops.")
+PY
