@@ -7,7 +7,10 @@
 
 double root_complement(double v, double one) noexcept
 {
-    return lns_sqrt(lns_sub(one, lns_mul(v, v)));
+    // The three operations on the words themselves, which spares the carried doubles between them.
+    const LnsWord w = trunc_to_int32(v);
+    const LnsWord square = lns_mul_with_status(w, w).word;
+    return lns_sqrt_with_status(lns_sub_with_status(trunc_to_int32(one), square).word).word;
 }
 
 void estim_c_update(const std::int32_t& n, double* rho, double* rho_comp, double* gamma_root) noexcept

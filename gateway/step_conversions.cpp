@@ -3,9 +3,9 @@
 
 #include <bit>
 #include <climits>
+#include <cstring>
 
 #include "lns/lns_convert.h"
-#include "lns/lns_int.h"
 #include "lns/lns_word.h"
 
 namespace {
@@ -89,12 +89,8 @@ void step_to_doubles(ConversionMemo* memo, double* a, std::int64_t count) noexce
     }
     double* words = memo->room + call->offset;
     double* doubles = memo->room + memo->capacity + call->offset;
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!call->kept || !same_bits(a[i], words[i])) {
-            words[i] = a[i];
-            doubles[i] = lns_word_to_double(trunc_to_int32(a[i]));
-        }
-        a[i] = doubles[i];
-    }
+    std::memcpy(words, a, static_cast<std::size_t>(count) * sizeof(double));
+    doubles_from_words(a, count);
+    std::memcpy(doubles, a, static_cast<std::size_t>(count) * sizeof(double));
     call->kept = true;
 }

@@ -1,19 +1,17 @@
 // The conversions of an estimator's arrays in a step: to LNS words before the estimator (S6)
 // and back to doubles after it (S8), in place, element by element. A single step converts
 // with lns_from_double and lns_to_double. A run of steps on the same arrays may pass a
-// ConversionMemo, which spares most conversions: from one step to the next, most elements
-// only go back and forth between the same word and the same double.
+// ConversionMemo, which spares the conversion to words of every element whose double the
+// step before made and nothing has changed since.
 #pragma once
 
 #include <cstdint>
 
-// The memo keeps, for every element it follows, a word and the double lns_to_double makes of
-// it. Two facts make that enough for the bits of a single step:
-// - a word equal to the kept word becomes the kept double;
-// - a double equal (bit for bit) to the kept double becomes the kept word, or LNS_ZERO when
-//   the kept word is LNS_INVALID (its double is 0.0): lns_from_double(lns_to_double(w)) is w
-//   for every other word, which the tests check for all of them.
-// Elements written in doubles between the steps thus simply take the conversion.
+// The memo keeps, for every element it follows, the word that the last conversion back to
+// doubles started from and the double it made. A double that is still the kept one, bit for
+// bit, becomes the kept word again, or LNS_ZERO when the kept word is LNS_INVALID (whose double
+// is 0.0): lns_from_double(lns_to_double(w)) is w for every other word, which the tests check
+// for all of them. Elements written in doubles between the steps simply take the conversion.
 //
 // Every step makes the same conversion calls in the same order (the same arrays, the same
 // counts, to words and back); the memo finds an element's pair by that order and checks array

@@ -99,11 +99,16 @@ for r in rows:
     print(line(r))
 
 print()
-print("Split of a step: conversions and core as operation counts x latency, plumbing (unpack, delay")
-print("lines, regressor, quantizer, pack) measured alone; shares of the measured step.")
-print(f'{"step":<16}{"measured":>10}{"conversions":>14}{"core":>12}{"plumbing":>12}')
+print("Split of a step: its LNS operations as counts x latency, conversions and core (shares of")
+print("that sum); the plumbing (unpack, delay lines, regressor, quantizer, pack) measured alone,")
+print("and a step of a batch run (conversions through the memo), both beside the measured step.")
+print(f'{"step":<14}{"measured":>10}{"ops sum":>10}{"conversions":>16}{"core":>16}{"plumbing":>16}{"batch step":>16}')
 for plugin, n, step, conv, core, plumbing in split:
-    print(f'{plugin + " n=" + str(n):<16}{step:>8.2f}us{conv:>9.2f}us{100*conv/step:>3.0f}%{core:>7.2f}us{100*core/step:>3.0f}%{plumbing:>7.2f}us{100*plumbing/step:>3.0f}%')
+    batch = per_op_ns(steps, f"batch/{plugin}/{n}") / 1000
+    cells = [f"{step:.2f}us", f"{conv + core:.2f}us", f"{conv:.2f}us {100 * conv / (conv + core):3.0f}%",
+             f"{core:.2f}us {100 * core / (conv + core):3.0f}%", f"{plumbing:.2f}us {100 * plumbing / step:3.0f}%",
+             f"{batch:.2f}us {100 * batch / step:3.0f}%"]
+    print(f"{plugin + ' n=' + str(n):<14}" + "".join(f"{c:>{w}}" for c, w in zip(cells, (10, 10, 16, 16, 16, 16))))
 print()
 print("LNS latencies (ns):", ", ".join(f"{k} {v:.2f}" for k, v in latency.items()))
 if mismatches:
