@@ -17,6 +17,13 @@ inline double counted_lns_mul(double a, double b) noexcept { ++lns_op_counts.mul
 inline double counted_lns_div(double a, double b) noexcept { ++lns_op_counts.div; return lns_div(a, b); }
 inline double counted_lns_sqrt(double a) noexcept { ++lns_op_counts.sqrt; return lns_sqrt(a); }
 
+// The word forms, which some loops call directly.
+inline LnsResult counted_lns_add_with_status(LnsWord a, LnsWord b) noexcept { ++lns_op_counts.add; return lns_add_with_status(a, b); }
+inline LnsResult counted_lns_sub_with_status(LnsWord a, LnsWord b) noexcept { ++lns_op_counts.sub; return lns_sub_with_status(a, b); }
+inline LnsResult counted_lns_mul_with_status(LnsWord a, LnsWord b) noexcept { ++lns_op_counts.mul; return lns_mul_with_status(a, b); }
+inline LnsResult counted_lns_div_with_status(LnsWord a, LnsWord b) noexcept { ++lns_op_counts.div; return lns_div_with_status(a, b); }
+inline LnsResult counted_lns_sqrt_with_status(LnsWord a) noexcept { ++lns_op_counts.sqrt; return lns_sqrt_with_status(a); }
+
 // Conversions count words: one per element converted.
 inline void counted_lns_from_double(const double* src, int count, double* dst, double* status_dst) noexcept
 {
@@ -34,5 +41,10 @@ inline void counted_lns_to_double(const double* src, int count, double* dst) noe
 #define lns_mul counted_lns_mul
 #define lns_div counted_lns_div
 #define lns_sqrt counted_lns_sqrt
+#define lns_add_with_status counted_lns_add_with_status
+#define lns_sub_with_status counted_lns_sub_with_status
+#define lns_mul_with_status counted_lns_mul_with_status
+#define lns_div_with_status counted_lns_div_with_status
+#define lns_sqrt_with_status counted_lns_sqrt_with_status
 #define lns_from_double counted_lns_from_double
 #define lns_to_double counted_lns_to_double
