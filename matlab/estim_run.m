@@ -5,10 +5,11 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   for each sample t it puts U(t, :), Y(t, :) and W(t, :) into the arguments u_new,
 %   y_new and w_new of the array set C and runs [c{:}] = NAME(c{:}). When the batch
 %   entry NAME_run is on the path (built beside the plug-in), the whole record runs in
-%   that one call instead, with the same results bit for bit and many times faster. U, Y and W are samples-by-channels (nu,
-%   ny and nw columns, as in the StateVector of C); W may be [] when there are no
-%   auxiliary channels. C is the 1xK cell array to start from (from ESTIM_SETUP or
-%   from an earlier run); the C returned continues the estimation where it stopped.
+%   that one call instead, with the same results bit for bit and many times faster.
+%   U, Y and W are samples-by-channels (nu, ny and nw columns, as in the StateVector of
+%   C); W may be [] when there are no auxiliary channels. C is the 1xK cell array to
+%   start from (from ESTIM_SETUP or from an earlier run); the C returned continues the
+%   estimation where it stopped.
 %
 %   HIST holds one row per sample:
 %     theta            T x (N-1) parameter estimates as the plug-in returns them, in the
@@ -37,7 +38,7 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %     [h, c] = estim_run('estim_a', c, u, y, []);
 %     plot(h.parameters)
 %
-%   See also ESTIM_SETUP, ESTIM_TO_STRUCT, ESTIM_DEMO.
+%   See also ESTIM_SETUP, ESTIM_A_RUN, ESTIM_TO_STRUCT, ESTIM_DEMO.
 
 [args, fields, K] = estim_names(name);
 if ~iscell(c) || numel(c) ~= K
