@@ -111,6 +111,9 @@ for plugin, n, step, conv, core, plumbing in split:
     print(f"{plugin + ' n=' + str(n):<14}" + "".join(f"{c:>{w}}" for c, w in zip(cells, (10, 10, 16, 16, 16, 16))))
 print()
 print("LNS latencies (ns):", ", ".join(f"{k} {v:.2f}" for k, v in latency.items()))
+print("On the words themselves (the *_with_status forms, no conversion between double and integer):",
+      ", ".join(f"{k} {per_op_ns(steps, f'latency/lns_{k}_word'):.2f}" for k in ("add", "mul")),
+      f"; double add {per_op_ns(steps, 'latency/double_add'):.2f}")
 if mismatches:
     print("Operation counts that differ from the derived formulas:", *mismatches, sep="\n  ")
 else:

@@ -99,6 +99,30 @@ void chain(benchmark::State& state, const std::vector<double>& b, Op op)
     set_time_per_op(state, chain_length);
 }
 
+// The same chains on the words themselves (the *_with_status forms), without the conversion
+// between double and integer that the calling form makes at every operation.
+template <class Op>
+void word_chain(benchmark::State& state, const std::vector<double>& carried, Op op)
+{
+    std::vector<LnsWord> b;
+    for (const double x : carried) b.push_back(trunc_to_int32(x));
+    for (auto _ : state) {
+        LnsWord x = 0;
+        for (std::size_t i = 0; i < chain_length; ++i) x = op(x, b[i]);
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(state, chain_length);
+}
+
+void latency_add_word(benchmark::State& s)
+{
+    word_chain(s, sum_chain_operands(false), [](LnsWord x, LnsWord b) { return lns_add_with_status(x, b).word; });
+}
+void latency_mul_word(benchmark::State& s)
+{
+    word_chain(s, product_chain_operands(), [](LnsWord x, LnsWord b) { return lns_mul_with_status(x, b).word; });
+}
+
 void latency_add(benchmark::State& s) { chain(s, sum_chain_operands(false), [](double x, double b) { return lns_add(x, b); }); }
 void latency_sub(benchmark::State& s) { chain(s, sum_chain_operands(true), [](double x, double b) { return lns_sub(x, b); }); }
 void latency_mul(benchmark::State& s) { chain(s, product_chain_operands(), [](double x, double b) { return lns_mul(x, b); }); }
@@ -269,6 +293,8 @@ int main(int argc, char** argv)
         {"latency/lns_sqrt", latency_sqrt},
         {"latency/lns_from_double", latency_from_double},
         {"latency/lns_to_double", latency_to_double},
+        {"latency/lns_add_word", latency_add_word},
+        {"latency/lns_mul_word", latency_mul_word},
         {"latency/double_add", latency_double_add},
         {"latency/double_mul_add", latency_double_mul_add},
         {"throughput/lns_mul", throughput_mul},
