@@ -239,6 +239,59 @@ void BM_lns_mul_latency(benchmark::State& s)
 BENCHMARK(BM_lns_mul_throughput);
 BENCHMARK(BM_lns_mul_latency);
 
+// The inner forms on words, which the calling form wraps: the same operands, without the
+// truncation of two doubles and the conversion of the result that the calling form adds.
+std::vector<LnsWord> words(const std::vector<double>& v)
+{
+    std::vector<LnsWord> w;
+    for (const double x : v) w.push_back(trunc_to_int32(x));
+    return w;
+}
+
+template <typename Op>
+void word_throughput(benchmark::State& state, const Pairs& p, Op op)
+{
+    const std::vector<LnsWord> a = words(p.a);
+    const std::vector<LnsWord> b = words(p.b);
+    std::vector<LnsWord> out(a.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < a.size(); ++i) out[i] = op(a[i], b[i]).word;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_time_per_op(state, a.size());
+}
+
+template <typename Op>
+void word_latency(benchmark::State& state, const Chain& c, Op op)
+{
+    const std::vector<LnsWord> b = words(c.b);
+    for (auto _ : state) {
+        LnsWord x = trunc_to_int32(c.x0);
+        for (const LnsWord bi : b) x = op(x, bi).word;
+        benchmark::DoNotOptimize(x);
+    }
+    set_time_per_op(state, b.size());
+}
+
+void BM_lns_add_words_all_segments_throughput(benchmark::State& s) { word_throughput(s, pairs(Mix::all, false), lns_add_with_status); }
+void BM_lns_add_words_all_segments_latency(benchmark::State& s) { word_latency(s, chain(Mix::all, false), lns_add_with_status); }
+void BM_lns_sub_words_all_segments_throughput(benchmark::State& s) { word_throughput(s, pairs(Mix::all, true), lns_sub_with_status); }
+void BM_lns_sub_words_all_segments_latency(benchmark::State& s) { word_latency(s, chain(Mix::all, true), lns_sub_with_status); }
+void BM_lns_mul_words_throughput(benchmark::State& s) { word_throughput(s, make_product_pairs(), lns_mul_with_status); }
+void BM_lns_mul_words_latency(benchmark::State& s)
+{
+    const Pairs p = make_product_pairs();
+    word_latency(s, Chain{0.0, std::vector<double>(p.b.begin(), p.b.begin() + chain_length)}, lns_mul_with_status);
+}
+
+BENCHMARK(BM_lns_add_words_all_segments_throughput);
+BENCHMARK(BM_lns_add_words_all_segments_latency);
+BENCHMARK(BM_lns_sub_words_all_segments_throughput);
+BENCHMARK(BM_lns_sub_words_all_segments_latency);
+BENCHMARK(BM_lns_mul_words_throughput);
+BENCHMARK(BM_lns_mul_words_latency);
+
 // Conversions over doubles of every magnitude in range and both signs, as the step drivers
 // convert whole arrays. In the latency form the previous result enters the next input as
 // result * 0.0, which keeps the value and costs one multiply and one add on the chain, the
