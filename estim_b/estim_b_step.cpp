@@ -95,23 +95,6 @@ void fill_data_vector(const double* normalized, std::int32_t n, double* data_vec
     lns_from_double(normalized, 1, data_vector + (n - 1), nullptr);
 }
 
-// Counts one step down; true when the extraction is due (and the countdown restarts).
-// A period <= 0 switches the extraction off and leaves the countdown as it is.
-bool extraction_due(StateFields& f) noexcept
-{
-    const std::int32_t period = extract_period(f);
-    if (period <= 0) {
-        return false;
-    }
-    const std::int64_t left = static_cast<std::int64_t>(extract_countdown(f)) - 1;  // no overflow at INT32_MIN
-    if (left > 0) {
-        extract_countdown(f) = static_cast<std::int32_t>(left);
-        return false;
-    }
-    extract_countdown(f) = period;
-    return true;
-}
-
 struct EstimB {
     double* const* data;
     ConversionMemo* memo;  // null for a single step
@@ -127,7 +110,7 @@ struct EstimB {
                        arg(data, ARG_SAMPLE_COUNT), arg(data, ARG_INV_ROW_WEIGHT), arg(data, ARG_LAMBDA),
                        arg(data, ARG_DIAG), arg(data, ARG_FACTOR), arg(data, ARG_ROT_S), arg(data, ARG_ROT_C),
                        arg(data, ARG_WORK_ROW), arg(data, ARG_ROW_WEIGHT));
-        if (extraction_due(f)) {
+        if (extraction_due(extract_period(f), extract_countdown(f))) {
             estim_b_extract(n, arg(data, ARG_SCALED_FACTOR), arg(data, ARG_DIAG), arg(data, ARG_THETA));
         }
         // S8: data_vector stays in words for the caller.

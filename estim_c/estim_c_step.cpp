@@ -83,23 +83,6 @@ void normalize_data_vector(const EstimCArrays& a, std::int32_t n) noexcept
     }
 }
 
-// Counts one step down; true when the extraction is due, and the countdown starts again.
-bool extraction_due(StateFields& f) noexcept
-{
-    const std::int32_t period = extract_period(f);
-    if (period <= 0) {
-        return false;
-    }
-    // In 64 bits: a countdown of INT32_MIN counts down to a value below zero, not around.
-    const std::int64_t left = static_cast<std::int64_t>(extract_countdown(f)) - 1;
-    if (left > 0) {
-        extract_countdown(f) = static_cast<std::int32_t>(left);
-        return false;
-    }
-    extract_countdown(f) = period;
-    return true;
-}
-
 class EstimCEstimator {
 public:
     EstimCEstimator(const EstimCArrays& a, ConversionMemo* memo) noexcept : a_(a), memo_(memo) {}
@@ -113,7 +96,7 @@ public:
         convert_estimator_arrays(a_, n, [this](double* a, std::int64_t count) { step_to_words(memo_, a, count); });
         normalize_data_vector(a_, n);
         estim_c_update(n, a_.rho, a_.rho_comp, a_.gamma_root);
-        const bool extracted = extraction_due(f);
+        const bool extracted = extraction_due(extract_period(f), extract_countdown(f));
         if (extracted) {
             estim_c_extract(n, a_.rho, a_.theta, a_.rho_comp, a_.energy_root, a_.residual_root);
         }

@@ -41,3 +41,17 @@ void step_push_tail(const CommonArrays& a, StateFields& f, double* residual_samp
     delay_push(a.e_line, f.e_length, residual_samples, a.e_prev, f.y_channels, f.e_position,
                f.e_difference);                                                              // S11
 }
+
+bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept
+{
+    if (period <= 0) {
+        return false;
+    }
+    const std::int64_t left = static_cast<std::int64_t>(countdown) - 1;
+    if (left > 0) {
+        countdown = static_cast<std::int32_t>(left);
+        return false;
+    }
+    countdown = period;
+    return true;
+}

@@ -24,6 +24,12 @@ void step_begin(const CommonArrays& a, StateFields& f, RegressorWork& w) noexcep
 // S10 push w_new, S11 push the y_channels residual samples (changed and restored by differencing).
 void step_push_tail(const CommonArrays& a, StateFields& f, double* residual_samples) noexcept;
 
+// The countdown of a periodic parameter extraction: counts one step down and says whether the
+// extraction is due, the countdown then starting again at the period. A period <= 0 switches the
+// extraction off and leaves the countdown as it is. Counted in 64 bits, so that a countdown of
+// INT32_MIN does not wrap around.
+bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
+
 // One whole step. Estimator provides:
 //   double* estimate(StateFields&, const RegressorWork&)  S6 to S9; returns the residual samples
 //   void after_push(const StateFields&)                   S12
