@@ -43,7 +43,7 @@ function(add_matlab_mex)
   endforeach()
   # The help text, copied beside the MEX file for `help NAME`, where the plug-in has one.
   set(help)
-  foreach(h matlab/mexhelp/${ARG_NAME}.m matlab/${ARG_NAME}.m)
+  foreach(h matlab/mexhelp/${ARG_NAME}.m)
     if(NOT help AND EXISTS ${CMAKE_SOURCE_DIR}/${h})
       set(help DOCUMENTATION ${CMAKE_SOURCE_DIR}/${h})
       # matlab_add_mex lists it among the sources; .m would otherwise be compiled as Objective-C.
