@@ -93,7 +93,7 @@ bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& 
     return true;
 }
 
-bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+bool batch_check_signals(const BatchSpec& entry, const StateFields& f, std::int64_t samples,
                          const ArgumentShape shapes[3], CheckMessage& message)
 {
     for (int s = 0; s < 3; ++s) {
@@ -101,7 +101,7 @@ bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64
         if (signal_shape_fits(shapes[s], samples, channels)) {
             continue;
         }
-        const int arg = batch_signal_arg(spec, s);
+        const int arg = batch_signal_arg(entry, s);
         if (channels == 0) {
             std::snprintf(message.text, sizeof message.text,
                           "argument %d (%s) is %lld x %lld; expected an empty array: StateVector element %d "
@@ -121,7 +121,7 @@ bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64
     return true;
 }
 
-bool batch_check_new_samples(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::int64_t samples,
                              const std::int64_t* counts, CheckMessage& message)
 {
     if (samples == 0) {
@@ -136,16 +136,16 @@ bool batch_check_new_samples(const BatchSpec& spec, const StateFields& f, std::i
         std::snprintf(message.text, sizeof message.text,
                       "argument %d (%s) has %lld elements, needs %s_channels = %lld: every step of the record "
                       "puts a sample of %s there",
-                      k + 1, spec.plugin->arg_names[k - 1], static_cast<long long>(counts[k - 1]), SIGNAL_NAMES[s],
+                      k + 1, entry.plugin->arg_names[k - 1], static_cast<long long>(counts[k - 1]), SIGNAL_NAMES[s],
                       static_cast<long long>(channels), SIGNAL_NAMES[s]);
         return false;
     }
     return true;
 }
 
-StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept
+StateFields batch_state_fields(const BatchSpec& entry, const double* const* data) noexcept
 {
-    return unpack_state(data[spec.state_arg - 1], spec.state_count);
+    return unpack_state(data[entry.state_arg - 1], entry.state_count);
 }
 
 std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept
@@ -157,18 +157,18 @@ std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) no
     return elements;
 }
 
-void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s, double* const* histories,
+void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo) noexcept
 {
-    const StateFields f = batch_state_fields(spec, data);
+    const StateFields f = batch_state_fields(entry, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
     const double* const signals[3] = {s.u, s.y, s.w};
 
     // What each history records: the first elements of these arrays, in BatchHistory order.
-    const RegressorWork w = regressor_work(arg(data, spec.work_arg), n);
+    const RegressorWork w = regressor_work(arg(data, entry.work_arg), n);
     const double* const sources[BATCH_HISTORY_COUNT] = {
-        arg(data, spec.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
-        arg(data, spec.noise_variance_arg), arg(data, spec.lambda_arg),  arg(data, spec.sample_count_arg),
+        arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
+        arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),
         w.codes,                            w.raw};
 
     for (std::int64_t t = 0; t < s.samples; ++t) {
@@ -177,9 +177,9 @@ void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s
         }
         if (memo != nullptr) {
             conversion_memo_next_step(*memo);
-            spec.step_with_memo(data, memo);
+            entry.step_with_memo(data, memo);
         } else {
-            spec.plugin->step(data);
+            entry.plugin->step(data);
         }
         for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
             if (histories[h] != nullptr) {

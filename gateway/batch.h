@@ -50,9 +50,9 @@ struct ArgumentShape {
 
 // Argument positions of a batch call: T, then the K arrays, then u, y, w.
 inline constexpr int BATCH_SAMPLES_ARG = 1;
-inline int batch_signal_arg(const BatchSpec& spec, int signal) noexcept  // signal 0, 1, 2: u, y, w
+inline int batch_signal_arg(const BatchSpec& entry, int signal) noexcept  // signal 0, 1, 2: u, y, w
 {
-    return spec.plugin->array_count + 2 + signal;
+    return entry.plugin->array_count + 2 + signal;
 }
 
 // T: one finite whole number >= 0 (at most 2^53). count: elements of the argument.
@@ -60,17 +60,17 @@ bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& 
 
 // u, y, w against the channel counts of f: T x channels each; a one-channel signal may also be a
 // row of T, and a signal without channels any empty array.
-bool batch_check_signals(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+bool batch_check_signals(const BatchSpec& entry, const StateFields& f, std::int64_t samples,
                          const ArgumentShape shapes[3], CheckMessage& message);
 
 // u_new, y_new and w_new (counts: elements of the K arrays) hold the channels that every step of
 // a record writes into them, also where the plug-in itself never reads them (a line that is
 // not pushed). Argument numbers in the message are those of the batch call.
-bool batch_check_new_samples(const BatchSpec& spec, const StateFields& f, std::int64_t samples,
+bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::int64_t samples,
                              const std::int64_t* counts, CheckMessage& message);
 
 // The StateVector of a set that passed the plug-in's check.
-StateFields batch_state_fields(const BatchSpec& spec, const double* const* data) noexcept;
+StateFields batch_state_fields(const BatchSpec& entry, const double* const* data) noexcept;
 
 // Runs s.samples steps in place on the K arrays of data, which passed the plug-in's check (a
 // step leaves a valid StateVector valid, so one check covers the record). Before step t the
@@ -78,7 +78,7 @@ StateFields batch_state_fields(const BatchSpec& spec, const double* const* data)
 // them; after it, row t of every history whose pointer is not null is written. The steps
 // convert through memo when it is not null (started by the caller with conversion_memo_start),
 // else as single steps; the bits are the same. Allocates nothing.
-void batch_run(const BatchSpec& spec, double* const* data, const BatchSignals& s, double* const* histories,
+void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo) noexcept;
 
 // Room for a memo that holds every element of the arrays once: 2 * capacity doubles.

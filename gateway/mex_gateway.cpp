@@ -15,9 +15,9 @@ constexpr const char* COUNT_MISMATCH = "Define same output arguments as input ar
 // holds nothing that a host unwinding the error by a long jump would have to destroy.
 constexpr int GATEWAY_MAX_ARRAYS = 64;
 
-const char* arg_name(const PluginSpec& spec, int k)  // k: 0-based
+const char* arg_name(const PluginSpec& entry, int k)  // k: 0-based
 {
-    return k < spec.array_count ? spec.arg_names[k] : "extra";
+    return k < entry.array_count ? entry.arg_names[k] : "extra";
 }
 
 std::int64_t element_count(const mxArray* a)
@@ -45,11 +45,11 @@ bool fail_array_class(int arg, const char* name, const char* problem, CheckMessa
 }
 
 // Fills message and returns false when an argument is not a full double array.
-bool check_array_class(const PluginSpec& spec, int nrhs, const mxArray* prhs[], CheckMessage& message)
+bool check_array_class(const PluginSpec& entry, int nrhs, const mxArray* prhs[], CheckMessage& message)
 {
     for (int k = 0; k < nrhs; ++k) {
         if (const char* problem = array_class_problem(prhs[k])) {
-            return fail_array_class(k + 1, arg_name(spec, k), problem, message);
+            return fail_array_class(k + 1, arg_name(entry, k), problem, message);
         }
     }
     return true;
@@ -69,22 +69,22 @@ mxArray* copy_of(const mxArray* a)
 }
 
 // Names of the arguments of a batch call: T, the plug-in's arrays, u, y, w. k: 0-based.
-const char* batch_arg_name(const BatchSpec& spec, int k)
+const char* batch_arg_name(const BatchSpec& entry, int k)
 {
     constexpr const char* signal_names[3] = {"u", "y", "w"};
-    const int arrays = spec.plugin->array_count;
+    const int arrays = entry.plugin->array_count;
     if (k == 0) {
         return "T";
     }
-    return k <= arrays ? spec.plugin->arg_names[k - 1] : signal_names[k - arrays - 1];
+    return k <= arrays ? entry.plugin->arg_names[k - 1] : signal_names[k - arrays - 1];
 }
 
 // Every check of a batch call, in the order of its arguments; fills the record's length and
 // StateVector fields. Nothing is created before all have passed.
-bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec& spec, std::int64_t& samples,
+bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec& entry, std::int64_t& samples,
                       CheckMessage& message)
 {
-    const int arrays = spec.plugin->array_count;
+    const int arrays = entry.plugin->array_count;
     const int inputs = arrays + 4;
     if (arrays < 0 || arrays > GATEWAY_MAX_ARRAYS) {
         std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
@@ -94,7 +94,7 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     if (nrhs != inputs) {
         std::snprintf(message.text, sizeof message.text,
                       "expected %d input arguments (T, the %d arrays of %s, u, y, w), got %d", inputs, arrays,
-                      spec.plugin->name, nrhs);
+                      entry.plugin->name, nrhs);
         return false;
     }
     if (nlhs < arrays || nlhs > arrays + BATCH_HISTORY_COUNT) {
@@ -105,7 +105,7 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     }
     for (int k = 0; k < nrhs; ++k) {
         if (const char* problem = array_class_problem(prhs[k])) {
-            return fail_array_class(k + 1, batch_arg_name(spec, k), problem, message);
+            return fail_array_class(k + 1, batch_arg_name(entry, k), problem, message);
         }
     }
     if (!batch_check_samples(mxGetPr(prhs[0]), element_count(prhs[0]), samples, message)) {
@@ -118,7 +118,7 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
         counts[k] = element_count(prhs[k + 1]);
     }
     message.argument_offset = 1;  // the plug-in numbers its arrays from 1; here T comes first
-    if (spec.plugin->check != nullptr && !spec.plugin->check(data, counts, message)) {
+    if (entry.plugin->check != nullptr && !entry.plugin->check(data, counts, message)) {
         return false;
     }
     ArgumentShape shapes[3] = {};
@@ -126,14 +126,14 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
         const mxArray* a = prhs[arrays + 1 + s];
         shapes[s] = {static_cast<std::int64_t>(mxGetM(a)), static_cast<std::int64_t>(mxGetN(a))};
     }
-    const StateFields f = batch_state_fields(spec, data);
-    return batch_check_new_samples(spec, f, samples, counts, message) &&
-           batch_check_signals(spec, f, samples, shapes, message);
+    const StateFields f = batch_state_fields(entry, data);
+    return batch_check_new_samples(entry, f, samples, counts, message) &&
+           batch_check_signals(entry, f, samples, shapes, message);
 }
 
 }  // namespace
 
-void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& spec)
+void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& entry)
 {
     // The host copies the text when it raises the error; the buffer need not outlive the call.
     // Messages do not repeat the plug-in's name: the host shows it with the error.
@@ -142,31 +142,31 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
         mexErrMsgTxt(COUNT_MISMATCH);
         return;
     }
-    if (spec.array_count < 0 || spec.array_count > GATEWAY_MAX_ARRAYS) {
+    if (entry.array_count < 0 || entry.array_count > GATEWAY_MAX_ARRAYS) {
         std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
-                      spec.array_count, GATEWAY_MAX_ARRAYS);
+                      entry.array_count, GATEWAY_MAX_ARRAYS);
         mexErrMsgTxt(message.text);
         return;
     }
-    if (nrhs < spec.array_count) {
+    if (nrhs < entry.array_count) {
         std::snprintf(message.text, sizeof message.text, "expected %d input arrays, got %d",
-                      spec.array_count, nrhs);
+                      entry.array_count, nrhs);
         mexErrMsgTxt(message.text);
         return;
     }
-    if (!check_array_class(spec, nrhs, prhs, message)) {
+    if (!check_array_class(entry, nrhs, prhs, message)) {
         mexErrMsgTxt(message.text);
         return;
     }
 
-    const int k_count = spec.array_count;
+    const int k_count = entry.array_count;
     const double* inputs[GATEWAY_MAX_ARRAYS] = {};
     std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
     for (int k = 0; k < k_count; ++k) {
         inputs[k] = mxGetPr(prhs[k]);
         counts[k] = element_count(prhs[k]);
     }
-    if (spec.check != nullptr && !spec.check(inputs, counts, message)) {
+    if (entry.check != nullptr && !entry.check(inputs, counts, message)) {
         mexErrMsgTxt(message.text);
         return;
     }
@@ -178,24 +178,24 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     for (int k = 0; k < k_count; ++k) {
         outputs[k] = mxGetPr(plhs[k]);
     }
-    spec.step(outputs);
+    entry.step(outputs);
 }
 
-void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& spec)
+void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
     CheckMessage message{};
     std::int64_t samples = 0;
-    if (!check_batch_call(nlhs, nrhs, prhs, spec, samples, message)) {
+    if (!check_batch_call(nlhs, nrhs, prhs, entry, samples, message)) {
         mexErrMsgTxt(message.text);
         return;
     }
-    const int arrays = spec.plugin->array_count;
+    const int arrays = entry.plugin->array_count;
     double* data[GATEWAY_MAX_ARRAYS] = {};
     for (int k = 0; k < arrays; ++k) {
         plhs[k] = copy_of(prhs[k + 1]);
         data[k] = mxGetPr(plhs[k]);
     }
-    const std::int32_t n = batch_state_fields(spec, data).regressor_length;
+    const std::int32_t n = batch_state_fields(entry, data).regressor_length;
     double* histories[BATCH_HISTORY_COUNT] = {};
     for (int h = 0; h < nlhs - arrays; ++h) {
         plhs[arrays + h] = mxCreateDoubleMatrix(static_cast<mwSize>(samples),
@@ -214,6 +214,6 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     mxArray* room = mxCreateDoubleMatrix(static_cast<mwSize>(2 * capacity), 1, mxREAL);
     ConversionMemo memo;
     conversion_memo_start(memo, mxGetPr(room), capacity);
-    batch_run(spec, data, signals, histories, &memo);
+    batch_run(entry, data, signals, histories, &memo);
     mxDestroyArray(room);
 }

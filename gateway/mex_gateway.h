@@ -7,10 +7,10 @@
 #include "gateway/plugin.h"
 
 // Count check, input checks, a bit-exact copy of every input into a new output, one step.
-void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& spec);
+void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& entry);
 
 // A whole record in one call: [c{1..K}, histories...] = NAME(T, c{1..K}, u, y, w). The same
 // checks as one call of the plug-in, and those of T and the signals, all before any output is
 // created; then T steps on copies of the arrays, recording the histories requested (K to K + 8
 // outputs, in BatchHistory order).
-void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& spec);
+void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry);

@@ -268,11 +268,11 @@ void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
     for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
     const std::int64_t capacity = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
     std::vector<double> room(static_cast<std::size_t>(2 * capacity));
-    const BatchSpec& spec = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch : estim_c_batch;
+    const BatchSpec& entry = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch : estim_c_batch;
     for (auto _ : state) {
         ConversionMemo memo;
         conversion_memo_start(memo, room.data(), capacity);
-        batch_run(spec, s.data.data(), BatchSignals{samples, u.data(), y.data(), w.data()}, history_data.data(), &memo);
+        batch_run(entry, s.data.data(), BatchSignals{samples, u.data(), y.data(), w.data()}, history_data.data(), &memo);
         benchmark::ClobberMemory();
     }
     set_time_per_op(state, samples);

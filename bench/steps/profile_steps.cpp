@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown plug-in or bad n or steps\n");
         return 2;
     }
-    const PluginSpec& spec = *(plugin->step == estim_a_step ? &estim_a_plugin
+    const PluginSpec& entry = *(plugin->step == estim_a_step ? &estim_a_plugin
                                : plugin->step == estim_b_step ? &estim_b_plugin : &estim_c_plugin);
     StepSet s = plugin->make(n);
     std::vector<std::int64_t> counts;
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
             pack_state(f, common.state_vector, common.state_count);
         } else if (part == "check") {
             CheckMessage message{};
-            accepted = spec.check(s.data.data(), counts.data(), message) && accepted;
+            accepted = entry.check(s.data.data(), counts.data(), message) && accepted;
         } else {
             plugin->step(s.data.data());
         }

@@ -68,7 +68,7 @@ Record make_record(std::int64_t samples, int nu, int ny, int nw, unsigned seed)
     return r;
 }
 
-RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, ArraySet set, const Record& r)
+RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, ArraySet set, const Record& r)
 {
     const std::int32_t n = regressor_length(set, args.state_vector);
     RunResult out;
@@ -86,7 +86,7 @@ RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, Array
         for (int c = 0; c < r.nu; ++c) array(1)[static_cast<std::size_t>(c)] = sample(r.u, c);
         for (int c = 0; c < r.ny; ++c) array(2)[static_cast<std::size_t>(c)] = sample(r.y, c);
         for (int c = 0; c < r.nw; ++c) array(3)[static_cast<std::size_t>(c)] = sample(r.w, c);
-        HarnessResult call = harness_call(spec, set);
+        HarnessResult call = harness_call(entry, set);
         if (!call.ok) {
             out.error = "call " + std::to_string(t + 1) + ": " + call.error;
             return out;
@@ -112,9 +112,9 @@ RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, Array
     return out;
 }
 
-RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r, bool with_memo)
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo)
 {
-    const std::int32_t n = regressor_length(set, spec.state_arg);
+    const std::int32_t n = regressor_length(set, entry.state_arg);
     RunResult out;
     out.histories.resize(BATCH_HISTORY_COUNT);
     std::vector<double*> histories;
@@ -132,7 +132,7 @@ RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r, bool w
     std::vector<double> room(static_cast<std::size_t>(2 * elements));
     ConversionMemo memo;
     conversion_memo_start(memo, room.data(), elements);
-    batch_run(spec, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
+    batch_run(entry, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
               with_memo ? &memo : nullptr);
     out.last = std::move(set);
     return out;

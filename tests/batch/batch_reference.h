@@ -34,11 +34,11 @@ struct RunResult {
 
 // T checked calls through the harness (each call's check must pass, so a step that left the
 // StateVector invalid for the next call shows here).
-RunResult run_per_sample(const PluginSpec& spec, const RecordedArgs& args, ArraySet set, const Record& r);
+RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, ArraySet set, const Record& r);
 
 // One batch_run on a copy of the set, every history recorded; with_memo: the steps convert
 // through a ConversionMemo with room for every element, as the batch entry runs them.
-RunResult run_batch(const BatchSpec& spec, ArraySet set, const Record& r, bool with_memo = true);
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true);
 
 // Every array and every history bit for bit; reports the first element that differs.
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why);

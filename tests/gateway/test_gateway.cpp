@@ -33,7 +33,7 @@ struct Call {
     void add_column(const std::vector<double>& v) { add(mex_layer_real(static_cast<mwSize>(v.size()), 1, v)); }
 
     // Runs the gateway; returns the error text, or "" when the call succeeded.
-    std::string run(const PluginSpec& spec, int nlhs)
+    std::string run(const PluginSpec& entry, int nlhs)
     {
         std::vector<const mxArray*> prhs;
         for (const MexArrayPtr& a : inputs) {
@@ -41,13 +41,13 @@ struct Call {
         }
         outputs.assign(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
         try {
-            gateway_copy_and_step(nlhs, outputs.data(), static_cast<int>(prhs.size()), prhs.data(), spec);
+            gateway_copy_and_step(nlhs, outputs.data(), static_cast<int>(prhs.size()), prhs.data(), entry);
         } catch (const MexError& e) {
             return e.what();
         }
         return "";
     }
-    std::string run(const PluginSpec& spec) { return run(spec, static_cast<int>(inputs.size())); }
+    std::string run(const PluginSpec& entry) { return run(entry, static_cast<int>(inputs.size())); }
 
     ~Call()
     {

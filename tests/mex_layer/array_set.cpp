@@ -62,12 +62,12 @@ int ArraySet::add(std::uint32_t rows, std::uint32_t cols, std::vector<double> va
     return static_cast<int>(arrays.size());
 }
 
-HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
+HarnessResult harness_call(const PluginSpec& entry, const ArraySet& inputs)
 {
     HarnessResult r;
-    const std::size_t k_count = static_cast<std::size_t>(spec.array_count);
+    const std::size_t k_count = static_cast<std::size_t>(entry.array_count);
     if (inputs.size() < k_count) {
-        r.error = "expected " + std::to_string(spec.array_count) + " input arrays, got " +
+        r.error = "expected " + std::to_string(entry.array_count) + " input arrays, got " +
                   std::to_string(inputs.size());
         return r;
     }
@@ -78,7 +78,7 @@ HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
         counts[k] = static_cast<std::int64_t>(inputs.arrays[k].values.size());
     }
     CheckMessage message{};
-    if (spec.check != nullptr && !spec.check(data.data(), counts.data(), message)) {
+    if (entry.check != nullptr && !entry.check(data.data(), counts.data(), message)) {
         r.error = message.text;
         return r;
     }
@@ -90,7 +90,7 @@ HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs)
         std::vector<double>& v = r.outputs.arrays[k].values;
         out[k] = v.empty() ? nullptr : v.data();
     }
-    spec.step(out.data());
+    entry.step(out.data());
     r.ok = true;
     return r;
 }
@@ -158,7 +158,7 @@ bool write_array_set_file(const std::string& path, const ArraySet& set, std::str
     return true;
 }
 
-int harness_main(const PluginSpec& spec, int argc, char** argv)
+int harness_main(const PluginSpec& entry, int argc, char** argv)
 {
     if (argc != 3) {
         std::cerr << "usage: " << (argc > 0 ? argv[0] : "tool") << " in.bin out.bin\n";
@@ -170,7 +170,7 @@ int harness_main(const PluginSpec& spec, int argc, char** argv)
         std::cerr << error << '\n';
         return 1;
     }
-    const HarnessResult r = harness_call(spec, inputs);
+    const HarnessResult r = harness_call(entry, inputs);
     if (!r.ok) {
         std::cerr << r.error << '\n';
         return 1;

@@ -40,7 +40,7 @@ struct HarnessResult {
 
 // What the gateway does after its count check on the outputs: fewer than K arrays rejected, the
 // plug-in's check on the inputs, then the step on copies; arrays beyond K come back as copies.
-HarnessResult harness_call(const PluginSpec& spec, const ArraySet& inputs);
+HarnessResult harness_call(const PluginSpec& entry, const ArraySet& inputs);
 
 // File format, little-endian: uint32 count; per array uint32 rows, uint32 cols, rows * cols doubles.
 // read returns false (with a reason in error) for a missing, short or malformed file.
@@ -49,4 +49,4 @@ bool write_array_set_file(const std::string& path, const ArraySet& set, std::str
 
 // "tool in.bin out.bin": one harness call from a file. Returns 0 with the outputs written; 1 with
 // the error text on stderr for a rejected call or a file error; 2 for a wrong command line.
-int harness_main(const PluginSpec& spec, int argc, char** argv);
+int harness_main(const PluginSpec& entry, int argc, char** argv);

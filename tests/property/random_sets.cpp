@@ -299,7 +299,7 @@ std::string describe_set(Plugin p, const ArraySet& set)
     return out.str();
 }
 
-HarnessResult gateway_call(const PluginSpec& spec, const ArraySet& inputs)
+HarnessResult gateway_call(const PluginSpec& entry, const ArraySet& inputs)
 {
     std::vector<MexArrayPtr> in;
     std::vector<const mxArray*> prhs;
@@ -312,7 +312,7 @@ HarnessResult gateway_call(const PluginSpec& spec, const ArraySet& inputs)
     const int count = static_cast<int>(prhs.size());
     HarnessResult r;
     try {
-        gateway_copy_and_step(count, plhs.data(), count, prhs.data(), spec);
+        gateway_copy_and_step(count, plhs.data(), count, prhs.data(), entry);
         r.ok = true;
     } catch (const MexError& e) {
         r.error = e.what();

@@ -30,7 +30,7 @@ ArraySet random_valid_set(Plugin p, std::mt19937_64& rng);
 std::string describe_set(Plugin p, const ArraySet& set);
 
 // Through gateway_copy_and_step with as many outputs as inputs; outputs keep the input shapes.
-HarnessResult gateway_call(const PluginSpec& spec, const ArraySet& inputs);
+HarnessResult gateway_call(const PluginSpec& entry, const ArraySet& inputs);
 
 // [arrays..., histories...] = estim_x_run(T, set..., u, y, w) through the batch entry and our
 // MEX layer, with every history requested and signals of `samples` samples drawn from `seed`.

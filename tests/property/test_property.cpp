@@ -55,15 +55,15 @@ class RandomConfigurations : public ::testing::TestWithParam<Plugin> {};
 TEST_P(RandomConfigurations, AreAcceptedAndRunStepAfterStep)
 {
     const Plugin p = GetParam();
-    const PluginSpec& spec = plugin_spec(p);
+    const PluginSpec& entry = plugin_spec(p);
     const auto sv = static_cast<std::size_t>(state_vector_arg(p) - 1);
-    const auto k_count = static_cast<std::size_t>(spec.array_count);
+    const auto k_count = static_cast<std::size_t>(entry.array_count);
     std::mt19937_64 rng(0x5eed0000U + static_cast<unsigned>(p));
     for (int config = 0; config < CONFIGURATIONS; ++config) {
         ArraySet set = random_valid_set(p, rng);
         const std::string what = describe_set(p, set);
         for (int step = 0; step < STEPS; ++step) {
-            const HarnessResult r = gateway_call(spec, set);
+            const HarnessResult r = gateway_call(entry, set);
             ASSERT_TRUE(r.ok) << "configuration " << config << ", step " << step << ": " << r.error << "\n" << what;
             ASSERT_EQ(r.outputs[sv], expected_state(p, set[sv])) << "configuration " << config << ", step " << step
                                                                    << "\n" << what;
