@@ -4,7 +4,6 @@
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
-addpath(fullfile(here, '..', 'gateway'));  % bits_equal
 
 [u, y] = arx_record(300, 0.05, 7);
 w = 0.5 * sin(0.1 * (1:300)');

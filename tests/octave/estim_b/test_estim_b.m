@@ -29,22 +29,6 @@ function a = arx_arrays(lambda)
   [a{27:31}] = deal(zeros(n, 1));  % spare vector, rot_s, rot_c, work_row, row_weight
 end
 
-function same = same_bits(x, y)
-  same = isequal(size(x), size(y)) && isequal(typecast(x(:), 'uint64'), typecast(y(:), 'uint64'));
-end
-
-function expect_error(f, text)
-  try
-    f();
-  catch err
-    if isempty(strfind(err.message, text))
-      error('expected an error with "%s", got "%s"', text, err.message);
-    end
-    return;
-  end
-  error('expected an error with "%s", the call returned', text);
-end
-
 function a = call_estim_b(a)
   [a{1:31}] = estim_b(a{:});
 end
@@ -92,14 +76,14 @@ for t = 1:400
   before = a;
   out = call_estim_b(a);
   for k = 1:31
-    if ~same_bits(a{k}, before{k})
+    if ~bits_equal(a{k}, before{k})
       error('step %d: input %d changed by the call', t, k);
     end
   end
   if t <= 5 || mod(t, 100) == 0
     expected = run_harness_tool(tool, a);
     for k = 1:31
-      if ~same_bits(out{k}, expected{k})
+      if ~bits_equal(out{k}, expected{k})
         error('step %d: output %d differs from the harness', t, k);
       end
     end

@@ -29,22 +29,6 @@ function a = arx_arrays(lambda)
   a{26} = [zeros(n, 3), 4 * ones(n, 1), [12 13 14 13 12]'];
 end
 
-function same = same_bits(x, y)
-  same = isequal(size(x), size(y)) && isequal(typecast(x(:), 'uint64'), typecast(y(:), 'uint64'));
-end
-
-function expect_error(f, text)
-  try
-    f();
-  catch err
-    if isempty(strfind(err.message, text))
-      error('expected an error with "%s", got "%s"', text, err.message);
-    end
-    return;
-  end
-  error('expected an error with "%s", the call returned', text);
-end
-
 function a = call_estim_c(a)
   [a{1:26}] = estim_c(a{:});
 end
@@ -98,7 +82,7 @@ for t = 1:30
   end
   harness_out = run_harness_tool(tool, a);
   for k = 1:26
-    if ~same_bits(mex_out{k}, harness_out{k})
+    if ~bits_equal(mex_out{k}, harness_out{k})
       error('step %d: output %d differs from the harness', t, k);
     end
   end

@@ -34,30 +34,30 @@ end
 
 % The count error.
 in = probe_inputs();
-expect_error(@() gateway_probe_outputs(in, 15), 'Define same output arguments as input arg.');
-expect_error(@() gateway_probe_outputs(in, 17), 'Define same output arguments as input arg.');
+expect_error_ending(@() gateway_probe_outputs(in, 15), 'Define same output arguments as input arg.');
+expect_error_ending(@() gateway_probe_outputs(in, 17), 'Define same output arguments as input arg.');
 
 % Rejected arguments name their position.
 short = in(1:15);
-expect_error(@() gateway_probe_outputs(short, 15), 'probe: expected 16 input arrays, got 15');
+expect_error_ending(@() gateway_probe_outputs(short, 15), 'probe: expected 16 input arrays, got 15');
 bad = in;
 bad{2} = single(1);
-expect_error(@() gateway_probe_outputs(bad, 16), ...
+expect_error_ending(@() gateway_probe_outputs(bad, 16), ...
              'probe: argument 2 (y_new) is not a double array; expected a full double array');
 bad = in;
 bad{11} = sparse([1; 2]);
-expect_error(@() gateway_probe_outputs(bad, 16), ...
+expect_error_ending(@() gateway_probe_outputs(bad, 16), ...
              'probe: argument 11 (y_line) is a sparse array; expected a full double array');
 bad = [in, {int8(3)}];
-expect_error(@() gateway_probe_outputs(bad, 17), ...
+expect_error_ending(@() gateway_probe_outputs(bad, 17), ...
              'probe: argument 17 (extra) is not a double array; expected a full double array');
 bad = in;
 bad{11} = 1;
-expect_error(@() gateway_probe_outputs(bad, 16), ...
+expect_error_ending(@() gateway_probe_outputs(bad, 16), ...
              'probe: argument 11 (y_line) has 1 elements, needs y_length = 2 (StateVector element 5)');
 bad = in;
 bad{15}(4) = NaN;
-expect_error(@() gateway_probe_outputs(bad, 16), ...
+expect_error_ending(@() gateway_probe_outputs(bad, 16), ...
              'probe: argument 15 (StateVector) element 3 (u_length) is NaN, needs an integer in the 32-bit range');
 
 % A complex argument is accepted and only its real part copied.

@@ -48,13 +48,3 @@ function test_estim_identify()
   expect_error(@() estim_run('estim_a', estim_setup('estim_a', 'nu', 2), u(1:10), y(1:10), []), '10 x 2');
   expect_error(@() estim_run('estim_b', estim_setup('estim_a'), u, y, []), '31 arrays');
 end
-
-function expect_error(f, text)
-  try
-    f();
-  catch err
-    assert(~isempty(strfind(err.message, text)), 'message "%s" lacks "%s"', err.message, text);
-    return
-  end
-  error('expected an error mentioning "%s"', text);
-end

@@ -29,13 +29,3 @@ function test_estim_struct()
     expect_error(@() estim_to_struct(name, c(1:end - 1)), sprintf('%d arrays', K));
   end
 end
-
-function expect_error(f, text)
-  try
-    f();
-  catch err
-    assert(~isempty(strfind(err.message, text)), 'message "%s" lacks "%s"', err.message, text);
-    return
-  end
-  error('expected an error mentioning "%s"', text);
-end
