@@ -1,13 +1,15 @@
 // Addition and subtraction. The sum path log2(2^M + 2^m) and the difference path
 // log2(2^M - 2^m) are M plus a correction that depends only on the difference of the two log
-// fields; the correction is read from the table derived from the interpolation
-// (lns_gaussian_log.h), then the result is rounded to 10 fraction bits and range-limited.
-// Inline, so that the estimators' loops compile them in place. The main path has no data-dependent branch: operands from random paths and segments would
-// otherwise cost a mispredicted branch per decision.
+// fields; the correction, already rounded to 10 fraction bits, is read from the table derived
+// from the interpolation (lns_gaussian_log.h), then the result is range-limited.
+// Inline, so that the estimators' loops compile them in place. The main path has no
+// data-dependent branch: operands from random paths and segments would otherwise cost a
+// mispredicted branch per decision. Rare cases leave it by branches marked unlikely.
 #pragma once
 
+#include <algorithm>
+
 #include "lns/lns_derived_tables.h"
-#include "lns/lns_int.h"
 #include "lns/lns_word.h"
 
 namespace lns_addsub_detail {
@@ -39,28 +41,30 @@ constexpr LnsResult add_or_sub_reserved(LnsWord a, LnsWord b, int b_sign_flip) n
 // a + b, or a - b when b_sign_flip is 1.
 inline LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
 {
-    if (lns_is_reserved(a) || lns_is_reserved(b)) {
+    const std::int32_t la = lns_log_field(a);
+    const std::int32_t lb = lns_log_field(b);
+    // LNS_ZERO and LNS_INVALID have the lowest log field, so one test of the smaller log finds
+    // both operands' reserved words (and lets the rare numbers with that log go on).
+    if (std::min(la, lb) == LNS_LOG_FIELD_MIN && (lns_is_reserved(a) || lns_is_reserved(b))) [[unlikely]] {
         return add_or_sub_reserved(a, b, b_sign_flip);
     }
 
     const int sa = lns_sign_bit(a);
     const int sb = lns_sign_bit(b) ^ b_sign_flip;
-    const std::int32_t la = lns_log_field(a);
-    const std::int32_t lb = lns_log_field(b);
     const int difference_path = sa ^ sb;
-    // The larger log and the distance by masks: which operand is larger comes at random.
-    const std::int32_t diff = la - lb;
-    const std::int32_t b_larger = diff >> 31;  // all bits set when lb > la
-    const std::int32_t delta = (diff ^ b_larger) - b_larger;
-    const std::int32_t big = la - (diff & b_larger);
-    if (difference_path != 0 && delta == 0) {
+    const bool b_larger = lb > la;
+    const std::int32_t big = b_larger ? lb : la;
+    const std::int32_t delta = b_larger ? lb - la : la - lb;
+    if (delta < difference_path) [[unlikely]] {
         return {LNS_ZERO, LnsStatus::zero};  // equal magnitudes cancel exactly
     }
     // The result takes the sign of the operand with the larger magnitude (on the sum path both agree).
-    const int sign = sa ^ (difference_path & b_larger);
-    const std::int32_t row = delta < LNS_CORRECTED_DELTAS ? delta : LNS_CORRECTED_DELTAS;
-    const std::int64_t v_q14 = 16 * static_cast<std::int64_t>(big) + lns_gaussian_log_q14[difference_path][row];
-    return lns_range_limit(round_q14_to_q10_away(v_q14), sign);
+    const int sign = b_larger ? sb : sa;
+    const LnsRoundedCorrection& c = lns_gaussian_log_q10[difference_path][std::min(delta, LNS_CORRECTED_DELTAS)];
+    // The two roundings differ only at a tie, where the one for a result >= 0 is larger by one:
+    // that result is then > 0 exactly when the unrounded one is >= 0.
+    const std::int32_t rounded_up = big + c.for_nonnegative;
+    return lns_range_limit(rounded_up > 0 ? rounded_up : big + c.for_negative, sign);
 }
 
 }  // namespace lns_addsub_detail

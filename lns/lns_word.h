@@ -11,6 +11,7 @@ inline constexpr LnsWord LNS_ZERO = 131072;     // sign 0, reserved log 0x20000:
 inline constexpr LnsWord LNS_INVALID = 393216;  // sign 1, reserved log: undefined result
 
 inline constexpr std::int32_t LNS_LOG_MAX = 131071;  // largest log in range; -LNS_LOG_MAX smallest
+inline constexpr std::int32_t LNS_LOG_FIELD_MIN = -131072;  // the reserved words' log field
 inline constexpr int LNS_FRACTION_BITS = 10;
 
 enum class LnsStatus : std::int32_t {
@@ -62,10 +63,10 @@ constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
 // A raw result log with sign s (0 or 1): saturates above the range, flushes to zero below it.
 constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
 {
-    if (log_q10 > LNS_LOG_MAX) {
+    if (log_q10 > LNS_LOG_MAX) [[unlikely]] {
         return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
     }
-    if (log_q10 < -LNS_LOG_MAX) {
+    if (log_q10 < -LNS_LOG_MAX) [[unlikely]] {
         return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
     }
     return {lns_signed_word(static_cast<std::int32_t>(log_q10), sign), static_cast<LnsStatus>(sign)};
