@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "lns/lns_derived_tables.h"
+#include "lns/lns_int.h"
 #include "lns/lns_word.h"
 
 namespace lns_addsub_detail {
@@ -52,19 +53,24 @@ inline LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
     const int sa = lns_sign_bit(a);
     const int sb = lns_sign_bit(b) ^ b_sign_flip;
     const int difference_path = sa ^ sb;
-    const bool b_larger = lb > la;
-    const std::int32_t big = b_larger ? lb : la;
-    const std::int32_t delta = b_larger ? lb - la : la - lb;
+    // The larger log and the distance by masks, since which operand is larger comes at random
+    // (compilers turn the plain conditional forms into branches).
+    const std::int32_t diff = la - lb;
+    const std::int32_t b_larger = diff >> 31;  // all bits set when lb > la
+    const std::int32_t delta = (diff ^ b_larger) - b_larger;
+    const std::int32_t big = la - (diff & b_larger);
     if (delta < difference_path) [[unlikely]] {
         return {LNS_ZERO, LnsStatus::zero};  // equal magnitudes cancel exactly
     }
     // The result takes the sign of the operand with the larger magnitude (on the sum path both agree).
-    const int sign = b_larger ? sb : sa;
+    const int sign = sa ^ (difference_path & b_larger);
     const LnsRoundedCorrection& c = lns_gaussian_log_q10[difference_path][std::min(delta, LNS_CORRECTED_DELTAS)];
     // The two roundings differ only at a tie, where the one for a result >= 0 is larger by one:
     // that result is then > 0 exactly when the unrounded one is >= 0.
     const std::int32_t rounded_up = big + c.for_nonnegative;
-    return lns_range_limit(rounded_up > 0 ? rounded_up : big + c.for_negative, sign);
+    const std::int32_t tie = c.for_nonnegative - c.for_negative;
+    const std::int32_t not_positive = (rounded_up - 1) >> 31;  // all bits set when rounded_up <= 0
+    return lns_range_limit(rounded_up - (tie & not_positive), sign);
 }
 
 }  // namespace lns_addsub_detail

@@ -14,8 +14,12 @@
 
 namespace {
 
-constexpr std::size_t pair_count = 4096;  // independent operations per throughput pass
-constexpr std::size_t chain_length = 256;  // dependent operations per latency pass
+// The operands come at random, and over the repetitions of a pass a branch predictor learns a
+// sequence of a few thousand operations by heart; branchy code then looks faster than any
+// real use will see. So a pass runs through 2^16 operations.
+constexpr std::size_t pair_count = 1 << 16;  // independent operations per throughput pass
+constexpr std::size_t chain_length = 256;    // dependent operations before a chain restarts
+constexpr std::size_t chain_count = 256;     // chains per latency pass
 
 // Classes of the distance d of the two logs (units of 2^-10), one per table segment of each
 // path and the two pole treatments of the difference path: [low, high).
@@ -76,9 +80,10 @@ Pairs make_pairs(Mix mix, bool for_sub)
     return p;
 }
 
-// Second operands for a chain x <- op(x, b[i]) from x0 that visits the distance classes: each
+// Second operands for chains x <- op(x, b[i]) from x0 that visit the distance classes: each
 // b is chosen from the x the chain reaches, so the chain is replayed exactly by the benchmark.
-// The larger magnitude is picked so that the log of x stays in range.
+// The larger magnitude is picked so that the log of x stays in range; every chain_length
+// operations x starts again from x0.
 struct Chain {
     double x0;
     std::vector<double> b;
@@ -92,7 +97,8 @@ Chain make_chain(Mix mix, bool for_sub)
     const std::int64_t start = mix == Mix::same_sign ? -110000 : 0;
     c.x0 = word_of(0, start);
     LnsWord x = word_of(0, start);
-    for (std::size_t i = 0; i < chain_length; ++i) {
+    for (std::size_t i = 0; i < chain_length * chain_count; ++i) {
+        if (i % chain_length == 0) x = word_of(0, start);
         const std::int64_t lx = log_of(x);
         const int sx = lns_sign_bit(x);
         const bool sum_path = mix == Mix::all ? lx < 0 : draw_sum_path(rng, mix);
@@ -151,11 +157,13 @@ void latency(benchmark::State& state, const Chain& c, Op op)
 {
     if (!c.in_range) state.SkipWithError("the chain left the range of the words");
     for (auto _ : state) {
-        double x = c.x0;
-        for (std::size_t i = 0; i < chain_length; ++i) x = op(x, c.b[i]);
-        benchmark::DoNotOptimize(x);
+        for (std::size_t k = 0; k < c.b.size(); k += chain_length) {
+            double x = c.x0;
+            for (std::size_t i = k; i < k + chain_length; ++i) x = op(x, c.b[i]);
+            benchmark::DoNotOptimize(x);
+        }
     }
-    set_time_per_op(state, chain_length);
+    set_time_per_op(state, c.b.size());
 }
 
 const Pairs& pairs(Mix mix, bool for_sub)
@@ -231,7 +239,7 @@ void BM_lns_mul_latency(benchmark::State& s)
 {
     static const Chain c = [] {
         const Pairs p = make_product_pairs();
-        return Chain{0.0, std::vector<double>(p.b.begin(), p.b.begin() + chain_length)};
+        return Chain{0.0, p.b};
     }();
     latency(s, c, [](double a, double b) noexcept { return lns_mul(a, b); });
 }
@@ -267,9 +275,11 @@ void word_latency(benchmark::State& state, const Chain& c, Op op)
 {
     const std::vector<LnsWord> b = words(c.b);
     for (auto _ : state) {
-        LnsWord x = trunc_to_int32(c.x0);
-        for (const LnsWord bi : b) x = op(x, bi).word;
-        benchmark::DoNotOptimize(x);
+        for (std::size_t k = 0; k < b.size(); k += chain_length) {
+            LnsWord x = trunc_to_int32(c.x0);
+            for (std::size_t i = k; i < k + chain_length; ++i) x = op(x, b[i]).word;
+            benchmark::DoNotOptimize(x);
+        }
     }
     set_time_per_op(state, b.size());
 }
@@ -282,7 +292,7 @@ void BM_lns_mul_words_throughput(benchmark::State& s) { word_throughput(s, make_
 void BM_lns_mul_words_latency(benchmark::State& s)
 {
     const Pairs p = make_product_pairs();
-    word_latency(s, Chain{0.0, std::vector<double>(p.b.begin(), p.b.begin() + chain_length)}, lns_mul_with_status);
+    word_latency(s, Chain{0.0, p.b}, lns_mul_with_status);
 }
 
 BENCHMARK(BM_lns_add_words_all_segments_throughput);
