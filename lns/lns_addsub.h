@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "lns/lns_derived_tables.h"
-#include "lns/lns_int.h"
 #include "lns/lns_word.h"
 
 namespace lns_addsub_detail {
