@@ -2,7 +2,7 @@
 // the nearest parameter outward and divided once at the end: LNS sums are not associative.
 #include "estim_b/estim_b_extract.h"
 
-#include "lns/lns_arith.h"
+#include "lns/lns_words.h"
 
 void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept
 {
@@ -10,10 +10,10 @@ void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const d
     const std::int64_t last = len - 1;  // row of the right-hand side
     for (std::int64_t c = len - 2; c >= 0; --c) {
         const double* column = scaled_factor + c * len;
-        theta[c] = column[last];
+        LnsWord t = word(column[last]);
         for (std::int64_t j = c + 1; j < last; ++j) {
-            theta[c] = lns_sub(theta[c], lns_mul(theta[j], column[j]));
+            t = word_sub(t, word_mul(word(theta[j]), word(column[j])));
         }
-        theta[c] = lns_div(theta[c], diag[c]);
+        theta[c] = word_div(t, word(diag[c]));
     }
 }

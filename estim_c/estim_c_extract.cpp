@@ -2,7 +2,7 @@
 #include "estim_c/estim_c_extract.h"
 
 #include "estim_c/estim_c_index.h"
-#include "estim_c/estim_c_words.h"
+#include "lns/lns_words.h"
 
 void estim_c_extract(const std::int32_t& n, const double* rho, double* theta, const double* rho_comp,
                      const double* energy_root, double* residual_root) noexcept

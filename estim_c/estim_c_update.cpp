@@ -2,8 +2,8 @@
 #include "estim_c/estim_c_update.h"
 
 #include "estim_c/estim_c_index.h"
-#include "estim_c/estim_c_words.h"
 #include "lns/lns_convert.h"
+#include "lns/lns_words.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The LNS operations on words, for the loops of estim_c: the arrays carry words as doubles, and
+// The LNS operations on words, for the estimators' loops: the arrays carry words as doubles, and
 // a loop that reads them into LnsWord locals once spares a conversion between double and
 // integer at every operation. The results are those of lns_mul, lns_div, ... on the carried doubles.
 #pragma once
