@@ -77,6 +77,8 @@ constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
 constexpr bool lns_is_reserved(LnsWord w) noexcept { return (w & ~0x40000) == 0x20000; }
 
 static_assert(lns_is_reserved(LNS_ZERO) && lns_is_reserved(LNS_INVALID));
+// Sums find both reserved words with one test of the smaller log field.
+static_assert(lns_log_field(LNS_ZERO) == LNS_LOG_FIELD_MIN && lns_log_field(LNS_INVALID) == LNS_LOG_FIELD_MIN);
 static_assert(!lns_is_reserved(-131072) && !lns_is_reserved(0x120000) && !lns_is_reserved(0));
 
 // A decoded operand: only the statuses pos, neg, zero and invalid occur.
