@@ -33,5 +33,5 @@
 %     [w, s] = lns_op('mul', 131071, 1)      % saturates: w = 131071, s = 4
 %     [w, s] = lns_op('div', 5, 131072)      % x / 0: w = 393216, s = 3
 %
-%   The plug-in is built as lns_op.mex (Octave) from lns/lns_op_mex.cpp; this file, copied
+%   The plug-in is built as lns_op.mex (Octave) from lns_op/lns_op_mex.cpp; this file, copied
 %   beside it by the build, holds only its help text.

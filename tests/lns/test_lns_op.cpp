@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lns/lns_op.h"
+#include "lns_op/lns_op.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "mex.h"
 
-#include "lns/lns_op.h"
+#include "lns_op/lns_op.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The lns_op plug-in without its host: which operation, whether the arguments fit, the loop.
-#include "lns/lns_op.h"
+#include "lns_op/lns_op.h"
 
 #include <cstdio>
 #include <cstring>
