@@ -2,119 +2,119 @@
 #include "estim_a/estim_a_step.h"
 
 #include <cstdint>
-#include <initializer_list>
+#include <iterator>
 
 #include "estim_a/estim_a_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
-#include "gateway/state.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
-#include "lns/lns_convert.h"
 
 namespace {
 
-// 1-based argument positions.
-enum EstimAArg : int {
-    ARG_PRIOR_ERROR = 4,
-    ARG_POSTERIOR_ERROR = 5,
-    ARG_THETA = 14,
-    ARG_UD_DIAG = 15,
-    ARG_UD_UPPER = 16,
-    ARG_NOISE_VARIANCE = 17,
-    ARG_SAMPLE_COUNT = 18,
-    ARG_LAMBDA = 19,
-    ARG_LAMBDA_MIN = 20,
-    ARG_FORGETTING_SCALE = 21,
-    ARG_ZETA = 22,
-    ARG_ZETA_THRESHOLD = 23,
-    ARG_STATE_VECTOR = 24,
-    ARG_REGRESSOR_WORK = 25,
+// RegressorWork: the common blocks, then the update's scratch.
+enum EstimABlock : int {
+    BLOCK_ROW_ERRORS = REGRESSOR_COMMON_BLOCKS,
+    BLOCK_WEIGHTED_ERRORS,
+    BLOCK_PARTIAL_SUMS,
+    WORK_BLOCKS
 };
 
-// The estimator's StateVector fields, elements 22 and 23.
-constexpr int FIELD_FACTOR_LENGTH = 22;
-constexpr int FIELD_FORGETTING_MODE = 23;
+// One row per argument: the conversions, the element checks and the messages all read it.
+constexpr ArgumentRow ARGUMENTS[] = {
+    {ARG_PRIOR_ERROR, "prior_error", Carries::words, Extent::scalar},
+    // Entry 1 is always written and the first y_channels (at least 1) are pushed into e_line,
+    // also when e_line is not in use and the common checks pass over this argument.
+    {ARG_POSTERIOR_ERROR, "posterior_error", Carries::values, Extent::y_channels},
+    {ESTIM_A_THETA, "theta", Carries::words, Extent::n},
+    {ESTIM_A_UD_DIAG, "ud_diag", Carries::words, Extent::n},
+    {ESTIM_A_UD_UPPER, "ud_upper", Carries::words, Extent::packed_factor},
+    {ESTIM_A_NOISE_VARIANCE, "noise_variance", Carries::values, Extent::scalar},
+    {ESTIM_A_SAMPLE_COUNT, "sample_count", Carries::words, Extent::scalar},
+    {ESTIM_A_LAMBDA, "lambda", Carries::words, Extent::scalar},
+    {ESTIM_A_LAMBDA_MIN, "lambda_min", Carries::words, Extent::scalar},
+    {ESTIM_A_FORGETTING_SCALE, "forgetting_scale", Carries::words, Extent::scalar},
+    {ESTIM_A_ZETA, "zeta", Carries::words, Extent::scalar},
+    {ESTIM_A_ZETA_THRESHOLD, "zeta_threshold", Carries::words, Extent::scalar},
+    {ESTIM_A_STATE_VECTOR, "StateVector", Carries::state_vector, Extent::state_vector},
+    {ESTIM_A_REGRESSOR_WORK, "RegressorWork", Carries::regressor_work, Extent::work_blocks},
+    {ESTIM_A_REGRESSOR_WORK, "normalized", Carries::words, Extent::n, REGRESSOR_NORMALIZED},
+    {ESTIM_A_REGRESSOR_WORK, "row_errors", Carries::words, Extent::n, BLOCK_ROW_ERRORS},
+    {ESTIM_A_REGRESSOR_WORK, "weighted_errors", Carries::words, Extent::n, BLOCK_WEIGHTED_ERRORS},
+    {ESTIM_A_REGRESSOR_WORK, "partial_sums", Carries::words, Extent::n, BLOCK_PARTIAL_SUMS},
+};
+constexpr int ROWS = static_cast<int>(std::size(ARGUMENTS));
+static_assert(table_is_complete<ESTIM_A_ARRAY_COUNT>(ARGUMENTS, ROWS));
 
-constexpr const char* ESTIM_A_FIELD_NAMES[] = {"factor_length", "forgetting_mode"};
+constexpr auto ARG_NAMES = argument_names<ESTIM_A_ARRAY_COUNT>(ARGUMENTS, ROWS);
 
-const std::int32_t& factor_length(const StateFields& f) noexcept { return f.estimator[FIELD_FACTOR_LENGTH - STATE_COMMON_FIELDS]; }
-const std::int32_t& forgetting_mode(const StateFields& f) noexcept { return f.estimator[FIELD_FORGETTING_MODE - STATE_COMMON_FIELDS]; }
+constexpr const char* FIELD_NAMES[estimator_field_count(ESTIM_A_STATE_COUNT)] = {"factor_length", "forgetting_mode"};
 
-// RegressorWork: the five common blocks, then row_errors, weighted_errors and partial_sums.
-constexpr int BLOCK_ROW_ERRORS = 5;
-constexpr int BLOCK_WEIGHTED_ERRORS = 6;
-constexpr int BLOCK_PARTIAL_SUMS = 7;
-constexpr int REGRESSOR_WORK_BLOCKS = 8;
+// ud_upper is as long as the StateVector says, and that must be the packed factor of N.
+bool check_fields(const CallCheckContext& c, const StateFields& f)
+{
+    const std::int64_t n = f.regressor_length;
+    const std::int64_t packed = n * (n - 1) / 2;
+    if (estimator_field(f, ESTIM_A_FACTOR_LENGTH) == packed) {
+        return true;
+    }
+    return check_fail(c, ESTIM_A_STATE_VECTOR, "element %d (%s) is %d: it must be N(N-1)/2 = %lld for N = %lld",
+                      ESTIM_A_FACTOR_LENGTH, FIELD_NAMES[estimator_field_index(ESTIM_A_FACTOR_LENGTH)],
+                      static_cast<int>(estimator_field(f, ESTIM_A_FACTOR_LENGTH)), static_cast<long long>(packed),
+                      static_cast<long long>(n));
+}
 
-std::int64_t packed_factor_length(std::int64_t n) noexcept { return n * (n - 1) / 2; }
-
-double* arg(double* const* data, int position) noexcept { return data[position - 1]; }
-
-struct EstimAEstimator {
-    double *prior_error, *posterior_error, *theta, *ud_diag, *ud_upper, *noise_variance, *sample_count;
-    double *lambda, *lambda_min, *forgetting_scale, *zeta, *zeta_threshold;
-    double* regressor_work;
+struct EstimA {
+    double* const* data;
     ConversionMemo* memo;  // null for a single step
 
-    // Every array the update reads or writes, with its element count; the same list goes to
-    // LNS words before the update and back to doubles after it.
-    template <class Convert>
-    void for_each_converted(const StateFields& f, const RegressorWork& w, Convert convert) const noexcept
+    double* at(int position) const noexcept { return arg(data, position); }
+    double* block(const StateFields& f, int b) const noexcept
     {
-        const std::int32_t n = f.regressor_length;
-        convert(ud_upper, factor_length(f));
-        convert(theta, n);
-        convert(ud_diag, n);
-        convert(w.normalized, n);
-        convert(regressor_block(regressor_work, n, BLOCK_ROW_ERRORS), n);
-        convert(regressor_block(regressor_work, n, BLOCK_WEIGHTED_ERRORS), n);
-        convert(regressor_block(regressor_work, n, BLOCK_PARTIAL_SUMS), n);
-        for (double* scalar : {sample_count, zeta, zeta_threshold, prior_error, lambda, lambda_min, forgetting_scale}) {
-            convert(scalar, 1);
-        }
+        return regressor_block(at(ESTIM_A_REGRESSOR_WORK), f.regressor_length, b);
     }
 
-    // S6 to S9; returns the residual samples pushed into e_line.
+    // The update on words; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
-        const std::int32_t n = f.regressor_length;
-        for_each_converted(f, w, [this](double* a, std::int32_t count) { step_to_words(memo, a, count); });
-        estim_a_update(theta, ud_upper, ud_diag, w.normalized, factor_length(f), f.regressor_length, sample_count,
-                       zeta, zeta_threshold, prior_error, lambda, forgetting_mode(f), lambda_min, forgetting_scale,
-                       regressor_block(regressor_work, n, BLOCK_ROW_ERRORS),
-                       regressor_block(regressor_work, n, BLOCK_WEIGHTED_ERRORS),
-                       regressor_block(regressor_work, n, BLOCK_PARTIAL_SUMS));
-        for_each_converted(f, w, [this](double* a, std::int32_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
+        estim_a_update(at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
+                       estimator_field(f, ESTIM_A_FACTOR_LENGTH), f.regressor_length, at(ESTIM_A_SAMPLE_COUNT),
+                       at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD), at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA),
+                       estimator_field(f, ESTIM_A_FORGETTING_MODE), at(ESTIM_A_LAMBDA_MIN),
+                       at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS), block(f, BLOCK_WEIGHTED_ERRORS),
+                       block(f, BLOCK_PARTIAL_SUMS));
+        for_each_word_array(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
-        posterior_error[0] = prior_error[0] / (zeta[0] + 1.0);
+        double* posterior_error = at(ARG_POSTERIOR_ERROR);
+        posterior_error[0] = at(ARG_PRIOR_ERROR)[0] / (at(ESTIM_A_ZETA)[0] + 1.0);
         return posterior_error;
     }
 
-    // S12: the remainder per sample, two samples taken off the count; kept as passed unless positive.
+    // The remainder per sample, two samples taken off the count; kept as passed unless positive.
     void after_push(const StateFields&) noexcept
     {
-        const double v = (sample_count[0] - 2.0) * ud_diag[0];
+        const double v = (at(ESTIM_A_SAMPLE_COUNT)[0] - 2.0) * at(ESTIM_A_UD_DIAG)[0];
         if (v > 0.0) {
-            noise_variance[0] = 1.0 / v;
+            at(ESTIM_A_NOISE_VARIANCE)[0] = 1.0 / v;
         }
     }
 };
 
-constexpr const char* ESTIM_A_ARG_NAMES[ESTIM_A_ARRAY_COUNT] = {
-    "u_new",  "y_new",  "w_new",  "prior_error", "posterior_error", "u_prev", "y_prev",
-    "w_prev", "e_prev", "u_line", "y_line",      "w_line",          "e_line", "theta",
-    "ud_diag", "ud_upper", "noise_variance", "sample_count", "lambda", "lambda_min",
-    "forgetting_scale", "zeta", "zeta_threshold", "StateVector", "RegressorWork",
-};
-
-struct ElementNeed {
-    int arg;
-    std::int64_t needed;
-    const char* why;
-};
-
 }  // namespace
+
+const PluginLayout estim_a_layout{ARGUMENTS,
+                                  ROWS,
+                                  ESTIM_A_ARRAY_COUNT,
+                                  ESTIM_A_STATE_VECTOR,
+                                  ESTIM_A_STATE_COUNT,
+                                  FIELD_NAMES,
+                                  ESTIM_A_REGRESSOR_WORK,
+                                  WORK_BLOCKS,
+                                  ARG_POSTERIOR_ERROR,
+                                  2,
+                                  "estim_a needs the output sample and at least one regressor entry",
+                                  check_fields};
 
 void estim_a_step(double* const* data) noexcept
 {
@@ -123,69 +123,17 @@ void estim_a_step(double* const* data) noexcept
 
 void estim_a_step_with_memo(double* const* data, ConversionMemo* memo) noexcept
 {
-    const CommonArrays common = common_arrays(data, ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, ESTIM_A_STATE_COUNT);
-    EstimAEstimator estimator{
-        arg(data, ARG_PRIOR_ERROR),  arg(data, ARG_POSTERIOR_ERROR), arg(data, ARG_THETA),
-        arg(data, ARG_UD_DIAG),      arg(data, ARG_UD_UPPER),        arg(data, ARG_NOISE_VARIANCE),
-        arg(data, ARG_SAMPLE_COUNT), arg(data, ARG_LAMBDA),          arg(data, ARG_LAMBDA_MIN),
-        arg(data, ARG_FORGETTING_SCALE), arg(data, ARG_ZETA),        arg(data, ARG_ZETA_THRESHOLD),
-        arg(data, ARG_REGRESSOR_WORK),   memo,
-    };
-    run_step(common, estimator);
+    EstimA estimator{data, memo};
+    run_step(common_arrays(data, estim_a_layout), estimator);
 }
 
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
-    const CallCheckContext c{ESTIM_A_ARG_NAMES, data, counts, &message};
-    StateFields f{};
-    if (!check_state_vector(c, ARG_STATE_VECTOR, ESTIM_A_STATE_COUNT, f, ESTIM_A_FIELD_NAMES)) {
-        return false;
-    }
-    if (!check_common_fields(c, f, CommonLayout{ARG_STATE_VECTOR, ARG_REGRESSOR_WORK, REGRESSOR_WORK_BLOCKS,
-                                                ARG_POSTERIOR_ERROR})) {
-        return false;
-    }
-    const std::int64_t n = f.regressor_length;
-    if (n < 2) {
-        return check_fail(c, ARG_STATE_VECTOR,
-                          "element 21 (regressor_length) is %lld: estim_a needs at least 2 regressor entries, "
-                          "the output sample and one regressor",
-                          static_cast<long long>(n));
-    }
-    if (factor_length(f) != packed_factor_length(n)) {
-        return check_fail(c, ARG_STATE_VECTOR,
-                          "element %d (%s) is %d: it must be N(N-1)/2 = %lld for N = %lld", FIELD_FACTOR_LENGTH,
-                          ESTIM_A_FIELD_NAMES[FIELD_FACTOR_LENGTH - STATE_COMMON_FIELDS], static_cast<int>(factor_length(f)), static_cast<long long>(packed_factor_length(n)),
-                          static_cast<long long>(n));
-    }
-    const ElementNeed needs[] = {
-        {ARG_PRIOR_ERROR, 1, "one a priori error"},
-        // Entry 1 is always written and the first y_channels (at least 1) are pushed into e_line,
-        // also when e_line is not in use and the common checks pass over this argument.
-        {ARG_POSTERIOR_ERROR, f.y_channels, "y_channels"},
-        {ARG_THETA, n, "N = regressor_length"},
-        {ARG_UD_DIAG, n, "N = regressor_length"},
-        {ARG_UD_UPPER, packed_factor_length(n), "N(N-1)/2 = factor_length"},
-        {ARG_NOISE_VARIANCE, 1, "a scalar"},
-        {ARG_SAMPLE_COUNT, 1, "a scalar"},
-        {ARG_LAMBDA, 1, "a scalar"},
-        {ARG_LAMBDA_MIN, 1, "a scalar"},
-        {ARG_FORGETTING_SCALE, 1, "a scalar"},
-        {ARG_ZETA, 1, "a scalar"},
-        {ARG_ZETA_THRESHOLD, 1, "a scalar"},
-        {ARG_REGRESSOR_WORK, REGRESSOR_WORK_BLOCKS * n, "8 blocks of N = regressor_length"},
-    };
-    for (const ElementNeed& need : needs) {
-        if (!check_elements(c, need.arg, need.needed, need.why)) {
-            return false;
-        }
-    }
-    return true;
+    return check_plugin_call(estim_a_layout, ARG_NAMES.data(), data, counts, message);
 }
 
-const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ESTIM_A_ARG_NAMES, estim_a_check, estim_a_step};
+const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ARG_NAMES.data(), estim_a_check, estim_a_step,
+                                &estim_a_layout};
 
-const BatchSpec estim_a_batch{&estim_a_plugin,     estim_a_step_with_memo, "estim_a_run",
-                              ARG_STATE_VECTOR,    ESTIM_A_STATE_COUNT,    ARG_REGRESSOR_WORK,
-                              ARG_THETA,           ARG_NOISE_VARIANCE,     ARG_SAMPLE_COUNT,
-                              ARG_LAMBDA};
+const BatchSpec estim_a_batch{&estim_a_plugin, estim_a_step_with_memo, "estim_a_run", ESTIM_A_THETA,
+                              ESTIM_A_NOISE_VARIANCE, ESTIM_A_SAMPLE_COUNT, ESTIM_A_LAMBDA};

@@ -1,19 +1,53 @@
-// Estimator B step driver: one sample step on the 31 arrays of an estim_b call.
+// The estim_b plug-in: one step of the QR estimator on its 31 arrays, and the checks of a call.
 #pragma once
 
+#include <cstdint>
+
+#include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/plugin.h"
+#include "gateway/state.h"
 
-inline constexpr int ESTIM_B_ARRAY_COUNT = 31;
+// 1-based positions of estim_b's own arguments, after the common ones.
+enum EstimBArg : int {
+    ESTIM_B_THETA = COMMON_ARG_COUNT + 1,
+    ESTIM_B_NOISE_VARIANCE,
+    ESTIM_B_SAMPLE_COUNT,
+    ESTIM_B_LAMBDA,
+    ESTIM_B_SCALED_FACTOR,
+    ESTIM_B_DIAG,
+    ESTIM_B_DATA_VECTOR,
+    ESTIM_B_PIVOT_ROW,
+    ESTIM_B_INV_ROW_WEIGHT,
+    ESTIM_B_STATE_VECTOR,
+    ESTIM_B_REGRESSOR_WORK,
+    ESTIM_B_SPARE_SCALAR,
+    ESTIM_B_FACTOR,
+    ESTIM_B_SPARE_VECTOR,
+    ESTIM_B_ROT_S,
+    ESTIM_B_ROT_C,
+    ESTIM_B_WORK_ROW,
+    ESTIM_B_ROW_WEIGHT,
+    ESTIM_B_ARRAY_COUNT = ESTIM_B_ROW_WEIGHT
+};
 
-// data[k]: argument k + 1 of the call, already copied; every array holds at least the
-// elements that estim_b_plugin.check requires.
-void estim_b_step(double* const* data);
+// estim_b's own StateVector elements (0-based), after the common ones.
+enum EstimBField : int {
+    ESTIM_B_EXTRACT_PERIOD = STATE_COMMON_FIELDS,  // extraction every extract_period steps; <= 0: never
+    ESTIM_B_EXTRACT_COUNTDOWN,                     // steps left until the next extraction
+    ESTIM_B_STATE_COUNT
+};
+
+// data: the 31 arrays in argument order, worked on in place.
+void estim_b_step(double* const* data) noexcept;
 
 // The same step, converting through the memo of a run of steps (null: as estim_b_step).
-void estim_b_step_with_memo(double* const* data, ConversionMemo* memo);
+void estim_b_step_with_memo(double* const* data, ConversionMemo* memo) noexcept;
 
-// Name, array count, argument names, checks and step of the estim_b plug-in.
+// Rejects a call whose StateVector or arrays would make the step read or write outside them.
+bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);
+
+extern const PluginLayout estim_b_layout;
 extern const PluginSpec estim_b_plugin;
 
 // The whole-record entry estim_b_run on the same step.

@@ -1,31 +1,17 @@
-// Estimator C step driver: one sample of the normalized square-root lattice RLS on 26 arrays.
+// The estim_c plug-in: one step of the normalized lattice estimator on its 26 arrays, and the
+// checks of a call.
 #pragma once
 
 #include <cstdint>
 
+#include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
 
-inline constexpr int ESTIM_C_ARRAYS = 26;
-inline constexpr int ESTIM_C_STATE_FIELDS = 25;
-
-// 1-based argument positions of estim_c.
+// 1-based positions of estim_c's own arguments, after the common ones.
 enum EstimCArg : int {
-    ESTIM_C_U_NEW = 1,
-    ESTIM_C_Y_NEW,
-    ESTIM_C_W_NEW,
-    ESTIM_C_PRIOR_ERROR,
-    ESTIM_C_POSTERIOR_ERROR,
-    ESTIM_C_U_PREV,
-    ESTIM_C_Y_PREV,
-    ESTIM_C_W_PREV,
-    ESTIM_C_E_PREV,
-    ESTIM_C_U_LINE,
-    ESTIM_C_Y_LINE,
-    ESTIM_C_W_LINE,
-    ESTIM_C_E_LINE,
-    ESTIM_C_THETA,
+    ESTIM_C_THETA = COMMON_ARG_COUNT + 1,
     ESTIM_C_NOISE_VARIANCE,
     ESTIM_C_SAMPLE_COUNT,
     ESTIM_C_LAMBDA,
@@ -37,27 +23,28 @@ enum EstimCArg : int {
     ESTIM_C_RESIDUAL_ROOT,
     ESTIM_C_GAMMA_ROOT,
     ESTIM_C_STATE_VECTOR,
-    ESTIM_C_REGRESSOR_WORK
+    ESTIM_C_REGRESSOR_WORK,
+    ESTIM_C_ARRAY_COUNT = ESTIM_C_REGRESSOR_WORK
 };
 
-// StateVector elements 22 .. 24 of estim_c.
-inline constexpr int ESTIM_C_EXTRACT_PERIOD = 22;     // extraction every extract_period steps; <= 0: never
-inline constexpr int ESTIM_C_EXTRACT_COUNTDOWN = 23;  // steps left until the next extraction
-inline constexpr int ESTIM_C_ERROR_SELECT = 24;       // 1: e_line receives rho(n, n)
+// estim_c's own StateVector elements (0-based), after the common ones.
+enum EstimCField : int {
+    ESTIM_C_EXTRACT_PERIOD = STATE_COMMON_FIELDS,  // extraction every extract_period steps; <= 0: never
+    ESTIM_C_EXTRACT_COUNTDOWN,                     // steps left until the next extraction
+    ESTIM_C_ERROR_SELECT,                          // 1: e_line receives rho(n, n)
+    ESTIM_C_STATE_COUNT
+};
 
-inline std::int32_t& extract_period(StateFields& f) noexcept { return f.estimator[ESTIM_C_EXTRACT_PERIOD - STATE_COMMON_FIELDS]; }
-inline std::int32_t& extract_countdown(StateFields& f) noexcept { return f.estimator[ESTIM_C_EXTRACT_COUNTDOWN - STATE_COMMON_FIELDS]; }
-inline std::int32_t& error_select(StateFields& f) noexcept { return f.estimator[ESTIM_C_ERROR_SELECT - STATE_COMMON_FIELDS]; }
-
-// data: the 26 arrays in argument order, each holding at least the elements estim_c_check asks for.
-void estim_c_step(double* const* data);
+// data: the 26 arrays in argument order, worked on in place.
+void estim_c_step(double* const* data) noexcept;
 
 // The same step, converting through the memo of a run of steps (null: as estim_c_step).
-void estim_c_step_with_memo(double* const* data, ConversionMemo* memo);
+void estim_c_step_with_memo(double* const* data, ConversionMemo* memo) noexcept;
 
-// Rejects a call whose arrays or StateVector would make the step read or write outside them.
+// Rejects a call whose StateVector or arrays would make the step read or write outside them.
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);
 
+extern const PluginLayout estim_c_layout;
 extern const PluginSpec estim_c_plugin;
 
 // The whole-record entry estim_c_run on the same step.

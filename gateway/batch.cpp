@@ -4,24 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gateway/arguments.h"
 #include "gateway/regressor.h"
 
 namespace {
 
 // The host creates the histories with 32-bit signed dimensions.
 constexpr double BATCH_MAX_SAMPLES = 2147483647.0;
-
-constexpr const char* SIGNAL_NAMES[3] = {"u", "y", "w"};
-
-// Argument positions shared by every plug-in.
-constexpr int ARG_U_NEW = 1;
-constexpr int ARG_PRIOR_ERROR = 4;
-constexpr int ARG_POSTERIOR_ERROR = 5;
-
-double* arg(double* const* data, int position) noexcept
-{
-    return data[position - 1];
-}
 
 std::int32_t signal_channels(const StateFields& f, int signal) noexcept
 {
@@ -31,7 +20,7 @@ std::int32_t signal_channels(const StateFields& f, int signal) noexcept
 
 bool signal_shape_fits(const ArgumentShape& shape, std::int64_t samples, std::int64_t channels) noexcept
 {
-    if (channels == 0) {
+    if (channels <= 0) {  // a signal without channels: its line is never pushed
         return shape.rows * shape.cols == 0;
     }
     if (shape.rows == samples && shape.cols == channels) {
@@ -78,14 +67,15 @@ bool batch_check_samples(const double* value, std::int64_t count, std::int64_t& 
     const int arg = BATCH_SAMPLES_ARG;
     if (count != 1) {
         std::snprintf(message.text, sizeof message.text,
-                      "argument %d (T) has %lld elements; expected one whole number of samples >= 0", arg,
-                      static_cast<long long>(count));
+                      "argument %d (%s) has %lld elements; expected one whole number of samples >= 0", arg,
+                      BATCH_SAMPLES_NAME, static_cast<long long>(count));
         return false;
     }
     const double t = value[0];
     if (!(t >= 0.0 && t <= BATCH_MAX_SAMPLES && std::floor(t) == t)) {
         std::snprintf(message.text, sizeof message.text,
-                      "argument %d (T) is %.17g; expected a whole number of samples in 0 .. %.0f", arg, t,
+                      "argument %d (%s) is %.17g; expected a whole number of samples in 0 .. %.0f", arg,
+                      BATCH_SAMPLES_NAME, t,
                       BATCH_MAX_SAMPLES);
         return false;
     }
@@ -102,18 +92,19 @@ bool batch_check_signals(const BatchSpec& entry, const StateFields& f, std::int6
             continue;
         }
         const int arg = batch_signal_arg(entry, s);
-        if (channels == 0) {
+        if (channels <= 0) {
             std::snprintf(message.text, sizeof message.text,
                           "argument %d (%s) is %lld x %lld; expected an empty array: StateVector element %d "
-                          "(%s_channels) is 0",
-                          arg, SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
-                          static_cast<long long>(shapes[s].cols), s, SIGNAL_NAMES[s]);
+                          "(%s) is %lld",
+                          arg, BATCH_SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
+                          static_cast<long long>(shapes[s].cols), s, state_field_name(s),
+                          static_cast<long long>(channels));
         } else {
             std::snprintf(message.text, sizeof message.text,
                           "argument %d (%s) is %lld x %lld; expected samples by channels, T x %s_channels = "
                           "%lld x %lld",
-                          arg, SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
-                          static_cast<long long>(shapes[s].cols), SIGNAL_NAMES[s], static_cast<long long>(samples),
+                          arg, BATCH_SIGNAL_NAMES[s], static_cast<long long>(shapes[s].rows),
+                          static_cast<long long>(shapes[s].cols), BATCH_SIGNAL_NAMES[s], static_cast<long long>(samples),
                           static_cast<long long>(channels));
         }
         return false;
@@ -136,8 +127,8 @@ bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::
         std::snprintf(message.text, sizeof message.text,
                       "argument %d (%s) has %lld elements, needs %s_channels = %lld: every step of the record "
                       "puts a sample of %s there",
-                      k + 1, entry.plugin->arg_names[k - 1], static_cast<long long>(counts[k - 1]), SIGNAL_NAMES[s],
-                      static_cast<long long>(channels), SIGNAL_NAMES[s]);
+                      k + 1, entry.plugin->arg_names[k - 1], static_cast<long long>(counts[k - 1]), BATCH_SIGNAL_NAMES[s],
+                      static_cast<long long>(channels), BATCH_SIGNAL_NAMES[s]);
         return false;
     }
     return true;
@@ -145,7 +136,8 @@ bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::
 
 StateFields batch_state_fields(const BatchSpec& entry, const double* const* data) noexcept
 {
-    return unpack_state(data[entry.state_arg - 1], entry.state_count);
+    const PluginLayout& layout = *entry.plugin->layout;
+    return unpack_state(data[layout.state_arg - 1], layout.state_count);
 }
 
 std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept
@@ -165,7 +157,7 @@ void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& 
     const double* const signals[3] = {s.u, s.y, s.w};
 
     // What each history records: the first elements of these arrays, in BatchHistory order.
-    const RegressorWork w = regressor_work(arg(data, entry.work_arg), n);
+    const RegressorWork w = regressor_work(arg(data, entry.plugin->layout->work_arg), n);
     const double* const sources[BATCH_HISTORY_COUNT] = {
         arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
         arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),

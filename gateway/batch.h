@@ -26,13 +26,13 @@ enum BatchHistory : int {
 // Columns of history h for regressor length n.
 std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 
-// Where a plug-in keeps the arrays the batch entry reads and records (1-based argument
-// positions of the plug-in's own call); prior_error and posterior_error are 4 and 5 in all.
+// Where a plug-in keeps the arrays the batch entry records (1-based argument positions of the
+// plug-in's own call); prior_error, posterior_error, the StateVector and RegressorWork are
+// where its layout says.
 struct BatchSpec {
-    const PluginSpec* plugin;
+    const PluginSpec* plugin;  // an estimator: plugin->layout is set
     void (*step_with_memo)(double* const* data, ConversionMemo* memo);  // plugin->step, converting through a memo
     const char* name;  // of the batch entry, "estim_a_run"
-    int state_arg, state_count, work_arg;
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
 };
 
@@ -50,6 +50,9 @@ struct ArgumentShape {
 
 // Argument positions of a batch call: T, then the K arrays, then u, y, w.
 inline constexpr int BATCH_SAMPLES_ARG = 1;
+inline constexpr const char* BATCH_SAMPLES_NAME = "T";
+inline constexpr int BATCH_SIGNAL_COUNT = 3;
+inline constexpr const char* BATCH_SIGNAL_NAMES[BATCH_SIGNAL_COUNT] = {"u", "y", "w"};
 inline int batch_signal_arg(const BatchSpec& entry, int signal) noexcept  // signal 0, 1, 2: u, y, w
 {
     return entry.plugin->array_count + 2 + signal;

@@ -4,26 +4,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <initializer_list>
 
 #include "gateway/regressor.h"
 
 namespace {
-
-// StateVector element numbers of the common fields, for messages.
-enum StateElement : int {
-    U_CHANNELS = 0, Y_CHANNELS, W_CHANNELS,
-    U_LENGTH, U_POSITION, Y_LENGTH, Y_POSITION, W_LENGTH, W_POSITION, E_LENGTH, E_POSITION,
-    U_LAGS, Y_LAGS, W_LAGS, E_LAGS, U_DELAY, INTERLEAVE,
-    U_DIFFERENCE, Y_DIFFERENCE, W_DIFFERENCE, E_DIFFERENCE, REGRESSOR_LENGTH
-};
-
-// Argument positions shared by every plug-in.
-enum CommonArg : int {
-    ARG_U_NEW = 1, ARG_Y_NEW = 2, ARG_W_NEW = 3,
-    ARG_U_PREV = 6, ARG_Y_PREV = 7, ARG_W_PREV = 8, ARG_E_PREV = 9,
-    ARG_U_LINE = 10, ARG_Y_LINE = 11, ARG_W_LINE = 12, ARG_E_LINE = 13
-};
 
 // One delay line as the checks see it: its fields and the StateVector elements they come from.
 struct LineFields {
@@ -59,12 +43,6 @@ bool check_field_elements(const CallCheckContext& c, int arg, std::int64_t neede
                       static_cast<long long>(c.counts[arg - 1]), need_name, static_cast<long long>(needed), k);
 }
 
-bool check_not_negative(const CallCheckContext& c, int state_arg, const StateFields& f, int k)
-{
-    const std::int32_t v = state_field(f, k);
-    return v >= 0 || fail_field(c, state_arg, k, v, "is negative");
-}
-
 // length a multiple of channels and position a whole block inside the buffer, for a line in use.
 bool check_line_shape(const CallCheckContext& c, int state_arg, const LineFields& l)
 {
@@ -96,7 +74,7 @@ bool check_line_lags(const CallCheckContext& c, int state_arg, const LineFields&
     if (!used) {
         return true;
     }
-    const std::int64_t needed = blocks * l.channels;
+    const std::int64_t needed = blocks * l.channels;  // a negative dead time may leave it <= 0
     if (l.length > 0 && needed <= l.length) {
         return true;
     }
@@ -106,12 +84,47 @@ bool check_line_lags(const CallCheckContext& c, int state_arg, const LineFields&
                       static_cast<long>(l.length));
 }
 
+// A line in use (pushed, or gathered by a group) needs at least one channel; one that is neither
+// is never touched, whatever its channel count.
+bool check_line_channels(const CallCheckContext& c, int state_arg, const LineFields& l, std::int32_t lags)
+{
+    if (l.channels >= 1 || (l.length <= 0 && lags <= 0)) {
+        return true;
+    }
+    if (l.channels < 0) {
+        return fail_field(c, state_arg, l.channels_element, l.channels, "is negative");
+    }
+    return true;  // zero channels on a line in use: the shape check names the length it cannot divide
+}
+
+// The first input block read starts at (u_delay + 1) * u_channels + u_position, wrapped once at
+// the end of the line; a start before the line (a negative dead time beyond the write position)
+// would read in front of u_line.
+bool check_input_start(const CallCheckContext& c, int state_arg, const StateFields& f)
+{
+    if (f.u_lags <= 0 || f.u_length <= 0) {
+        return true;
+    }
+    const std::int64_t start = (static_cast<std::int64_t>(f.u_delay) + 1) * f.u_channels + f.u_position;
+    if (start >= 0) {
+        return true;
+    }
+    return check_fail(c, state_arg,
+                      "element %d (u_delay) = %ld puts the first input block at (u_delay + 1) * u_channels + "
+                      "u_position = %lld, before the start of u_line (argument %d)",
+                      STATE_U_DELAY, static_cast<long>(f.u_delay), static_cast<long long>(start),
+                      ARG_U_LINE + c.message->argument_offset);
+}
+
 bool check_lines(const CallCheckContext& c, int s, const StateFields& f)
 {
-    const LineFields u{"u_line", ARG_U_LINE, f.u_channels, f.u_length, f.u_position, U_CHANNELS, U_LENGTH, U_POSITION};
-    const LineFields y{"y_line", ARG_Y_LINE, f.y_channels, f.y_length, f.y_position, Y_CHANNELS, Y_LENGTH, Y_POSITION};
-    const LineFields w{"w_line", ARG_W_LINE, f.w_channels, f.w_length, f.w_position, W_CHANNELS, W_LENGTH, W_POSITION};
-    const LineFields e{"e_line", ARG_E_LINE, f.y_channels, f.e_length, f.e_position, Y_CHANNELS, E_LENGTH, E_POSITION};
+    const LineFields u{"u_line", ARG_U_LINE, f.u_channels, f.u_length, f.u_position, STATE_U_CHANNELS, STATE_U_LENGTH, STATE_U_POSITION};
+    const LineFields y{"y_line", ARG_Y_LINE, f.y_channels, f.y_length, f.y_position, STATE_Y_CHANNELS, STATE_Y_LENGTH, STATE_Y_POSITION};
+    const LineFields w{"w_line", ARG_W_LINE, f.w_channels, f.w_length, f.w_position, STATE_W_CHANNELS, STATE_W_LENGTH, STATE_W_POSITION};
+    const LineFields e{"e_line", ARG_E_LINE, f.y_channels, f.e_length, f.e_position, STATE_Y_CHANNELS, STATE_E_LENGTH, STATE_E_POSITION};
+    if (!check_line_channels(c, s, u, f.u_lags) || !check_line_channels(c, s, w, f.w_lags)) {
+        return false;
+    }
     if (!check_line_shape(c, s, u) || !check_line_shape(c, s, y) || !check_line_shape(c, s, w) ||
         !check_line_shape(c, s, e)) {
         return false;
@@ -119,10 +132,11 @@ bool check_lines(const CallCheckContext& c, int s, const StateFields& f)
     const std::int64_t u_blocks = static_cast<std::int64_t>(f.u_delay) + f.u_lags;
     const std::int64_t y_blocks = static_cast<std::int64_t>(f.y_lags) + 1;
     // The current output block is always gathered, so y_line is in use even without y lags.
-    return check_line_lags(c, s, u, U_LAGS, f.u_lags, f.u_lags > 0, u_blocks, "(u_delay + u_lags) * u_channels") &&
-           check_line_lags(c, s, y, Y_LAGS, f.y_lags, true, y_blocks, "(1 + y_lags) * y_channels") &&
-           check_line_lags(c, s, w, W_LAGS, f.w_lags, f.w_lags > 0, f.w_lags, "w_lags * w_channels") &&
-           check_line_lags(c, s, e, E_LAGS, f.e_lags, f.e_lags > 0, f.e_lags, "e_lags * y_channels");
+    return check_line_lags(c, s, u, STATE_U_LAGS, f.u_lags, f.u_lags > 0, u_blocks, "(u_delay + u_lags) * u_channels") &&
+           check_input_start(c, s, f) &&
+           check_line_lags(c, s, y, STATE_Y_LAGS, f.y_lags, true, y_blocks, "(1 + y_lags) * y_channels") &&
+           check_line_lags(c, s, w, STATE_W_LAGS, f.w_lags, f.w_lags > 0, f.w_lags, "w_lags * w_channels") &&
+           check_line_lags(c, s, e, STATE_E_LAGS, f.e_lags, f.e_lags > 0, f.e_lags, "e_lags * y_channels");
 }
 
 bool check_regressor_length(const CallCheckContext& c, int s, const StateFields& f)
@@ -132,7 +146,7 @@ bool check_regressor_length(const CallCheckContext& c, int s, const StateFields&
         return true;
     }
     return check_fail(c, s, "element %d (regressor_length) = %ld is smaller than the %lld entries the %s layout writes",
-                      REGRESSOR_LENGTH, static_cast<long>(f.regressor_length), static_cast<long long>(extent),
+                      STATE_REGRESSOR_LENGTH, static_cast<long>(f.regressor_length), static_cast<long long>(extent),
                       f.interleave != 0 ? "interleaved" : "grouped");
 }
 
@@ -150,7 +164,7 @@ bool check_samples(const CallCheckContext& c, std::int32_t length, std::int32_t 
 }
 
 // RegressorWork: work_blocks blocks of regressor_length. The message is formatted only on failure.
-bool check_work_elements(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+bool check_work_elements(const CallCheckContext& c, const StateFields& f, const PluginLayout& layout)
 {
     const std::int64_t work = static_cast<std::int64_t>(layout.work_blocks) * f.regressor_length;
     const std::int64_t count = c.counts[layout.work_arg - 1];
@@ -158,20 +172,20 @@ bool check_work_elements(const CallCheckContext& c, const StateFields& f, const 
         return true;
     }
     return check_fail(c, layout.work_arg, "has %lld elements, needs %d * regressor_length = %lld (StateVector element %d)",
-                      static_cast<long long>(count), layout.work_blocks, static_cast<long long>(work), REGRESSOR_LENGTH);
+                      static_cast<long long>(count), layout.work_blocks, static_cast<long long>(work), STATE_REGRESSOR_LENGTH);
 }
 
-bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+bool check_array_sizes(const CallCheckContext& c, const StateFields& f, const PluginLayout& layout)
 {
-    return check_samples(c, f.u_length, f.u_channels, f.u_difference, ARG_U_NEW, ARG_U_PREV, "u_channels", U_CHANNELS) &&
-           check_samples(c, f.y_length, f.y_channels, f.y_difference, ARG_Y_NEW, ARG_Y_PREV, "y_channels", Y_CHANNELS) &&
-           check_samples(c, f.w_length, f.w_channels, f.w_difference, ARG_W_NEW, ARG_W_PREV, "w_channels", W_CHANNELS) &&
+    return check_samples(c, f.u_length, f.u_channels, f.u_difference, ARG_U_NEW, ARG_U_PREV, "u_channels", STATE_U_CHANNELS) &&
+           check_samples(c, f.y_length, f.y_channels, f.y_difference, ARG_Y_NEW, ARG_Y_PREV, "y_channels", STATE_Y_CHANNELS) &&
+           check_samples(c, f.w_length, f.w_channels, f.w_difference, ARG_W_NEW, ARG_W_PREV, "w_channels", STATE_W_CHANNELS) &&
            check_samples(c, f.e_length, f.y_channels, f.e_difference, layout.residual_arg, ARG_E_PREV, "y_channels",
-                         Y_CHANNELS) &&
-           check_field_elements(c, ARG_U_LINE, f.u_length, "u_length", U_LENGTH) &&
-           check_field_elements(c, ARG_Y_LINE, f.y_length, "y_length", Y_LENGTH) &&
-           check_field_elements(c, ARG_W_LINE, f.w_length, "w_length", W_LENGTH) &&
-           check_field_elements(c, ARG_E_LINE, f.e_length, "e_length", E_LENGTH) &&
+                         STATE_Y_CHANNELS) &&
+           check_field_elements(c, ARG_U_LINE, f.u_length, "u_length", STATE_U_LENGTH) &&
+           check_field_elements(c, ARG_Y_LINE, f.y_length, "y_length", STATE_Y_LENGTH) &&
+           check_field_elements(c, ARG_W_LINE, f.w_length, "w_length", STATE_W_LENGTH) &&
+           check_field_elements(c, ARG_E_LINE, f.e_length, "e_length", STATE_E_LENGTH) &&
            check_work_elements(c, f, layout);
 }
 
@@ -227,16 +241,49 @@ bool check_state_vector(const CallCheckContext& c, int state_arg, int count, Sta
     return true;
 }
 
-bool check_common_fields(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout)
+bool check_common_fields(const CallCheckContext& c, const StateFields& f, const PluginLayout& layout)
 {
     const int s = layout.state_arg;
     if (f.y_channels < 1) {
-        return fail_field(c, s, Y_CHANNELS, f.y_channels, "is less than 1");
+        return fail_field(c, s, STATE_Y_CHANNELS, f.y_channels, "is less than 1");
     }
-    for (const int k : {U_CHANNELS, W_CHANNELS, U_LAGS, Y_LAGS, W_LAGS, E_LAGS, U_DELAY, REGRESSOR_LENGTH}) {
-        if (!check_not_negative(c, s, f, k)) {
-            return false;
-        }
+    if (f.regressor_length < 0) {
+        return fail_field(c, s, STATE_REGRESSOR_LENGTH, f.regressor_length, "is negative");
     }
     return check_lines(c, s, f) && check_regressor_length(c, s, f) && check_array_sizes(c, f, layout);
+}
+
+bool check_plugin_call(const PluginLayout& layout, const char* const* arg_names, const double* const* data,
+                       const std::int64_t* counts, CheckMessage& message)
+{
+    const CallCheckContext c{arg_names, data, counts, &message};
+    StateFields f{};
+    if (!check_state_vector(c, layout.state_arg, layout.state_count, f, layout.estimator_field_names) ||
+        !check_common_fields(c, f, layout)) {
+        return false;
+    }
+    if (f.regressor_length < layout.min_regressor_length) {
+        return check_fail(c, layout.state_arg, "element %d (%s) = %ld is less than %ld: %s", STATE_REGRESSOR_LENGTH,
+                          field_name(STATE_REGRESSOR_LENGTH), static_cast<long>(f.regressor_length),
+                          static_cast<long>(layout.min_regressor_length), layout.min_regressor_reason);
+    }
+    if (layout.check_fields != nullptr && !layout.check_fields(c, f)) {
+        return false;
+    }
+    for (int r = 0; r < layout.row_count; ++r) {
+        const ArgumentRow& row = layout.rows[r];
+        if (row.block >= 0 || row.carries == Carries::state_vector || row.carries == Carries::regressor_work) {
+            continue;  // blocks are inside RegressorWork, which the common checks size with the StateVector
+        }
+        const std::int64_t needed = extent_elements(layout, row.extent, f);
+        if (c.counts[row.position - 1] >= needed) {
+            continue;
+        }
+        if (row.extent == Extent::scalar) {
+            return check_fail(c, row.position, "has %lld elements, needs 1",
+                              static_cast<long long>(c.counts[row.position - 1]));
+        }
+        return check_elements(c, row.position, needed, extent_text(row.extent));
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gateway/arguments.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
 
@@ -26,19 +27,18 @@ bool check_fail(const CallCheckContext& c, int arg, const char* format, ...)
 bool check_elements(const CallCheckContext& c, int arg, std::int64_t needed, const char* why);
 
 // The StateVector at argument state_arg: at least `count` elements, none NaN or outside the
-// 32-bit range. Fills f as unpack_state would. estimator_names, when given, names elements
-// 22 .. count - 1 in messages ("element 22 (factor_length) ...").
+// 32-bit range. Fills f as unpack_state would. estimator_names names elements 22 .. count - 1
+// in messages ("element 22 (factor_length) ...").
 bool check_state_vector(const CallCheckContext& c, int state_arg, int count, StateFields& f,
-                        const char* const* estimator_names = nullptr);
-
-// Where a plug-in keeps its common arguments and how many RegressorWork blocks it uses.
-struct CommonLayout {
-    int state_arg;             // 1-based position of the StateVector
-    int work_arg;              // 1-based position of RegressorWork
-    int work_blocks;           // RegressorWork holds work_blocks * N elements
-    int residual_arg;          // argument whose first y_channels elements are pushed into e_line; 0: none
-};
+                        const char* const* estimator_names);
 
 // The common fields (channels, lines, positions, lags, dead time, N against the regressor
-// extent) and the element counts of arguments 1 .. 3, 6 .. 13 and RegressorWork.
-bool check_common_fields(const CallCheckContext& c, const StateFields& f, const CommonLayout& layout);
+// extent) and the element counts of arguments 1 .. 3, 6 .. 13 and RegressorWork. Each refusal
+// names the access it prevents: a line read or written outside its array, or a regressor
+// entry beyond N.
+bool check_common_fields(const CallCheckContext& c, const StateFields& f, const PluginLayout& layout);
+
+// The whole check of a call of a plug-in with this layout: the StateVector, the common fields,
+// the smallest N, the plug-in's own fields, then every row of its table.
+bool check_plugin_call(const PluginLayout& layout, const char* const* arg_names, const double* const* data,
+                       const std::int64_t* counts, CheckMessage& message);

@@ -15,9 +15,26 @@ constexpr const char* COUNT_MISMATCH = "Define same output arguments as input ar
 // holds nothing that a host unwinding the error by a long jump would have to destroy.
 constexpr int GATEWAY_MAX_ARRAYS = 64;
 
-const char* arg_name(const PluginSpec& entry, int k)  // k: 0-based
+// How the arguments of a call are named: a batch call puts T before the plug-in's arrays and
+// u, y, w after them; anything further is "extra".
+struct CallNames {
+    const PluginSpec& plugin;
+    int first_array;  // 0-based position of the plug-in's first array: 0, or 1 in a batch call
+    const char* const* after;
+    int after_count;
+};
+
+const char* name_of(const CallNames& names, int k)  // k: 0-based
 {
-    return k < entry.array_count ? entry.arg_names[k] : "extra";
+    if (k < names.first_array) {
+        return BATCH_SAMPLES_NAME;
+    }
+    k -= names.first_array;
+    if (k < names.plugin.array_count) {
+        return names.plugin.arg_names[k];
+    }
+    k -= names.plugin.array_count;
+    return k < names.after_count ? names.after[k] : "extra";
 }
 
 std::int64_t element_count(const mxArray* a)
@@ -25,34 +42,49 @@ std::int64_t element_count(const mxArray* a)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(mxGetM(a)) * static_cast<std::uint64_t>(mxGetN(a)));
 }
 
-// Why an argument is not a full double array (real or complex), or null when it is one.
-const char* array_class_problem(const mxArray* a)
-{
-    if (!mxIsDouble(a)) {
-        return "is not a double array";
-    }
-    if (mxIsSparse(a)) {
-        return "is a sparse array";
-    }
-    return nullptr;
-}
+// The plug-in's arrays of a call, as its check and its step see them.
+struct CallArrays {
+    const double* data[GATEWAY_MAX_ARRAYS] = {};
+    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
+};
 
-bool fail_array_class(int arg, const char* name, const char* problem, CheckMessage& message)
-{
-    std::snprintf(message.text, sizeof message.text, "argument %d (%s) %s; expected a full double array", arg, name,
-                  problem);
-    return false;
-}
-
-// Fills message and returns false when an argument is not a full double array.
-bool check_array_class(const PluginSpec& entry, int nrhs, const mxArray* prhs[], CheckMessage& message)
+// Every argument a full double array (real or complex); fills message on the first that is not.
+bool check_classes(const CallNames& names, int nrhs, const mxArray* prhs[], CheckMessage& message)
 {
     for (int k = 0; k < nrhs; ++k) {
-        if (const char* problem = array_class_problem(prhs[k])) {
-            return fail_array_class(k + 1, arg_name(entry, k), problem, message);
+        const char* problem = !mxIsDouble(prhs[k]) ? "is not a double array"
+                              : mxIsSparse(prhs[k]) ? "is a sparse array"
+                                                    : nullptr;
+        if (problem != nullptr) {
+            std::snprintf(message.text, sizeof message.text, "argument %d (%s) %s; expected a full double array",
+                          k + 1, name_of(names, k), problem);
+            return false;
         }
     }
     return true;
+}
+
+// The data and element counts of the plug-in's K arrays, and the plug-in's own check of them.
+bool gather_and_check(const CallNames& names, const mxArray* prhs[], CallArrays& arrays, CheckMessage& message)
+{
+    const PluginSpec& plugin = names.plugin;
+    for (int k = 0; k < plugin.array_count; ++k) {
+        arrays.data[k] = mxGetPr(prhs[names.first_array + k]);
+        arrays.counts[k] = element_count(prhs[names.first_array + k]);
+    }
+    message.argument_offset = names.first_array;  // the plug-in numbers its arrays from 1
+    return plugin.check == nullptr || plugin.check(arrays.data, arrays.counts, message);
+}
+
+// At most GATEWAY_MAX_ARRAYS arrays, so that the pointers fit on the stack.
+bool check_array_count(const PluginSpec& plugin, CheckMessage& message)
+{
+    if (plugin.array_count >= 0 && plugin.array_count <= GATEWAY_MAX_ARRAYS) {
+        return true;
+    }
+    std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
+                  plugin.array_count, GATEWAY_MAX_ARRAYS);
+    return false;
 }
 
 // A new real array of the shape of a, holding a bit-exact copy of its real data.
@@ -68,33 +100,20 @@ mxArray* copy_of(const mxArray* a)
     return out;
 }
 
-// Names of the arguments of a batch call: T, the plug-in's arrays, u, y, w. k: 0-based.
-const char* batch_arg_name(const BatchSpec& entry, int k)
-{
-    constexpr const char* signal_names[3] = {"u", "y", "w"};
-    const int arrays = entry.plugin->array_count;
-    if (k == 0) {
-        return "T";
-    }
-    return k <= arrays ? entry.plugin->arg_names[k - 1] : signal_names[k - arrays - 1];
-}
-
-// Every check of a batch call, in the order of its arguments; fills the record's length and
-// StateVector fields. Nothing is created before all have passed.
+// Every check of a batch call, in the order of its arguments; fills the record's length.
+// Nothing is created before all have passed.
 bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec& entry, std::int64_t& samples,
                       CheckMessage& message)
 {
     const int arrays = entry.plugin->array_count;
-    const int inputs = arrays + 4;
-    if (arrays < 0 || arrays > GATEWAY_MAX_ARRAYS) {
-        std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
-                      arrays, GATEWAY_MAX_ARRAYS);
+    const int inputs = arrays + 1 + BATCH_SIGNAL_COUNT;
+    if (!check_array_count(*entry.plugin, message)) {
         return false;
     }
     if (nrhs != inputs) {
         std::snprintf(message.text, sizeof message.text,
-                      "expected %d input arguments (T, the %d arrays of %s, u, y, w), got %d", inputs, arrays,
-                      entry.plugin->name, nrhs);
+                      "expected %d input arguments (%s, the %d arrays of %s, u, y, w), got %d", inputs,
+                      BATCH_SAMPLES_NAME, arrays, entry.plugin->name, nrhs);
         return false;
     }
     if (nlhs < arrays || nlhs > arrays + BATCH_HISTORY_COUNT) {
@@ -103,79 +122,62 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
                       arrays + BATCH_HISTORY_COUNT, arrays, BATCH_HISTORY_COUNT, nlhs);
         return false;
     }
-    for (int k = 0; k < nrhs; ++k) {
-        if (const char* problem = array_class_problem(prhs[k])) {
-            return fail_array_class(k + 1, batch_arg_name(entry, k), problem, message);
-        }
-    }
-    if (!batch_check_samples(mxGetPr(prhs[0]), element_count(prhs[0]), samples, message)) {
+    CallArrays a;
+    const CallNames names{*entry.plugin, BATCH_SAMPLES_ARG, BATCH_SIGNAL_NAMES, BATCH_SIGNAL_COUNT};
+    if (!check_classes(names, nrhs, prhs, message) ||
+        !batch_check_samples(mxGetPr(prhs[0]), element_count(prhs[0]), samples, message) ||
+        !gather_and_check(names, prhs, a, message)) {
         return false;
     }
-    const double* data[GATEWAY_MAX_ARRAYS] = {};
-    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
-    for (int k = 0; k < arrays; ++k) {
-        data[k] = mxGetPr(prhs[k + 1]);
-        counts[k] = element_count(prhs[k + 1]);
+    ArgumentShape shapes[BATCH_SIGNAL_COUNT] = {};
+    for (int s = 0; s < BATCH_SIGNAL_COUNT; ++s) {
+        const mxArray* signal = prhs[arrays + 1 + s];
+        shapes[s] = {static_cast<std::int64_t>(mxGetM(signal)), static_cast<std::int64_t>(mxGetN(signal))};
     }
-    message.argument_offset = 1;  // the plug-in numbers its arrays from 1; here T comes first
-    if (entry.plugin->check != nullptr && !entry.plugin->check(data, counts, message)) {
-        return false;
-    }
-    ArgumentShape shapes[3] = {};
-    for (int s = 0; s < 3; ++s) {
-        const mxArray* a = prhs[arrays + 1 + s];
-        shapes[s] = {static_cast<std::int64_t>(mxGetM(a)), static_cast<std::int64_t>(mxGetN(a))};
-    }
-    const StateFields f = batch_state_fields(entry, data);
-    return batch_check_new_samples(entry, f, samples, counts, message) &&
+    const StateFields f = batch_state_fields(entry, a.data);
+    return batch_check_new_samples(entry, f, samples, a.counts, message) &&
            batch_check_signals(entry, f, samples, shapes, message);
+}
+
+// Raises the error of a refused call under the identifier "<entry>:argument"; the host copies
+// the text, so the buffer need not outlive the call.
+void refuse(const char* entry_name, const CheckMessage& message)
+{
+    char identifier[96];
+    std::snprintf(identifier, sizeof identifier, "%s:argument", entry_name);
+    mexErrMsgIdAndTxt(identifier, "%s", message.text);
 }
 
 }  // namespace
 
 void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& entry)
 {
-    // The host copies the text when it raises the error; the buffer need not outlive the call.
     // Messages do not repeat the plug-in's name: the host shows it with the error.
     CheckMessage message{};
     if (nlhs != nrhs) {
         mexErrMsgTxt(COUNT_MISMATCH);
         return;
     }
-    if (entry.array_count < 0 || entry.array_count > GATEWAY_MAX_ARRAYS) {
-        std::snprintf(message.text, sizeof message.text, "the plug-in declares %d arrays, at most %d are supported",
-                      entry.array_count, GATEWAY_MAX_ARRAYS);
-        mexErrMsgTxt(message.text);
+    if (!check_array_count(entry, message)) {
+        refuse(entry.name, message);
         return;
     }
     if (nrhs < entry.array_count) {
-        std::snprintf(message.text, sizeof message.text, "expected %d input arrays, got %d",
-                      entry.array_count, nrhs);
-        mexErrMsgTxt(message.text);
+        std::snprintf(message.text, sizeof message.text, "expected %d input arrays, got %d", entry.array_count, nrhs);
+        refuse(entry.name, message);
         return;
     }
-    if (!check_array_class(entry, nrhs, prhs, message)) {
-        mexErrMsgTxt(message.text);
+    CallArrays arrays;
+    const CallNames names{entry, 0, nullptr, 0};
+    if (!check_classes(names, nrhs, prhs, message) || !gather_and_check(names, prhs, arrays, message)) {
+        refuse(entry.name, message);
         return;
     }
-
-    const int k_count = entry.array_count;
-    const double* inputs[GATEWAY_MAX_ARRAYS] = {};
-    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
-    for (int k = 0; k < k_count; ++k) {
-        inputs[k] = mxGetPr(prhs[k]);
-        counts[k] = element_count(prhs[k]);
-    }
-    if (entry.check != nullptr && !entry.check(inputs, counts, message)) {
-        mexErrMsgTxt(message.text);
-        return;
-    }
-
     for (int k = 0; k < nrhs; ++k) {
         plhs[k] = copy_of(prhs[k]);
     }
     double* outputs[GATEWAY_MAX_ARRAYS] = {};
-    for (int k = 0; k < k_count; ++k) {
+    for (int k = 0; k < entry.array_count; ++k) {
         outputs[k] = mxGetPr(plhs[k]);
     }
     entry.step(outputs);
@@ -186,7 +188,7 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     CheckMessage message{};
     std::int64_t samples = 0;
     if (!check_batch_call(nlhs, nrhs, prhs, entry, samples, message)) {
-        mexErrMsgTxt(message.text);
+        refuse(entry.name, message);
         return;
     }
     const int arrays = entry.plugin->array_count;

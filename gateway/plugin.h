@@ -17,10 +17,13 @@ using CallCheck = bool (*)(const double* const* data, const std::int64_t* counts
 // Runs one step in place on the K output arrays, in argument order.
 using StepDriver = void (*)(double* const* data);
 
+struct PluginLayout;
+
 struct PluginSpec {
     const char* name;              // "estim_a"
     int array_count;               // K: arrays the step works on
     const char* const* arg_names;  // K names, for messages
     CallCheck check;
     StepDriver step;
+    const PluginLayout* layout = nullptr;  // the argument table of an estimator; null for other plug-ins
 };

@@ -40,21 +40,28 @@ std::int64_t group_end(std::int64_t offset, std::int32_t channels, std::int32_t 
     return add_saturating(add_saturating(offset, (static_cast<std::int64_t>(blocks) - 1) * stride), channels);
 }
 
+// A group is gathered only for a positive lag count; otherwise it has no entries.
+std::int64_t group_entries(std::int32_t lags, std::int32_t channels) noexcept
+{
+    return lags > 0 ? product(lags, channels) : 0;
+}
+
 }  // namespace
 
 RegressorWork regressor_work(double* work, std::int32_t n) noexcept
 {
-    return {regressor_block(work, n, 0), regressor_block(work, n, 1), regressor_block(work, n, 2),
-            regressor_block(work, n, 3), regressor_block(work, n, 4)};
+    return {regressor_block(work, n, REGRESSOR_RAW), regressor_block(work, n, REGRESSOR_CODES),
+            regressor_block(work, n, REGRESSOR_NORMALIZED), regressor_block(work, n, REGRESSOR_SCALES),
+            regressor_block(work, n, REGRESSOR_WIDTHS)};
 }
 
 std::int64_t regressor_entries(const StateFields& f) noexcept
 {
     std::int64_t a = f.y_channels;
-    a = add_saturating(a, product(f.u_lags, f.u_channels));
-    a = add_saturating(a, product(f.y_lags, f.y_channels));
-    a = add_saturating(a, product(f.w_lags, f.w_channels));
-    a = add_saturating(a, product(f.e_lags, f.y_channels));
+    a = add_saturating(a, group_entries(f.u_lags, f.u_channels));
+    a = add_saturating(a, group_entries(f.y_lags, f.y_channels));
+    a = add_saturating(a, group_entries(f.w_lags, f.w_channels));
+    a = add_saturating(a, group_entries(f.e_lags, f.y_channels));
     return a;
 }
 

@@ -10,7 +10,15 @@ struct RegressorWork {
     double *raw, *codes, *normalized, *scales, *widths;
 };
 
-inline constexpr int REGRESSOR_COMMON_BLOCKS = 5;
+// The common blocks in their order; the estimator's own blocks follow.
+enum RegressorBlock : int {
+    REGRESSOR_RAW,
+    REGRESSOR_CODES,
+    REGRESSOR_NORMALIZED,
+    REGRESSOR_SCALES,
+    REGRESSOR_WIDTHS,
+    REGRESSOR_COMMON_BLOCKS
+};
 
 inline double* regressor_block(double* work, std::int32_t n, int block) noexcept
 {
@@ -19,7 +27,8 @@ inline double* regressor_block(double* work, std::int32_t n, int block) noexcept
 
 RegressorWork regressor_work(double* work, std::int32_t n) noexcept;
 
-// Number of entries the assembly writes: ny + u_lags*nu + y_lags*ny + w_lags*nw + e_lags*ny.
+// Number of entries the assembly writes: ny + u_lags*nu + y_lags*ny + w_lags*nw + e_lags*ny,
+// each group counted only for a positive lag count (the others are not gathered).
 std::int64_t regressor_entries(const StateFields& f) noexcept;
 
 // One past the highest entry of raw that the assembly writes, in the layout f.interleave selects.

@@ -5,36 +5,59 @@
 
 namespace {
 
-// The common fields in StateVector element order, elements 0 .. 21.
-constexpr std::int32_t StateFields::*common_fields[STATE_COMMON_FIELDS] = {
-    &StateFields::u_channels,   &StateFields::y_channels,   &StateFields::w_channels,
-    &StateFields::u_length,     &StateFields::u_position,   &StateFields::y_length,
-    &StateFields::y_position,   &StateFields::w_length,     &StateFields::w_position,
-    &StateFields::e_length,     &StateFields::e_position,   &StateFields::u_lags,
-    &StateFields::y_lags,       &StateFields::w_lags,       &StateFields::e_lags,
-    &StateFields::u_delay,      &StateFields::interleave,   &StateFields::u_difference,
-    &StateFields::y_difference, &StateFields::w_difference, &StateFields::e_difference,
-    &StateFields::regressor_length};
+// The common fields, one row per StateVector element in element order.
+struct CommonField {
+    StateElement element;
+    std::int32_t StateFields::*field;
+    const char* name;
+};
+
+constexpr CommonField COMMON_FIELDS[STATE_COMMON_FIELDS] = {
+    {STATE_U_CHANNELS, &StateFields::u_channels, "u_channels"},
+    {STATE_Y_CHANNELS, &StateFields::y_channels, "y_channels"},
+    {STATE_W_CHANNELS, &StateFields::w_channels, "w_channels"},
+    {STATE_U_LENGTH, &StateFields::u_length, "u_length"},
+    {STATE_U_POSITION, &StateFields::u_position, "u_position"},
+    {STATE_Y_LENGTH, &StateFields::y_length, "y_length"},
+    {STATE_Y_POSITION, &StateFields::y_position, "y_position"},
+    {STATE_W_LENGTH, &StateFields::w_length, "w_length"},
+    {STATE_W_POSITION, &StateFields::w_position, "w_position"},
+    {STATE_E_LENGTH, &StateFields::e_length, "e_length"},
+    {STATE_E_POSITION, &StateFields::e_position, "e_position"},
+    {STATE_U_LAGS, &StateFields::u_lags, "u_lags"},
+    {STATE_Y_LAGS, &StateFields::y_lags, "y_lags"},
+    {STATE_W_LAGS, &StateFields::w_lags, "w_lags"},
+    {STATE_E_LAGS, &StateFields::e_lags, "e_lags"},
+    {STATE_U_DELAY, &StateFields::u_delay, "u_delay"},
+    {STATE_INTERLEAVE, &StateFields::interleave, "interleave"},
+    {STATE_U_DIFFERENCE, &StateFields::u_difference, "u_difference"},
+    {STATE_Y_DIFFERENCE, &StateFields::y_difference, "y_difference"},
+    {STATE_W_DIFFERENCE, &StateFields::w_difference, "w_difference"},
+    {STATE_E_DIFFERENCE, &StateFields::e_difference, "e_difference"},
+    {STATE_REGRESSOR_LENGTH, &StateFields::regressor_length, "regressor_length"},
+};
+
+constexpr bool rows_in_element_order()
+{
+    for (int k = 0; k < STATE_COMMON_FIELDS; ++k) {
+        if (COMMON_FIELDS[k].element != k) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_in_element_order());
 
 // Element k of the StateVector, 0 <= k < STATE_MAX_FIELDS; the estimator's fields follow the common ones.
 std::int32_t& field_at(StateFields& f, int k) noexcept
 {
-    return k < STATE_COMMON_FIELDS ? f.*common_fields[k] : f.estimator[k - STATE_COMMON_FIELDS];
+    return k < STATE_COMMON_FIELDS ? f.*COMMON_FIELDS[k].field : f.estimator[k - STATE_COMMON_FIELDS];
 }
 
 const std::int32_t& field_at(const StateFields& f, int k) noexcept
 {
-    return k < STATE_COMMON_FIELDS ? f.*common_fields[k] : f.estimator[k - STATE_COMMON_FIELDS];
+    return k < STATE_COMMON_FIELDS ? f.*COMMON_FIELDS[k].field : f.estimator[k - STATE_COMMON_FIELDS];
 }
-
-constexpr const char* common_field_names[STATE_COMMON_FIELDS] = {
-    "u_channels", "y_channels", "w_channels",
-    "u_length",   "u_position", "y_length",   "y_position",
-    "w_length",   "w_position", "e_length",   "e_position",
-    "u_lags",     "y_lags",     "w_lags",     "e_lags",
-    "u_delay",    "interleave",
-    "u_difference", "y_difference", "w_difference", "e_difference",
-    "regressor_length"};
 
 int clamp_count(int count) noexcept
 {
@@ -71,5 +94,5 @@ std::int32_t state_field(const StateFields& f, int k) noexcept
 
 const char* state_field_name(int k) noexcept
 {
-    return (k >= 0 && k < STATE_COMMON_FIELDS) ? common_field_names[k] : nullptr;
+    return (k >= 0 && k < STATE_COMMON_FIELDS) ? COMMON_FIELDS[k].name : nullptr;
 }

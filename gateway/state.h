@@ -3,7 +3,32 @@
 
 #include <cstdint>
 
-inline constexpr int STATE_COMMON_FIELDS = 22;  // elements 0 .. 21, the same in every plug-in
+// StateVector elements (0-based) of the fields every plug-in has, in their order.
+enum StateElement : int {
+    STATE_U_CHANNELS,
+    STATE_Y_CHANNELS,
+    STATE_W_CHANNELS,
+    STATE_U_LENGTH,
+    STATE_U_POSITION,
+    STATE_Y_LENGTH,
+    STATE_Y_POSITION,
+    STATE_W_LENGTH,
+    STATE_W_POSITION,
+    STATE_E_LENGTH,
+    STATE_E_POSITION,
+    STATE_U_LAGS,
+    STATE_Y_LAGS,
+    STATE_W_LAGS,
+    STATE_E_LAGS,
+    STATE_U_DELAY,
+    STATE_INTERLEAVE,
+    STATE_U_DIFFERENCE,
+    STATE_Y_DIFFERENCE,
+    STATE_W_DIFFERENCE,
+    STATE_E_DIFFERENCE,
+    STATE_REGRESSOR_LENGTH,
+    STATE_COMMON_FIELDS  // 22; the estimator's own fields follow
+};
 inline constexpr int STATE_MAX_FIELDS = 25;
 
 struct StateFields {
@@ -31,3 +56,15 @@ void pack_state(const StateFields& f, double* state_vector, int count) noexcept;
 // Field k (0-based StateVector element) by index, for checks and messages.
 std::int32_t state_field(const StateFields& f, int k) noexcept;
 const char* state_field_name(int k) noexcept;  // common fields only; null for k >= 22
+
+// Index of element k >= STATE_COMMON_FIELDS among the estimator's own fields, and their number
+// in a StateVector of count elements.
+constexpr int estimator_field_index(int k) noexcept { return k - STATE_COMMON_FIELDS; }
+constexpr int estimator_field_count(int count) noexcept { return count - STATE_COMMON_FIELDS; }
+
+// The estimator's own field at element k >= STATE_COMMON_FIELDS.
+constexpr std::int32_t& estimator_field(StateFields& f, int k) noexcept { return f.estimator[k - STATE_COMMON_FIELDS]; }
+constexpr std::int32_t estimator_field(const StateFields& f, int k) noexcept
+{
+    return f.estimator[k - STATE_COMMON_FIELDS];
+}

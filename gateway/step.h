@@ -1,7 +1,9 @@
-// The step skeleton shared by the three plug-ins: S1 to S5 and S10, S11, S13 are common; the
-// estimator fills S6 to S9 (estimate) and S12 (after_push).
+// The step skeleton shared by the three plug-ins: unpack the StateVector, push the new input and
+// output samples, assemble and quantize the regressor; the estimator's update; push the auxiliary
+// and residual samples; the estimator's work after the pushes; pack the StateVector.
 #pragma once
 
+#include "gateway/arguments.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
 
@@ -15,13 +17,13 @@ struct CommonArrays {
     int state_count;                              // StateVector elements: 24 or 25
 };
 
-// data: the K pointers in argument order; state_arg and work_arg are 1-based argument positions.
-CommonArrays common_arrays(double* const* data, int state_arg, int work_arg, int state_count) noexcept;
+// data: the K pointers in argument order.
+CommonArrays common_arrays(double* const* data, const PluginLayout& layout) noexcept;
 
-// S1 unpack, S2 and S3 push u_new and y_new, S4 assemble into raw, S5 quantize.
+// Unpacks the StateVector, pushes u_new and y_new, assembles the regressor into raw and quantizes it.
 void step_begin(const CommonArrays& a, StateFields& f, RegressorWork& w) noexcept;
 
-// S10 push w_new, S11 push the y_channels residual samples (changed and restored by differencing).
+// Pushes w_new, then the y_channels residual samples (changed and restored by differencing).
 void step_push_tail(const CommonArrays& a, StateFields& f, double* residual_samples) noexcept;
 
 // The countdown of a periodic parameter extraction: counts one step down and says whether the
@@ -31,8 +33,8 @@ void step_push_tail(const CommonArrays& a, StateFields& f, double* residual_samp
 bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
 
 // One whole step. Estimator provides:
-//   double* estimate(StateFields&, const RegressorWork&)  S6 to S9; returns the residual samples
-//   void after_push(const StateFields&)                   S12
+//   double* estimate(StateFields&, const RegressorWork&)  the update; returns the residual samples
+//   void after_push(const StateFields&)                   what follows the pushes (the noise variance)
 template <class Estimator>
 void run_step(const CommonArrays& a, Estimator& estimator)
 {
@@ -42,5 +44,5 @@ void run_step(const CommonArrays& a, Estimator& estimator)
     double* residual_samples = estimator.estimate(f, w);
     step_push_tail(a, f, residual_samples);
     estimator.after_push(f);
-    pack_state(f, a.state_vector, a.state_count);  // S13
+    pack_state(f, a.state_vector, a.state_count);
 }

@@ -19,10 +19,10 @@ LnsResult lns_word_from_double_by_formula(double x) noexcept
     const int sign = x > 0.0 ? 0 : 1;
     const double log_q10 = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * 1024.0 + 0.5);
     if (log_q10 > LNS_LOG_MAX) {
-        return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
+        return {lns_signed_word(LNS_LOG_MAX, sign), lns_overflow_status(sign)};
     }
     if (log_q10 < -LNS_LOG_MAX) {
-        return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
+        return {LNS_ZERO, lns_underflow_status(sign)};
     }
     return {lns_signed_word(trunc_to_int32(log_q10), sign), static_cast<LnsStatus>(sign)};
 }

@@ -33,7 +33,7 @@ inline LnsResult lns_word_from_double(double x) noexcept
     if (m - lns_log_boundary[below] < near_boundary || next - m < near_boundary) {
         return lns_word_from_double_by_formula(x);
     }
-    const std::int32_t log_q10 = 1024 * (biased_exponent - 1023) + below + static_cast<std::int32_t>(m >= next);
+    const std::int32_t log_q10 = (biased_exponent - 1023) * (1 << LNS_FRACTION_BITS) + below + static_cast<std::int32_t>(m >= next);
     return lns_range_limit(log_q10, static_cast<int>(bits >> 63));
 }
 
@@ -45,9 +45,9 @@ inline double lns_word_to_double(LnsWord w) noexcept
     }
     // pow(2, L / 1024) as 2^floor(L / 1024) times pow(2, f / 1024): the scaling is exact, and
     // the table holds pow's own results (the build checks every word against pow).
-    const int exponent = d.log_q10 >> 10;
+    const int exponent = d.log_q10 >> LNS_FRACTION_BITS;
     const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
-    const double magnitude = lns_pow2_fraction[d.log_q10 & 1023] * scale;
+    const double magnitude = lns_pow2_fraction[d.log_q10 & LNS_FRACTION_MASK] * scale;
     return d.sign == 0 ? magnitude : -magnitude;
 }
 

@@ -10,9 +10,12 @@ using LnsWord = std::int32_t;
 inline constexpr LnsWord LNS_ZERO = 131072;     // sign 0, reserved log 0x20000: exact zero
 inline constexpr LnsWord LNS_INVALID = 393216;  // sign 1, reserved log: undefined result
 
+inline constexpr LnsWord LNS_ONE = 0;           // sign 0, log 0: the word of 1.0
+
 inline constexpr std::int32_t LNS_LOG_MAX = 131071;  // largest log in range; -LNS_LOG_MAX smallest
 inline constexpr std::int32_t LNS_LOG_FIELD_MIN = -131072;  // the reserved words' log field
 inline constexpr int LNS_FRACTION_BITS = 10;
+inline constexpr std::int32_t LNS_FRACTION_MASK = (1 << LNS_FRACTION_BITS) - 1;
 
 enum class LnsStatus : std::int32_t {
     pos,
@@ -24,6 +27,18 @@ enum class LnsStatus : std::int32_t {
     pos_underflow,
     neg_underflow
 };
+
+// The status of a result beyond the range, for sign 0 or 1: overflow saturates, underflow
+// flushes to zero; the negative status follows the positive one.
+constexpr LnsStatus lns_overflow_status(int sign) noexcept
+{
+    return static_cast<LnsStatus>(static_cast<int>(LnsStatus::pos_overflow) + sign);
+}
+constexpr LnsStatus lns_underflow_status(int sign) noexcept
+{
+    return static_cast<LnsStatus>(static_cast<int>(LnsStatus::pos_underflow) + sign);
+}
+static_assert(lns_overflow_status(1) == LnsStatus::neg_overflow && lns_underflow_status(1) == LnsStatus::neg_underflow);
 
 struct LnsResult {
     LnsWord word;
@@ -64,10 +79,10 @@ constexpr LnsWord lns_encode(std::int32_t log_q10, LnsStatus s) noexcept
 constexpr LnsResult lns_range_limit(std::int64_t log_q10, int sign) noexcept
 {
     if (log_q10 > LNS_LOG_MAX) [[unlikely]] {
-        return {lns_signed_word(LNS_LOG_MAX, sign), static_cast<LnsStatus>(sign + 4)};
+        return {lns_signed_word(LNS_LOG_MAX, sign), lns_overflow_status(sign)};
     }
     if (log_q10 < -LNS_LOG_MAX) [[unlikely]] {
-        return {LNS_ZERO, static_cast<LnsStatus>(sign + 6)};
+        return {LNS_ZERO, lns_underflow_status(sign)};
     }
     return {lns_signed_word(static_cast<std::int32_t>(log_q10), sign), static_cast<LnsStatus>(sign)};
 }

@@ -232,7 +232,7 @@ void step(benchmark::State& state, const StepPlugin& p, int n)
 void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 {
     StepSet s = p.make(n);
-    const CommonArrays common = common_arrays(s.data.data(), p.state_arg, p.work_arg, p.state_count);
+    const CommonArrays common = common_arrays(s.data.data(), p.layout);
     double* residual = s.data[4];  // posterior_error, argument 5
     std::int64_t t = 0;
     for (auto _ : state) {

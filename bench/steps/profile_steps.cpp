@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     StepSet s = plugin->make(n);
     std::vector<std::int64_t> counts;
     for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
-    const CommonArrays common = common_arrays(s.data.data(), plugin->state_arg, plugin->work_arg, plugin->state_count);
+    const CommonArrays common = common_arrays(s.data.data(), plugin->layout);
     bool accepted = true;
     if (part == "batch") {
         const BatchSpec& batch = plugin->step == estim_a_step ? estim_a_batch

@@ -100,9 +100,9 @@ inline StepSet estim_c_step_set(int n, int extract_period)
     const auto un = static_cast<std::size_t>(n);
     StepSet s;
     std::vector<std::vector<double>>& a = s.arrays;
-    a.assign(ESTIM_C_ARRAYS, std::vector<double>{0.0});
-    a[ESTIM_C_U_LINE - 1].assign(static_cast<std::size_t>(u_lags), 0.0);
-    a[ESTIM_C_Y_LINE - 1].assign(static_cast<std::size_t>(1 + y_lags), 0.0);
+    a.assign(ESTIM_C_ARRAY_COUNT, std::vector<double>{0.0});
+    a[ARG_U_LINE - 1].assign(static_cast<std::size_t>(u_lags), 0.0);
+    a[ARG_Y_LINE - 1].assign(static_cast<std::size_t>(1 + y_lags), 0.0);
     a[ESTIM_C_LAMBDA - 1] = {0.99};
     for (int p : {ESTIM_C_THETA, ESTIM_C_DATA_VECTOR, ESTIM_C_ENERGY_ROOT, ESTIM_C_GAMMA_ROOT}) {
         a[static_cast<std::size_t>(p - 1)].assign(un, 0.0);
@@ -129,13 +129,13 @@ struct StepPlugin {
     const char* name;
     StepSet (*make)(int n);
     StepDriver step;
-    int state_arg, work_arg, state_count;
+    const PluginLayout& layout;
 };
 
 inline const StepPlugin STEP_PLUGINS[] = {
-    {"estim_a", estim_a_step_set, estim_a_step, 24, 25, 24},
-    {"estim_b", [](int n) { return estim_b_step_set(n, 1); }, estim_b_step, 23, 24, 24},
-    {"estim_c", [](int n) { return estim_c_step_set(n, 1); }, estim_c_step, 25, 26, 25},
+    {"estim_a", estim_a_step_set, estim_a_step, estim_a_layout},
+    {"estim_b", [](int n) { return estim_b_step_set(n, 1); }, estim_b_step, estim_b_layout},
+    {"estim_c", [](int n) { return estim_c_step_set(n, 1); }, estim_c_step, estim_c_layout},
 };
 
 inline constexpr int STEP_SIZES[] = {4, 8, 16, 32};

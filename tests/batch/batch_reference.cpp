@@ -1,6 +1,8 @@
 // The per-sample reference loop and the bitwise comparison of a batch run with it.
 #include "batch_reference.h"
 
+#include "gateway/arguments.h"
+
 #include <cstring>
 #include <random>
 
@@ -114,7 +116,7 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
 
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo)
 {
-    const std::int32_t n = regressor_length(set, entry.state_arg);
+    const std::int32_t n = regressor_length(set, entry.plugin->layout->state_arg);
     RunResult out;
     out.histories.resize(BATCH_HISTORY_COUNT);
     std::vector<double*> histories;

@@ -18,7 +18,7 @@ enum EstimAIndex : int {
 };
 
 // StateVector elements the tests change.
-enum EstimAField : int {
+enum EstimAFixtureField : int {
     SV_Y_CHANNELS = 1, SV_E_LENGTH = 9, SV_E_POSITION = 10, SV_REGRESSOR_LENGTH = 21,
     SV_FACTOR_LENGTH = 22, SV_FORGETTING_MODE = 23,
 };

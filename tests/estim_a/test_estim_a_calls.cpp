@@ -35,7 +35,7 @@ TEST(EstimACalls, TheChecksRejectWhatTheStepCannotServe)
     two_outputs.y_channels = 2;
     const Rejection cases[] = {
         {[&](ArraySet& s) { s = estim_a_arrays(one_entry); },
-         "argument 24 (StateVector) element 21 (regressor_length) is 1: estim_a needs at least 2"},
+         "argument 24 (StateVector) element 21 (regressor_length) = 1 is less than 2: estim_a needs the output sample"},
         {[](ArraySet& s) { s[IX_STATE_VECTOR][SV_FACTOR_LENGTH] = 9.0; },
          "argument 24 (StateVector) element 22 (factor_length) is 9: it must be N(N-1)/2 = 10 for N = 5"},
         {[](ArraySet& s) { shorten(s, IX_THETA, 4); },
@@ -43,8 +43,8 @@ TEST(EstimACalls, TheChecksRejectWhatTheStepCannotServe)
         {[](ArraySet& s) { shorten(s, IX_UD_DIAG, 4); },
          "argument 15 (ud_diag) has 4 elements, needs N = regressor_length = 5"},
         {[](ArraySet& s) { shorten(s, IX_UD_UPPER, 9); },
-         "argument 16 (ud_upper) has 9 elements, needs N(N-1)/2 = factor_length = 10"},
-        {[](ArraySet& s) { shorten(s, IX_LAMBDA, 0); }, "argument 19 (lambda) has 0 elements, needs a scalar = 1"},
+         "argument 16 (ud_upper) has 9 elements, needs N(N-1)/2 = 10"},
+        {[](ArraySet& s) { shorten(s, IX_LAMBDA, 0); }, "argument 19 (lambda) has 0 elements, needs 1"},
         {[](ArraySet& s) { shorten(s, IX_PRIOR_ERROR, 0); }, "argument 4 (prior_error) has 0 elements"},
         {[](ArraySet& s) { shorten(s, IX_REGRESSOR_WORK, 39); },
          "argument 25 (RegressorWork) has 39 elements, needs 8 * regressor_length = 40"},

@@ -9,7 +9,7 @@
 #include "estim_b/estim_b_step.h"
 
 // 1-based argument positions of an estim_b call, stated here independently of the driver.
-enum EstimBArg : int {
+enum EstimBFixtureArg : int {
     B_U_NEW = 1, B_Y_NEW, B_W_NEW, B_PRIOR_ERROR, B_POSTERIOR_ERROR,
     B_U_PREV, B_Y_PREV, B_W_PREV, B_E_PREV,
     B_U_LINE, B_Y_LINE, B_W_LINE, B_E_LINE,

@@ -47,11 +47,11 @@ TEST(EstimBCheck, RejectsEveryTooShortArray)
     const Row rows[] = {
         {B_PRIOR_ERROR, "argument 4 (prior_error) has 0 elements, needs 1"},
         {B_POSTERIOR_ERROR, "argument 5 (posterior_error) has 0 elements"},
-        {B_THETA, "argument 14 (theta) has 3 elements, needs regressor_length = 4"},
+        {B_THETA, "argument 14 (theta) has 3 elements, needs N = regressor_length = 4"},
         {B_NOISE_VARIANCE, "argument 15 (noise_variance) has 0 elements, needs 1"},
         {B_SAMPLE_COUNT, "argument 16 (sample_count) has 0 elements"},
         {B_LAMBDA, "argument 17 (lambda) has 0 elements"},
-        {B_SCALED_FACTOR, "argument 18 (scaled_factor) has 15 elements, needs regressor_length * regressor_length = 16"},
+        {B_SCALED_FACTOR, "argument 18 (scaled_factor) has 15 elements, needs N * N = 16"},
         {B_DIAG, "argument 19 (diag) has 3 elements"},
         {B_DATA_VECTOR, "argument 20 (data_vector) has 3 elements"},
         {B_PIVOT_ROW, "argument 21 (pivot_row) has 3 elements"},

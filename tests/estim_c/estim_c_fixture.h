@@ -34,19 +34,19 @@ inline ArraySet estim_c_fixture(const EstimCConfig& c)
     const int w_length = c.w_lags > 0 ? c.w_lags : 1;
     const int e_length = c.e_lags > 0 ? c.e_lags : 1;
     ArraySet a;
-    a.arrays.resize(ESTIM_C_ARRAYS);
-    arg(a, ESTIM_C_U_NEW) = {0.0};
-    arg(a, ESTIM_C_Y_NEW) = {0.0};
-    arg(a, ESTIM_C_W_NEW) = {0.0};
-    arg(a, ESTIM_C_PRIOR_ERROR) = {0.0};
-    arg(a, ESTIM_C_POSTERIOR_ERROR) = {0.0};
-    for (int p : {ESTIM_C_U_PREV, ESTIM_C_Y_PREV, ESTIM_C_W_PREV, ESTIM_C_E_PREV}) {
+    a.arrays.resize(ESTIM_C_ARRAY_COUNT);
+    arg(a, ARG_U_NEW) = {0.0};
+    arg(a, ARG_Y_NEW) = {0.0};
+    arg(a, ARG_W_NEW) = {0.0};
+    arg(a, ARG_PRIOR_ERROR) = {0.0};
+    arg(a, ARG_POSTERIOR_ERROR) = {0.0};
+    for (int p : {ARG_U_PREV, ARG_Y_PREV, ARG_W_PREV, ARG_E_PREV}) {
         arg(a, p) = {0.0};
     }
-    arg(a, ESTIM_C_U_LINE).assign(static_cast<std::size_t>(u_length), 0.0);
-    arg(a, ESTIM_C_Y_LINE).assign(static_cast<std::size_t>(y_length), 0.0);
-    arg(a, ESTIM_C_W_LINE).assign(static_cast<std::size_t>(w_length), 0.0);
-    arg(a, ESTIM_C_E_LINE).assign(static_cast<std::size_t>(e_length), 0.0);
+    arg(a, ARG_U_LINE).assign(static_cast<std::size_t>(u_length), 0.0);
+    arg(a, ARG_Y_LINE).assign(static_cast<std::size_t>(y_length), 0.0);
+    arg(a, ARG_W_LINE).assign(static_cast<std::size_t>(w_length), 0.0);
+    arg(a, ARG_E_LINE).assign(static_cast<std::size_t>(e_length), 0.0);
     arg(a, ESTIM_C_THETA).assign(un, 0.0);
     arg(a, ESTIM_C_NOISE_VARIANCE) = {0.0};
     arg(a, ESTIM_C_SAMPLE_COUNT) = {c.sample_count};

@@ -20,8 +20,8 @@ ArraySet running_set()
 {
     ArraySet a = estim_c_fixture(EstimCConfig{});
     for (int step = 0; step < 5; ++step) {
-        arg(a, ESTIM_C_U_NEW)[0] = 0.3 * step - 0.5;
-        arg(a, ESTIM_C_Y_NEW)[0] = 1.0 - 0.2 * step;
+        arg(a, ARG_U_NEW)[0] = 0.3 * step - 0.5;
+        arg(a, ARG_Y_NEW)[0] = 1.0 - 0.2 * step;
         EXPECT_EQ(estim_c_run(a), "");
     }
     return a;
@@ -66,7 +66,7 @@ TEST(EstimCMex, MexFunctionGivesTheHarnessOutputsAndLeavesTheInputs)
     const HarnessResult expected = harness_call(estim_c_plugin, set);
     ASSERT_TRUE(expected.ok) << expected.error;
     MexCall call(set);
-    ASSERT_EQ(call.run(ESTIM_C_ARRAYS), "");
+    ASSERT_EQ(call.run(ESTIM_C_ARRAY_COUNT), "");
     for (std::size_t k = 0; k < set.size(); ++k) {
         EXPECT_TRUE(same_bits(mex_layer_values(call.outputs[k]), expected.outputs[k])) << "output " << k + 1;
         EXPECT_TRUE(same_bits(mex_layer_values(call.inputs[k].get()), set[k])) << "input " << k + 1 << " was written";
@@ -79,14 +79,14 @@ TEST(EstimCMex, MexFunctionRaisesTheRejections)
     const std::int64_t live = mex_layer_live_arrays();
     {
         MexCall call(running_set());
-        EXPECT_EQ(call.run(ESTIM_C_ARRAYS - 1), "Define same output arguments as input arg.");
+        EXPECT_EQ(call.run(ESTIM_C_ARRAY_COUNT - 1), "Define same output arguments as input arg.");
     }
     {
         ArraySet set = running_set();
         arg(set, ESTIM_C_GAMMA_ROOT).pop_back();
         set.arrays[ESTIM_C_GAMMA_ROOT - 1].rows -= 1;
         MexCall call(set);
-        EXPECT_EQ(call.run(ESTIM_C_ARRAYS).rfind("argument 24 (gamma_root) has 4 elements", 0), 0U);
+        EXPECT_EQ(call.run(ESTIM_C_ARRAY_COUNT).rfind("argument 24 (gamma_root) has 4 elements", 0), 0U);
     }
     EXPECT_EQ(mex_layer_live_arrays(), live) << "a rejected call creates no outputs";
 }
@@ -103,9 +103,9 @@ TEST(EstimCChecks, TwoOutputChannelsAreRejected)
     state_element(a, 5) = 2 * (1 + config.y_lags);
     state_element(a, 9) = 2;
     state_element(a, 21) = n;
-    arg(a, ESTIM_C_Y_NEW) = {0.0, 0.0};
-    arg(a, ESTIM_C_Y_LINE).assign(static_cast<std::size_t>(2 * (1 + config.y_lags)), 0.0);
-    arg(a, ESTIM_C_E_LINE) = {0.0, 0.0};
+    arg(a, ARG_Y_NEW) = {0.0, 0.0};
+    arg(a, ARG_Y_LINE).assign(static_cast<std::size_t>(2 * (1 + config.y_lags)), 0.0);
+    arg(a, ARG_E_LINE) = {0.0, 0.0};
     for (int p : {ESTIM_C_THETA, ESTIM_C_DATA_VECTOR, ESTIM_C_ENERGY, ESTIM_C_ENERGY_ROOT, ESTIM_C_GAMMA_ROOT}) {
         arg(a, p).assign(un, 0.001);
     }
@@ -130,14 +130,14 @@ TEST(EstimCChecks, TooShortArraysAreRejectedByName)
 {
     // n = 5 in the default configuration.
     const ShortCase cases[] = {
-        {ESTIM_C_PRIOR_ERROR, "argument 4 (prior_error) has 0 elements, needs 1"},
-        {ESTIM_C_POSTERIOR_ERROR, "argument 5 (posterior_error) has 0 elements, needs 1"},
-        {ESTIM_C_THETA, "argument 14 (theta) has 4 elements, needs regressor_length = 5"},
+        {ARG_PRIOR_ERROR, "argument 4 (prior_error) has 0 elements, needs 1"},
+        {ARG_POSTERIOR_ERROR, "argument 5 (posterior_error) has 0 elements, needs 1"},
+        {ESTIM_C_THETA, "argument 14 (theta) has 4 elements, needs N = regressor_length = 5"},
         {ESTIM_C_NOISE_VARIANCE, "argument 15 (noise_variance) has 0 elements, needs 1"},
         {ESTIM_C_SAMPLE_COUNT, "argument 16 (sample_count) has 0 elements, needs 1"},
         {ESTIM_C_LAMBDA, "argument 17 (lambda) has 0 elements, needs 1"},
-        {ESTIM_C_RHO, "argument 18 (rho) has 24 elements, needs regressor_length^2 = 25"},
-        {ESTIM_C_DATA_VECTOR, "argument 19 (data_vector) has 4 elements, needs regressor_length = 5"},
+        {ESTIM_C_RHO, "argument 18 (rho) has 24 elements, needs N * N = 25"},
+        {ESTIM_C_DATA_VECTOR, "argument 19 (data_vector) has 4 elements, needs N = regressor_length = 5"},
         {ESTIM_C_ENERGY, "argument 20 (energy) has 4 elements"},
         {ESTIM_C_RHO_COMP, "argument 21 (rho_comp) has 24 elements"},
         {ESTIM_C_ENERGY_ROOT, "argument 22 (energy_root) has 4 elements"},
@@ -162,8 +162,8 @@ TEST(EstimCChecks, DifferencedResidualNeedsItsMemory)
     EstimCConfig config;
     config.e_difference = 1;
     ArraySet a = estim_c_fixture(config);
-    arg(a, ESTIM_C_E_PREV).clear();
-    a.arrays[ESTIM_C_E_PREV - 1].rows = 0;
+    arg(a, ARG_E_PREV).clear();
+    a.arrays[ARG_E_PREV - 1].rows = 0;
     const HarnessResult r = harness_call(estim_c_plugin, a);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.rfind("argument 9 (e_prev) has 0 elements", 0), 0U) << r.error;

@@ -227,7 +227,7 @@ TEST(EstimCNumbers, ModelInDoublesTracksTheLnsRun)
     ArraySet a = arx_fixture();
     ArxSignal signal;
     for (int t = 1; t <= SAMPLES; ++t) {
-        signal.next(arg(a, ESTIM_C_U_NEW)[0], arg(a, ESTIM_C_Y_NEW)[0]);
+        signal.next(arg(a, ARG_U_NEW)[0], arg(a, ARG_Y_NEW)[0]);
         LatticeModel model = LatticeModel::from(a, n);
         ASSERT_EQ(estim_c_run(a), "") << "step " << t;
         model.step(moved_data_vector(a, n), arg(a, ESTIM_C_LAMBDA)[0], true);
@@ -266,7 +266,7 @@ TEST(EstimCNumbers, ThetaApproachesWeightedLeastSquares)
         const double tolerance = NORMALIZED_TOLERANCE * std::sqrt(memory);
         std::vector<double> expected;
         for (int t = 1; t <= SAMPLES; ++t) {
-            signal.next(arg(a, ESTIM_C_U_NEW)[0], arg(a, ESTIM_C_Y_NEW)[0]);
+            signal.next(arg(a, ARG_U_NEW)[0], arg(a, ARG_Y_NEW)[0]);
             ASSERT_EQ(estim_c_run(a), "") << "step " << t;
             const std::vector<double> x = moved_data_vector(a, n);
             ls.add(std::vector<double>(x.begin(), x.end() - 1), x.back());

@@ -30,13 +30,13 @@ double newest_residual(ArraySet& a)
     if (newest == length) {
         newest = 0;
     }
-    return arg(a, ESTIM_C_E_LINE)[static_cast<std::size_t>(newest)];
+    return arg(a, ARG_E_LINE)[static_cast<std::size_t>(newest)];
 }
 
 void feed(ArraySet& a, int step)
 {
-    arg(a, ESTIM_C_U_NEW)[0] = std::sin(0.7 * step + 0.4) * 2.0;
-    arg(a, ESTIM_C_Y_NEW)[0] = std::cos(0.3 * step) * 1.5;
+    arg(a, ARG_U_NEW)[0] = std::sin(0.7 * step + 0.4) * 2.0;
+    arg(a, ARG_Y_NEW)[0] = std::cos(0.3 * step) * 1.5;
 }
 
 struct CountdownCase {
@@ -63,8 +63,8 @@ TEST(EstimCStep, CountdownSchedulesTheExtraction)
         config.extract_period = c.period;
         config.extract_countdown = c.countdown;
         ArraySet a = estim_c_fixture(config);
-        arg(a, ESTIM_C_PRIOR_ERROR)[0] = SENTINEL;
-        arg(a, ESTIM_C_POSTERIOR_ERROR)[0] = SENTINEL;
+        arg(a, ARG_PRIOR_ERROR)[0] = SENTINEL;
+        arg(a, ARG_POSTERIOR_ERROR)[0] = SENTINEL;
         for (int step = 0; step < 5; ++step) {
             feed(a, step);
             const bool due = c.extracts[step] == 'x';
@@ -75,18 +75,18 @@ TEST(EstimCStep, CountdownSchedulesTheExtraction)
                 EXPECT_EQ(arg(a, ESTIM_C_THETA), theta_before) << c.why << ": theta keeps the last extraction";
             }
             // The errors come only with a period of 1; otherwise e_line receives 0.0.
-            const double posterior = arg(a, ESTIM_C_POSTERIOR_ERROR)[0];
+            const double posterior = arg(a, ARG_POSTERIOR_ERROR)[0];
             if (c.period == 1 && due) {
                 EXPECT_NE(posterior, SENTINEL) << c.why;
-                EXPECT_NE(arg(a, ESTIM_C_PRIOR_ERROR)[0], SENTINEL) << c.why;
+                EXPECT_NE(arg(a, ARG_PRIOR_ERROR)[0], SENTINEL) << c.why;
                 EXPECT_EQ(newest_residual(a), posterior) << c.why << ": e_line receives the a posteriori error";
             } else {
                 EXPECT_EQ(newest_residual(a), 0.0) << c.why << ", step " << step + 1;
             }
         }
         if (c.period != 1) {
-            EXPECT_EQ(arg(a, ESTIM_C_POSTERIOR_ERROR)[0], SENTINEL) << c.why << ": never written";
-            EXPECT_EQ(arg(a, ESTIM_C_PRIOR_ERROR)[0], SENTINEL) << c.why << ": never written";
+            EXPECT_EQ(arg(a, ARG_POSTERIOR_ERROR)[0], SENTINEL) << c.why << ": never written";
+            EXPECT_EQ(arg(a, ARG_PRIOR_ERROR)[0], SENTINEL) << c.why << ": never written";
         }
         EXPECT_EQ(state_element(a, ESTIM_C_EXTRACT_PERIOD), c.period) << c.why;
     }
@@ -103,9 +103,9 @@ TEST(EstimCStep, ErrorsFollowFromTheConvertedValues)
     }
     const double t = at(a, ESTIM_C_RESIDUAL_ROOT, n, n, n) * at(a, ESTIM_C_RHO, n, n, n);
     const double gamma = arg(a, ESTIM_C_GAMMA_ROOT)[static_cast<std::size_t>(n - 1)];
-    EXPECT_EQ(arg(a, ESTIM_C_POSTERIOR_ERROR)[0], t * gamma);
-    EXPECT_EQ(arg(a, ESTIM_C_PRIOR_ERROR)[0], t / gamma);
-    EXPECT_GT(std::fabs(arg(a, ESTIM_C_PRIOR_ERROR)[0]), std::fabs(arg(a, ESTIM_C_POSTERIOR_ERROR)[0]))
+    EXPECT_EQ(arg(a, ARG_POSTERIOR_ERROR)[0], t * gamma);
+    EXPECT_EQ(arg(a, ARG_PRIOR_ERROR)[0], t / gamma);
+    EXPECT_GT(std::fabs(arg(a, ARG_PRIOR_ERROR)[0]), std::fabs(arg(a, ARG_POSTERIOR_ERROR)[0]))
         << "gamma_root(n) < 1 after the first steps";
 }
 
@@ -123,17 +123,17 @@ TEST(EstimCStep, ErrorSelectChoosesTheResidualSample)
         config.error_select = c.select;
         const int n = estim_c_dimension(config);
         ArraySet a = estim_c_fixture(config);
-        arg(a, ESTIM_C_POSTERIOR_ERROR)[0] = SENTINEL;
+        arg(a, ARG_POSTERIOR_ERROR)[0] = SENTINEL;
         for (int step = 0; step < 4; ++step) {
             feed(a, step);
             ASSERT_EQ(estim_c_run(a), "");
             const double residual = at(a, ESTIM_C_RHO, n, n, n);
-            const double error = c.period == 1 ? arg(a, ESTIM_C_POSTERIOR_ERROR)[0] : 0.0;
+            const double error = c.period == 1 ? arg(a, ARG_POSTERIOR_ERROR)[0] : 0.0;
             ASSERT_NE(residual, error);
             EXPECT_EQ(newest_residual(a), c.select == 1 ? residual : error)
                 << "error_select " << c.select << ", period " << c.period << ", step " << step + 1;
         }
-        EXPECT_EQ(arg(a, ESTIM_C_POSTERIOR_ERROR)[0] != SENTINEL, c.period == 1)
+        EXPECT_EQ(arg(a, ARG_POSTERIOR_ERROR)[0] != SENTINEL, c.period == 1)
             << "period " << c.period << ": the a posteriori error is written with a period of 1 only";
     }
 }
@@ -146,11 +146,11 @@ TEST(EstimCStep, DifferencedResidualLine)
     config.error_select = 1;
     const int n = estim_c_dimension(config);
     ArraySet a = estim_c_fixture(config);
-    arg(a, ESTIM_C_E_PREV)[0] = 0.25;
+    arg(a, ARG_E_PREV)[0] = 0.25;
     feed(a, 0);
     ASSERT_EQ(estim_c_run(a), "");
     const double residual = at(a, ESTIM_C_RHO, n, n, n);
-    EXPECT_EQ(arg(a, ESTIM_C_E_PREV)[0], residual);
+    EXPECT_EQ(arg(a, ARG_E_PREV)[0], residual);
     EXPECT_EQ(newest_residual(a), residual - 0.25);
 }
 
@@ -224,15 +224,15 @@ TEST(EstimCStep, OneEntryGivesTheOutputSampleAsError)
     ASSERT_EQ(estim_c_dimension(config), 1);
     ArraySet a = estim_c_fixture(config);
     arg(a, ESTIM_C_THETA)[0] = SENTINEL;
-    arg(a, ESTIM_C_Y_NEW)[0] = 1.3;
+    arg(a, ARG_Y_NEW)[0] = 1.3;
     ASSERT_EQ(estim_c_run(a), "");
     const double quantized = arg(a, ESTIM_C_REGRESSOR_WORK)[2];  // block normalized, entry 0
     EXPECT_NEAR(quantized, 1.3 / 4.0, 1.0 / 4096);
     EXPECT_EQ(arg(a, ESTIM_C_RESIDUAL_ROOT)[0], arg(a, ESTIM_C_ENERGY_ROOT)[0]);
     EXPECT_EQ(arg(a, ESTIM_C_GAMMA_ROOT)[0], 1.0);
     EXPECT_EQ(arg(a, ESTIM_C_THETA)[0], SENTINEL);
-    const double prior = arg(a, ESTIM_C_PRIOR_ERROR)[0];
-    EXPECT_EQ(prior, arg(a, ESTIM_C_POSTERIOR_ERROR)[0]);
+    const double prior = arg(a, ARG_PRIOR_ERROR)[0];
+    EXPECT_EQ(prior, arg(a, ARG_POSTERIOR_ERROR)[0]);
     EXPECT_NEAR(prior, quantized, 3 * WORD_STEP * quantized);
     EXPECT_EQ(newest_residual(a), prior);
 }
@@ -278,9 +278,9 @@ TEST(EstimCStep, ZeroEnergyEntry)
         const int n = estim_c_dimension(config);  // data vector u(t), y(t-1), y(t)
         ArraySet a = estim_c_fixture(config);
         arg(a, ESTIM_C_ENERGY)[0] = 0.0;
-        arg(a, ESTIM_C_Y_LINE) = {0.0, 0.8};
-        arg(a, ESTIM_C_U_NEW)[0] = c.u;
-        arg(a, ESTIM_C_Y_NEW)[0] = 1.1;
+        arg(a, ARG_Y_LINE) = {0.0, 0.8};
+        arg(a, ARG_U_NEW)[0] = c.u;
+        arg(a, ARG_Y_NEW)[0] = 1.1;
         ASSERT_EQ(estim_c_run(a), "") << c.why;
         EXPECT_EQ(at(a, ESTIM_C_RHO, n, 1, 1), c.rho11) << c.why;
         EXPECT_EQ(at(a, ESTIM_C_RHO_COMP, n, 1, 1), c.comp11) << c.why;

@@ -147,8 +147,8 @@ TEST(EstimCWords, EveryArrayMatchesTheWordModelBitForBit)
             const double u = std::sin(0.37 * t) + 0.5 * std::cos(1.3 * t);
             const double y = 0.5 * y1 - 0.25 * y2 + u1 + 0.5 * u2 + 0.05 * std::sin(7.1 * t);
             u2 = u1, u1 = u, y2 = y1, y1 = y;
-            arg(a, ESTIM_C_U_NEW)[0] = u;
-            arg(a, ESTIM_C_Y_NEW)[0] = y;
+            arg(a, ARG_U_NEW)[0] = u;
+            arg(a, ARG_Y_NEW)[0] = y;
             const ArraySet in = a;
             ASSERT_EQ(estim_c_run(a), "");
             const bool extracted = c.extract_period == 1 || t % c.extract_period == 1;

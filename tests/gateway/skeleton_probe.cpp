@@ -27,19 +27,23 @@ struct ProbeEstimator {
     void after_push(const StateFields& f) { theta[0] = f.e_position; }
 };
 
+// The common part of a plug-in's layout; the probe checks its own arguments by hand.
+constexpr PluginLayout probe_layout{nullptr, 0, PROBE_ARRAYS, PROBE_STATE_ARG, PROBE_STATE_COUNT, probe_field_names,
+                                    PROBE_WORK_ARG, REGRESSOR_COMMON_BLOCKS, PROBE_RESIDUAL_ARG, 0, "", nullptr};
+
 bool probe_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
 {
     const CallCheckContext c{probe_names, data, counts, &message};
     StateFields f{};
-    const CommonLayout layout{PROBE_STATE_ARG, PROBE_WORK_ARG, REGRESSOR_COMMON_BLOCKS, PROBE_RESIDUAL_ARG};
-    return check_state_vector(c, PROBE_STATE_ARG, PROBE_STATE_COUNT, f, probe_field_names) && check_common_fields(c, f, layout) &&
+    return check_state_vector(c, PROBE_STATE_ARG, PROBE_STATE_COUNT, f, probe_field_names) &&
+           check_common_fields(c, f, probe_layout) &&
            check_elements(c, 4, 1, "one probe value") && check_elements(c, 14, 1, "one theta value") &&
            check_elements(c, PROBE_RESIDUAL_ARG, f.y_channels, "y_channels");  // written even when not pushed
 }
 
 void probe_step(double* const* data)
 {
-    const CommonArrays a = common_arrays(data, PROBE_STATE_ARG, PROBE_WORK_ARG, PROBE_STATE_COUNT);
+    const CommonArrays a = common_arrays(data, probe_layout);
     ProbeEstimator e{data[3], data[PROBE_RESIDUAL_ARG - 1], data[13]};
     run_step(a, e);
 }

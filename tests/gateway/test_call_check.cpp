@@ -72,9 +72,13 @@ TEST(CallCheck, RejectsWhatWouldLeaveTheArraysOrOverflow)
          "argument 15 (StateVector) element 1 (y_channels) = 0 is less than 1"},
         {{[](StateFields& f) { f.u_channels = -2; }},
          "argument 15 (StateVector) element 0 (u_channels) = -2 is negative"},
-        {{[](StateFields& f) { f.e_lags = -1; }}, "argument 15 (StateVector) element 14 (e_lags) = -1 is negative"},
-        {{[](StateFields& f) { f.u_delay = -1; }},
-         "argument 15 (StateVector) element 15 (u_delay) = -1 is negative"},
+        {{[](StateFields& f) { f.u_delay = -4; }},
+         "argument 15 (StateVector) element 15 (u_delay) = -4 puts the first input block at (u_delay + 1) * "
+         "u_channels + u_position = -2, before the start of u_line (argument 10)"},
+        {{[](StateFields& f) { f.w_channels = -1; f.w_length = 0; f.w_lags = 1; }},
+         "argument 15 (StateVector) element 2 (w_channels) = -1 is negative"},
+        {{[](StateFields& f) { f.w_channels = -1; f.w_lags = 0; }},
+         "argument 15 (StateVector) element 2 (w_channels) = -1 is negative"},
         {{[](StateFields& f) { f.regressor_length = -1; }},
          "argument 15 (StateVector) element 21 (regressor_length) = -1 is negative"},
         {{[](StateFields& f) { f.u_length = 7; }},
@@ -201,6 +205,20 @@ TEST(CallCheck, AcceptsEveryConfigurationTheStepDefines)
          "no input channels, a dead time with no input group"},
         {{[](StateFields& f) { f.u_lags = 0; f.u_delay = 5; f.regressor_length = 4; }},
          "a dead time longer than the line when the input group is not used"},
+        {{[](StateFields& f) { f.u_lags = 0; f.u_delay = INT32_MIN; f.regressor_length = 4; }},
+         "any dead time when the input group is not used"},
+        {{[](StateFields& f) { f.u_delay = -1; }},
+         "a dead time of -1: the first input block is the one at u_position, inside the line"},
+        {{[](StateFields& f) { f.u_lags = -2; f.y_lags = -1; f.w_lags = -7; f.e_lags = -1; f.regressor_length = 1; }},
+         "negative lag counts: no blocks"},
+        {{[](StateFields& f) {
+              f.w_channels = -3;
+              f.w_length = 0;
+              f.w_lags = -2;
+              f.regressor_length = static_cast<std::int32_t>(regressor_extent(f));
+          },
+          [](ArraySet& io) { io[2] = {}; io[7] = {}; }},
+         "a negative channel count on an unused line of length 0, with a negative lag count"},
         {{[](StateFields& f) { f.y_channels = 2; f.y_length = 4; f.y_position = 2; f.e_length = 2; f.e_lags = 1;
               f.e_position = 0; f.regressor_length = static_cast<std::int32_t>(regressor_extent(f)); }},
          "two output channels: two residual samples"},

@@ -26,5 +26,7 @@ bool mxIsDouble(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 void mxDestroyArray(mxArray* a);
 
-// Leaves the call by throwing MexError (mex_layer.h) with a copy of the text.
+// Leave the call by throwing MexError (mex_layer.h) with a copy of the text; the second form
+// formats it printf-style and keeps the identifier.
 [[noreturn]] void mexErrMsgTxt(const char* text);
+[[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);

@@ -2,6 +2,8 @@
 #include "mex_layer.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 
 struct mxArray {
     std::size_t rows = 0, cols = 0;
@@ -68,6 +70,16 @@ void mxDestroyArray(mxArray* a)
 }
 
 void mexErrMsgTxt(const char* text) { throw MexError(text != nullptr ? text : ""); }
+
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
+{
+    char text[1024];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw MexError(text, identifier != nullptr ? identifier : "");
+}
 
 mxArray* mex_layer_real(mwSize m, mwSize n, const std::vector<double>& values)
 {

@@ -5,13 +5,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mex.h"
 
-// What mexErrMsgTxt throws; what() is the text given to it.
+// What mexErrMsgTxt and mexErrMsgIdAndTxt throw; what() is the text, identifier empty for the first.
 struct MexError : std::runtime_error {
-    explicit MexError(const std::string& text) : std::runtime_error(text) {}
+    explicit MexError(const std::string& text, std::string id = {})
+        : std::runtime_error(text), identifier(std::move(id))
+    {
+    }
+    std::string identifier;
 };
 
 // A real double m x n array holding `values` column-major (values.size() must be m * n).
