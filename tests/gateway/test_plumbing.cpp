@@ -223,6 +223,11 @@ TEST(BuildRegressor, Layouts)
         {1, 3, 0, 0, 0, 1, 8, {200, 100, 201, -1, 202, -1, 203, -1}, 7,
          "y_lags = u_lags + 2: the output blocks leave gaps where inputs would stand"},
         {2, 1, 0, 0, 0, 1, 5, {200, 100, 201, 101, -1}, 4, "u_lags = y_lags + 1: no gap"},
+        {2, 0, 0, 0, -1, 0, 3, {200, 107, 100}, 3,
+         "u_delay = -1: the first block is the one at u_position, the oldest of the line"},
+        {-2, -1, -3, -1, 0, 0, 2, {200, -1}, 1, "negative lag counts gather nothing"},
+        {2, -1, 0, 0, 0, 1, 3, {200, 100, 101}, 3, "interleaved with a negative y_lags: the inputs alone"},
+        {0, 1, 0, 0, -7, 0, 2, {200, 201}, 2, "a dead time without input lags is never read"},
     };
     for (const LayoutCase& c : cases) {
         const SingleChannelLines lines(c.u_lags, c.y_lags, c.w_lags, c.e_lags, c.u_delay, c.interleave);

@@ -21,7 +21,7 @@ bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
 
 std::vector<double> random_values(Rng& rng, std::int64_t count, double lo, double hi)
 {
-    std::vector<double> v(static_cast<std::size_t>(count));
+    std::vector<double> v(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     for (double& x : v) {
         x = uniform(rng, lo, hi);
     }
@@ -46,7 +46,9 @@ int nonzero_flag(Rng& rng)
 // Entries the interleaved or grouped layout writes up to, from the fields alone.
 int regressor_extent(const Common& c)
 {
-    const int entries = c.ny + c.u_lags * c.nu + c.y_lags * c.ny + c.w_lags * c.nw + c.e_lags * c.ny;
+    const auto group = [](int lags, int channels) { return lags > 0 ? lags * channels : 0; };
+    const int entries = c.ny + group(c.u_lags, c.nu) + group(c.y_lags, c.ny) + group(c.w_lags, c.nw) +
+                        group(c.e_lags, c.ny);
     if (c.interleave == 0) {
         return entries;
     }
@@ -60,7 +62,7 @@ int regressor_extent(const Common& c)
 // A line of `blocks_needed` blocks at least; a line that no group reads may be switched off.
 void choose_line(Rng& rng, Common& c, int line, int channels, int blocks_needed)
 {
-    if (channels == 0 || (blocks_needed == 0 && chance(rng, 0.4))) {
+    if (channels <= 0 || (blocks_needed <= 0 && chance(rng, 0.4))) {
         c.length[line] = chance(rng, 0.7) ? 0 : -uniform_int(rng, 1, 5);  // never pushed
         c.position[line] = 0;
         return;
@@ -81,12 +83,29 @@ Common random_common(Rng& rng, Plugin p, int n_min)
     c.w_lags = c.nw > 0 ? uniform_int(rng, 0, 3) : 0;
     c.e_lags = uniform_int(rng, 0, 3);
     c.u_delay = uniform_int(rng, 0, 3);
+    // The odd calls that run too: a negative lag count gathers nothing, a dead time of -1 starts
+    // at u_position, a dead time without an input group is never read, and a line that is
+    // neither pushed nor gathered may have a negative channel count.
+    for (int* lags : {&c.u_lags, &c.y_lags, &c.w_lags, &c.e_lags}) {
+        if (chance(rng, 0.08)) {
+            *lags = -uniform_int(rng, 1, 3);
+        }
+    }
+    if (c.u_lags > 0 && chance(rng, 0.15)) {
+        c.u_delay = -1;
+    } else if (c.u_lags <= 0 && chance(rng, 0.3)) {
+        c.u_delay = uniform_int(rng, -1000000, 1000000);
+    }
+    if (c.nw == 0 && chance(rng, 0.3)) {
+        c.nw = -uniform_int(rng, 1, 3);
+        c.w_lags = -uniform_int(rng, 0, 2);
+    }
     c.interleave = chance(rng, 0.5) ? 0 : (chance(rng, 0.8) ? 1 : 5);
     for (int& d : c.difference) {
         d = nonzero_flag(rng);
     }
-    choose_line(rng, c, 0, c.nu, c.u_lags > 0 ? c.u_delay + c.u_lags : 0);
-    choose_line(rng, c, 1, c.ny, 1 + c.y_lags);
+    choose_line(rng, c, 0, c.nu, c.u_lags > 0 ? std::max(c.u_delay + c.u_lags, 1) : 0);
+    choose_line(rng, c, 1, c.ny, 1 + std::max(c.y_lags, 0));
     choose_line(rng, c, 2, c.nw, c.w_lags);
     choose_line(rng, c, 3, c.ny, c.e_lags);
     const int extra = chance(rng, 0.6) ? 0 : uniform_int(rng, 1, 4);
