@@ -1,4 +1,5 @@
 // estim_c through mexFunction in our MEX layer, and the rejections of its own checks.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,19 @@ TEST(EstimCChecks, TooShortArraysAreRejectedByName)
         const HarnessResult r = harness_call(estim_c_plugin, a);
         EXPECT_FALSE(r.ok) << c.message;
         EXPECT_EQ(r.error.rfind(c.message, 0), 0U) << r.error;
+    }
+}
+
+TEST(EstimCChecks, TheEstimatorsOwnStateVectorElementsAreNamed)
+{
+    const char* const names[] = {"extract_period", "extract_countdown", "error_select"};
+    for (int k = ESTIM_C_EXTRACT_PERIOD; k < ESTIM_C_STATE_COUNT; ++k) {
+        ArraySet a = estim_c_fixture(EstimCConfig{});
+        state_element(a, k) = std::nan("");
+        const HarnessResult r = harness_call(estim_c_plugin, a);
+        const std::string expected = "argument 25 (StateVector) element " + std::to_string(k) + " (" +
+                                     names[k - ESTIM_C_EXTRACT_PERIOD] + ") is NaN";
+        EXPECT_EQ(r.error.rfind(expected, 0), 0U) << r.error;
     }
 }
 

@@ -28,6 +28,7 @@ std::vector<std::uint64_t> bit_patterns(const std::vector<double>& v)
 struct Call {
     std::vector<MexArrayPtr> inputs;
     std::vector<mxArray*> outputs;
+    std::string identifier;  // of the last error raised
 
     void add(mxArray* a) { inputs.emplace_back(a); }
     void add_column(const std::vector<double>& v) { add(mex_layer_real(static_cast<mwSize>(v.size()), 1, v)); }
@@ -43,6 +44,7 @@ struct Call {
         try {
             gateway_copy_and_step(nlhs, outputs.data(), static_cast<int>(prhs.size()), prhs.data(), entry);
         } catch (const MexError& e) {
+            identifier = e.identifier;
             return e.what();
         }
         return "";
@@ -66,6 +68,7 @@ TEST(Gateway, OutputCountDifferentFromInputCountRaisesTheErrorAndCreatesNothing)
         call.add_column({3.0});
         const std::int64_t live = mex_layer_live_arrays();
         EXPECT_EQ(call.run(three_array_probe_spec, 3 + extra_outputs), "Define same output arguments as input arg.");
+        EXPECT_EQ(call.identifier, "") << "raised by mexErrMsgTxt, as every host expects this error";
         EXPECT_EQ(mex_layer_live_arrays(), live) << "no output array was created";
         for (mxArray* out : call.outputs) {
             EXPECT_EQ(out, nullptr);
@@ -99,6 +102,7 @@ TEST(Gateway, RejectedCallsNameTheArgumentAndCreateNothing)
         }
         const std::int64_t live = mex_layer_live_arrays();
         EXPECT_EQ(call.run(three_array_probe_spec), c.message);
+        EXPECT_EQ(call.identifier, "probe3:argument") << c.message;
         EXPECT_EQ(mex_layer_live_arrays(), live) << c.message;
     }
 }
