@@ -18,7 +18,6 @@ endif()
 
 # add_matlab_mex(NAME estim_a [NO_GATEWAY] SOURCES estim_a/estim_a_mex.cpp LIBRARIES estim_a_lib estim_core)
 # Target NAME_matlab, file NAME.<mexext>; NO_GATEWAY leaves out gateway/mex_gateway.cpp.
-# Skipped while a source or library is not there yet.
 function(add_matlab_mex)
   cmake_parse_arguments(ARG "NO_GATEWAY" "NAME" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ESTIM_MATLAB_FOUND)
@@ -29,33 +28,18 @@ function(add_matlab_mex)
   endif()
   set(srcs)
   foreach(s IN LISTS ARG_SOURCES)
-    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${s})
-      message(STATUS "MATLAB MEX ${ARG_NAME} skipped: ${s} missing")
-      return()
-    endif()
     list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
   endforeach()
-  foreach(l IN LISTS ARG_LIBRARIES)
-    if(NOT TARGET ${l})
-      message(STATUS "MATLAB MEX ${ARG_NAME} skipped: library ${l} missing")
-      return()
-    endif()
-  endforeach()
-  # The help text, copied beside the MEX file for `help NAME`, where the plug-in has one.
-  set(help)
-  foreach(h matlab/mexhelp/${ARG_NAME}.m)
-    if(NOT help AND EXISTS ${CMAKE_SOURCE_DIR}/${h})
-      set(help DOCUMENTATION ${CMAKE_SOURCE_DIR}/${h})
-      # matlab_add_mex lists it among the sources; .m would otherwise be compiled as Objective-C.
-      set_source_files_properties(${CMAKE_SOURCE_DIR}/${h} PROPERTIES HEADER_FILE_ONLY TRUE)
-    endif()
-  endforeach()
+  # The help text, copied beside the MEX file for `help NAME`.
+  set(help ${CMAKE_SOURCE_DIR}/matlab/mexhelp/${ARG_NAME}.m)
+  # matlab_add_mex lists it among the sources; .m would otherwise be compiled as Objective-C.
+  set_source_files_properties(${help} PROPERTIES HEADER_FILE_ONLY TRUE)
   # R2017b: the separate-complex C API; MX_COMPAT_32 (mex -compatibleArrayDims): 32-bit signed
-  # dimensions, so mxCreateDoubleMatrix is the variant the plug-ins are specified against.
+  # dimensions, so mxCreateDoubleMatrix is the variant the plug-ins are written against.
   matlab_add_mex(NAME ${ARG_NAME}_matlab SHARED
     SRC ${srcs}
     OUTPUT_NAME ${ARG_NAME}
-    ${help}
+    DOCUMENTATION ${help}
     LINK_TO ${ARG_LIBRARIES}
     R2017b)
   target_compile_definitions(${ARG_NAME}_matlab PRIVATE MX_COMPAT_32)

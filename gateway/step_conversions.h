@@ -1,5 +1,5 @@
-// The conversions of an estimator's arrays in a step: to LNS words before the estimator (S6)
-// and back to doubles after it (S8), in place, element by element. A single step converts
+// The conversions of an estimator's arrays in a step: to LNS words before the estimator
+// and back to doubles after it, in place, element by element. A single step converts
 // with lns_from_double and lns_to_double. A run of steps on the same arrays may pass a
 // ConversionMemo, which spares the conversion to words of every element whose double the
 // step before made and nothing has changed since.
@@ -38,7 +38,7 @@ void conversion_memo_start(ConversionMemo& memo, double* room, std::int64_t capa
 // Called before every step of the run: the calls of the step pair with those of the step before.
 void conversion_memo_next_step(ConversionMemo& memo) noexcept;
 
-// S6 and S8 on count elements of a, in place. memo may be null: then they are exactly
+// The conversions to words and back on count elements of a, in place. memo may be null: then they are exactly
 // lns_from_double and lns_to_double (statuses dropped).
 void step_to_words(ConversionMemo* memo, double* a, std::int64_t count) noexcept;
 void step_to_doubles(ConversionMemo* memo, double* a, std::int64_t count) noexcept;
