@@ -81,5 +81,8 @@ for k = 1:rows(refusals)
     if isempty(strfind(err.message, refusals{k, 2}))
       error('expected an error with "%s", got "%s"', refusals{k, 2}, err.message);
     end
+    if ~strcmp(err.identifier, 'estim_a_run:argument')
+      error('expected the identifier estim_a_run:argument, got "%s"', err.identifier);
+    end
   end
 end

@@ -60,13 +60,13 @@ a = arx_arrays(0.99);
 
 % The count error, and too few arrays refused with a message rather than a crash.
 expect_error(@() call_one_output_short(a), 'Define same output arguments as input arg.');
-expect_error(@() call_short(a), 'estim_b: expected 31 input arrays, got 30');
+expect_error(@() call_short(a), 'estim_b: expected 31 input arrays, got 30', 'estim_b:argument');
 bad = a;
 bad{23}([12 13 22]) = [0 0 1];  % no lags: the output sample alone
 expect_error(@() call_estim_b(bad), 'argument 23 (StateVector) element 21 (regressor_length) = 1 is less than 2');
 bad = a;
 bad{26} = zeros(4, 4);
-expect_error(@() call_estim_b(bad), 'argument 26 (factor) has 16 elements');
+expect_error(@() call_estim_b(bad), 'argument 26 (factor) has 16 elements', 'estim_b:argument');
 
 % A run of steps, each MEX call against the harness bit for bit; the inputs stay as they were.
 [u, y] = arx_signal(400);
