@@ -77,14 +77,14 @@ struct EstimA {
     // The update on words; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
-        for_each_word_array(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
         estim_a_update(at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
                        estimator_field(f, ESTIM_A_FACTOR_LENGTH), f.regressor_length, at(ESTIM_A_SAMPLE_COUNT),
                        at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD), at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA),
                        estimator_field(f, ESTIM_A_FORGETTING_MODE), at(ESTIM_A_LAMBDA_MIN),
                        at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS), block(f, BLOCK_WEIGHTED_ERRORS),
                        block(f, BLOCK_PARTIAL_SUMS));
-        for_each_word_array(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         double* posterior_error = at(ARG_POSTERIOR_ERROR);
         posterior_error[0] = at(ARG_PRIOR_ERROR)[0] / (at(ESTIM_A_ZETA)[0] + 1.0);

@@ -68,7 +68,7 @@ struct EstimB {
     {
         const std::int32_t n = f.regressor_length;
         fill_data_vector(w.normalized, n, at(ESTIM_B_DATA_VECTOR));
-        for_each_word_array(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
         estim_b_update(n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DATA_VECTOR), at(ESTIM_B_PIVOT_ROW),
                        at(ESTIM_B_SAMPLE_COUNT), at(ESTIM_B_INV_ROW_WEIGHT), at(ESTIM_B_LAMBDA), at(ESTIM_B_DIAG),
                        at(ESTIM_B_FACTOR), at(ESTIM_B_ROT_S), at(ESTIM_B_ROT_C), at(ESTIM_B_WORK_ROW),
@@ -76,7 +76,7 @@ struct EstimB {
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
             estim_b_extract(n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DIAG), at(ESTIM_B_THETA));
         }
-        for_each_word_array(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
         // infinity or a NaN of double arithmetic, pushed into e_line like any residual.
         const double prior = at(ESTIM_B_PIVOT_ROW)[n - 1];

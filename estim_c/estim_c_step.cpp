@@ -97,7 +97,7 @@ struct EstimC {
         // With lambda as passed in: on the first step that is the caller's value, not its word.
         sample_count[0] = (sample_count[0] + 1.0) * at(ESTIM_C_LAMBDA)[0];
         fill_data_vector(w.normalized, n, at(ESTIM_C_DATA_VECTOR));
-        for_each_word_array(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
         normalize_data_vector(n);
         estim_c_update(n, at(ESTIM_C_RHO), at(ESTIM_C_RHO_COMP), at(ESTIM_C_GAMMA_ROOT));
         const bool extracted =
@@ -106,7 +106,7 @@ struct EstimC {
             estim_c_extract(n, at(ESTIM_C_RHO), at(ESTIM_C_THETA), at(ESTIM_C_RHO_COMP), at(ESTIM_C_ENERGY_ROOT),
                             at(ESTIM_C_RESIDUAL_ROOT));
         }
-        for_each_word_array(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
 
         const double output_residual = at(ESTIM_C_RHO)[estim_c_at(n, n, n)];
         const double gamma_root = at(ESTIM_C_GAMMA_ROOT)[n - 1];

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "gateway/plugin.h"
 #include "gateway/state.h"
@@ -174,20 +176,24 @@ constexpr bool table_is_complete(const ArgumentRow* rows, int row_count)
     return true;
 }
 
-// Calls convert(array, count) for every argument (or RegressorWork block) that carries words,
-// in table order: the same list for the conversion to words and back.
-template <class Convert>
+// Calls convert(array, count) for every argument (or RegressorWork block) of the table rows
+// that carries words, in table order: the same list for the conversion to words and back.
+// The table is a template argument so that the walk compiles to the plain list of calls.
+template <const auto& rows, class Convert>
 void for_each_word_array(const PluginLayout& layout, double* const* data, const StateFields& f, Convert convert)
 {
-    for (int r = 0; r < layout.row_count; ++r) {
-        const ArgumentRow& row = layout.rows[r];
-        if (row.carries != Carries::words) {
-            continue;
-        }
-        double* a = arg(data, row.position);
-        if (row.block >= 0) {
-            a += static_cast<std::int64_t>(row.block) * f.regressor_length;
-        }
-        convert(a, extent_elements(layout, row.extent, f));
-    }
+    [&]<std::size_t... r>(std::index_sequence<r...>) {
+        (
+            [&] {
+                constexpr ArgumentRow row = rows[r];
+                if constexpr (row.carries == Carries::words) {
+                    double* a = arg(data, row.position);
+                    if constexpr (row.block >= 0) {
+                        a += static_cast<std::int64_t>(row.block) * f.regressor_length;
+                    }
+                    convert(a, extent_elements(layout, row.extent, f));
+                }
+            }(),
+            ...);
+    }(std::make_index_sequence<std::size(rows)>{});
 }
