@@ -17,7 +17,20 @@ function [entries, extent, count] = estim_entries(state_vector)
 %
 %   See also ESTIM_SETUP, ESTIM_NAMES.
 
+if nargin < 1
+    state_vector = [];
+end
+if ~(isnumeric(state_vector) && isreal(state_vector)) || numel(state_vector) < 22 || ...
+        any(~isfinite(state_vector(1:min(end, 22))))
+    error('estim:entries:stateVector', ['estim_entries: expected the StateVector of an array set ' ...
+           '(at least 22 finite numbers: channels, lines, lags, dead time, layout), got %s'], ...
+          describe(state_vector));
+end
 sv = fix(double(state_vector(:)));
+if any(sv([1:3, 12:16]) < 0)
+    error('estim:entries:stateVector', ['estim_entries: the channel counts, lags and dead time ' ...
+           '(StateVector elements 0 .. 2 and 11 .. 15) must be >= 0']);
+end
 nu = sv(1); ny = sv(2); nw = sv(3);
 ul = sv(12); yl = sv(13); wl = sv(14); el = sv(15);
 u_delay = sv(16);
@@ -50,6 +63,16 @@ for k = 1:extent
     end
 end
 entries = m;
+end
+
+function d = describe(x)
+if isnumeric(x) && isempty(x)
+    d = 'nothing';
+elseif isnumeric(x)
+    d = sprintf('%d numbers', numel(x));
+else
+    d = sprintf('a %s', class(x));
+end
 end
 
 function m = put(m, first, sig, blocks, channels, stride, lag0)

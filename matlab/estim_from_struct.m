@@ -3,7 +3,9 @@ function c = estim_from_struct(name, s)
 %   C = ESTIM_FROM_STRUCT(NAME, S) returns the 1xK cell array that the plug-in NAME
 %   ('estim_a', 'estim_b' or 'estim_c') takes, in call order, from S, a struct with one
 %   field per argument name (as made by ESTIM_TO_STRUCT). Fields missing from S or not
-%   among the argument names raise an error; the arrays are copied unchanged.
+%   among the argument names raise an error; the arrays are copied unchanged. A lambda
+%   outside (0, 1] (NaN, 0, above 1) raises the warning estim:struct:lambda, since the
+%   plug-in runs with it as given.
 %
 %   Example:
 %     s = estim_to_struct('estim_b', estim_setup('estim_b'));
@@ -13,7 +15,7 @@ function c = estim_from_struct(name, s)
 %
 %   See also ESTIM_TO_STRUCT, ESTIM_NAMES, ESTIM_SETUP.
 
-args = estim_names(name);
+[args, ~, ~, name] = estim_names(name);
 if ~isstruct(s) || ~isscalar(s)
     error('estim:struct:fields', 'estim_from_struct: expected a struct with the argument names of %s', name);
 end
@@ -30,5 +32,14 @@ end
 c = cell(1, numel(args));
 for k = 1:numel(args)
     c{k} = s.(args{k});
+end
+check_factor(name, s.lambda);
+end
+
+function check_factor(name, lambda)
+% estim_setup refuses such a factor; one set in the struct runs, so it is reported here.
+if isnumeric(lambda) && ~isempty(lambda) && ~(lambda(1) > 0 && lambda(1) <= 1)
+    warning('estim:struct:lambda', ['estim_from_struct: lambda = %g is not a forgetting factor in (0, 1]; ' ...
+            '%s runs with it as given'], lambda(1), name);
 end
 end

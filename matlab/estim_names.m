@@ -1,10 +1,11 @@
-function [args, fields, count] = estim_names(name)
+function [args, fields, count, name] = estim_names(name)
 %ESTIM_NAMES  Argument names and StateVector field names of a plug-in.
 %   [ARGS, FIELDS, K] = ESTIM_NAMES(NAME) for NAME 'estim_a', 'estim_b' or 'estim_c'
 %   returns ARGS, a 1xK cell array of the argument names in call order (ARGS{14} is
 %   'theta' in all three), FIELDS, a 1x24 or 1x25 cell array of the StateVector field
 %   names (FIELDS{k+1} is element k), and K, the number of arrays of one call
-%   (25, 31 or 26).
+%   (25, 31 or 26). The fourth output is NAME as the helpers use it: a char row in lower
+%   case (the name may be given as a string scalar and in any case).
 %
 %   These names are the field names that ESTIM_TO_STRUCT gives the arrays.
 %
@@ -23,8 +24,12 @@ common_fields = {'u_channels', 'y_channels', 'w_channels', ...
                  'u_lags', 'y_lags', 'w_lags', 'e_lags', 'u_delay', 'interleave', ...
                  'u_difference', 'y_difference', 'w_difference', 'e_difference', ...
                  'regressor_length'};
-if ~ischar(name)
-    error('estim:names:plugin', 'estim_names: the plug-in name must be ''estim_a'', ''estim_b'' or ''estim_c''');
+if nargin < 1
+    error('estim:names:plugin', 'estim_names: give the plug-in name: ''estim_a'', ''estim_b'' or ''estim_c''');
+end
+[ok, name] = estim_text(name);
+if ~ok
+    error('estim:names:plugin', 'estim_names: the plug-in name must be text: ''estim_a'', ''estim_b'' or ''estim_c''');
 end
 switch name
     case 'estim_a'

@@ -7,7 +7,8 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   entry NAME_run is on the path (built beside the plug-in), the whole record runs in
 %   that one call instead, with the same results bit for bit and many times faster.
 %   U, Y and W are samples-by-channels (nu, ny and nw columns, as in the StateVector of
-%   C); W may be [] when there are no auxiliary channels. C is the 1xK cell array to
+%   C; a signal of one channel may be a row); Y sets the number of samples. W may be []
+%   or left out when there are no auxiliary channels. C is the 1xK cell array to
 %   start from (from ESTIM_SETUP or from an earlier run); the C returned continues the
 %   estimation where it stopped.
 %
@@ -30,8 +31,14 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   when it is on the path.
 %
 %   [HIST, C] = ESTIM_RUN(..., 'progress', P), for the calls per sample: P true prints
-%   the progress every tenth of the record, false never; 'auto' (the default) prints it
-%   for records of more than 20000 samples in an interactive session.
+%   the progress every tenth of the record with the time elapsed and the time left,
+%   false never; 'auto' (the default) prints it for records of more than 20000 samples
+%   in a session that a person types into (not in a script run by octave-cli FILE or
+%   --eval, nor in MATLAB -batch).
+%
+%   A NaN in U, Y or W enters the regressor as 0 and an Inf as the clip level (the
+%   entry's scale); estim_run says so once per call (warning estim:run:nonFinite) with
+%   the first sample that holds one.
 %
 %   Example:
 %     c = estim_setup('estim_a', 'scale', 4, 'width', 12);
@@ -40,7 +47,18 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %
 %   See also ESTIM_SETUP, ESTIM_A_RUN, ESTIM_TO_STRUCT, ESTIM_DEMO.
 
-[args, fields, K] = estim_names(name);
+if nargin < 4
+    error('estim:run:arguments', ['estim_run: expected estim_run(name, c, u, y, w): the plug-in name, ' ...
+           'the array set and the records (w may be left out when there are no auxiliary channels); ' ...
+           'got %d argument(s)'], nargin);
+end
+if nargin < 5
+    w = [];
+elseif is_option_name(w)
+    varargin = [{w}, varargin];  % estim_run(name, c, u, y, 'batch', false): no w
+    w = [];
+end
+[args, fields, K, name] = estim_names(name);
 if ~iscell(c) || numel(c) ~= K
     error('estim:run:arrays', 'estim_run: %s takes a cell array of %d arrays as its array set', name, K);
 end
@@ -51,10 +69,11 @@ if numel(sv) < numel(fields)
           at('StateVector'), numel(sv), name, numel(fields));
 end
 nu = fix(sv(1)); ny = fix(sv(2)); nw = fix(sv(3)); N = fix(sv(22));
+y = signal_matrix('y', y, ny, []);  % the output record sets the number of samples
 T = size(y, 1);
 u = signal_matrix('u', u, nu, T);
-y = signal_matrix('y', y, ny, T);
 w = signal_matrix('w', w, nw, T);
+warn_non_finite({'u', 'y', 'w'}, {u, y, w});
 progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
 batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
 
@@ -127,6 +146,7 @@ lambda_arg = at('lambda');
 count_arg = at('sample_count');
 step = str2func(name);
 next_report = 1;
+started = tic;
 for t = 1:T
     c{1}(1:nu) = u(t, :);
     c{2}(1:ny) = y(t, :);
@@ -147,7 +167,9 @@ for t = 1:T
     hist.lambda(t) = c{lambda_arg}(1);
     hist.sample_count(t) = c{count_arg}(1);
     if progress && t >= next_report * T / 10
-        fprintf('%s: %3d%% (%d of %d samples)\n', name, round(100 * t / T), t, T);
+        elapsed = toc(started);
+        fprintf('%s: %3d%% (%d of %d samples), %s elapsed, about %s left\n', name, ...
+                round(100 * t / T), t, T, duration_text(elapsed), duration_text(elapsed * (T - t) / t));
         next_report = next_report + 1;
     end
 end
@@ -160,47 +182,109 @@ function tf = use_batch_entry(name, wanted)
 % which runs the whole record in one call and gives the same bits (the per-sample calls are
 % what a script does and what the results are defined by). The batch entry is taken when its
 % MEX file is on the path, unless the caller asks for the calls per sample.
-if ~(ischar(wanted) && strcmp(wanted, 'auto')) && ~((islogical(wanted) || isnumeric(wanted)) && isscalar(wanted))
+auto = is_auto(wanted);
+if ~auto && ~((islogical(wanted) || isnumeric(wanted)) && isscalar(wanted))
     error('estim:run:option', 'estim_run: ''batch'' must be true, false or ''auto''');
 end
-tf = ~(isequal(wanted, false) || isequal(wanted, 0)) && exist([name '_run'], 'file') == 3;
+tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
+end
+
+function names = option_names()
+names = {'progress', 'batch'};
+end
+
+function tf = is_option_name(x)
+[is_text, t] = estim_text(x);
+tf = is_text && any(strcmp(t, option_names()));
 end
 
 function v = option(pairs, key, default)
-known = {'progress', 'batch'};
+known = option_names();
 v = default;
 if mod(numel(pairs), 2) ~= 0
     error('estim:run:pairs', 'estim_run: options come in name, value pairs');
 end
 for k = 1:2:numel(pairs)
-    if ~ischar(pairs{k}) || ~any(strcmp(pairs{k}, known))
-        error('estim:run:option', 'estim_run: unknown option ''%s''; known: ''%s''', num2str(pairs{k}), ...
+    [is_text, t] = estim_text(pairs{k});
+    if ~is_text || ~any(strcmp(t, known))
+        error('estim:run:option', 'estim_run: argument %d is not an option; known: ''%s''', 5 + k, ...
               strjoin(known, ''', '''));
     end
-    if strcmp(pairs{k}, key)
+    if strcmp(t, key)
         v = pairs{k + 1};
     end
 end
 end
 
+function tf = is_auto(v)
+[is_text, t] = estim_text(v);
+tf = is_text && strcmp(t, 'auto');
+end
+
+function s = duration_text(seconds)
+if seconds < 60
+    s = sprintf('%.1f s', seconds);
+elseif seconds < 3600
+    s = sprintf('%d min %02d s', floor(seconds / 60), round(mod(seconds, 60)));
+else
+    s = sprintf('%d h %02d min', floor(seconds / 3600), round(mod(seconds, 3600) / 60));
+end
+end
+
+function warn_non_finite(names, records)
+% The quantizer turns a NaN into 0 and an Inf into the clip level without a word: say it
+% once, at the first sample that holds one.
+first = Inf;
+for k = 1:numel(records)
+    [rows, cols] = find(~isfinite(records{k}));
+    [t, i] = min(rows);
+    if ~isempty(t) && t < first
+        first = t;
+        ch = cols(i);
+        where = sprintf('%s(%d, %d) = %g', names{k}, t, ch, records{k}(t, ch));
+    end
+end
+if isfinite(first)
+    warning('estim:run:nonFinite', ['estim_run: sample %d is the first with a NaN or Inf (%s); ' ...
+            'the quantizer takes a NaN as 0 and clips an Inf to the scale'], first, where);
+end
+end
+
 function x = signal_matrix(sig, x, channels, T)
-if channels == 0
+% T = [] for y, whose rows set the number of samples.
+if channels == 0 && ~isempty(T)
     x = zeros(T, 0);
     return
 end
 if isvector(x) && channels == 1
     x = x(:);
 end
-if ~isnumeric(x) || ~isreal(x) || size(x, 2) ~= channels || size(x, 1) ~= T
-    error('estim:run:signal', ['estim_run: %s must be samples-by-channels, %d x %d ' ...
-           '(channels from the StateVector, samples from y); got %d x %d'], ...
-          sig, T, channels, size(x, 1), size(x, 2));
+if isempty(T)
+    rows = size(x, 1);
+    source = 'channels from the StateVector';
+else
+    rows = T;
+    source = 'samples from y, channels from the StateVector';
+end
+if ~isnumeric(x) || ~isreal(x) || ndims(x) > 2 || size(x, 2) ~= channels || size(x, 1) ~= rows
+    error('estim:run:signal', 'estim_run: %s must be samples-by-channels, %d x %d (%s); got %s', ...
+          sig, rows, channels, source, describe(x));
 end
 x = double(x);
 end
 
+function d = describe(x)
+if isnumeric(x) && isreal(x)
+    d = sprintf('%s', strjoin(arrayfun(@num2str, size(x), 'UniformOutput', false), ' x '));
+elseif isnumeric(x)
+    d = 'a complex array';
+else
+    d = sprintf('a %s', class(x));
+end
+end
+
 function tf = progress_wanted(p, T)
-if ischar(p) && strcmp(p, 'auto')
+if is_auto(p)
     tf = T > 20000 && interactive_session();
     return
 end
@@ -211,12 +295,16 @@ tf = logical(p);
 end
 
 function tf = interactive_session()
-% A session that a person types into: the GUI, or a command line without --eval or a
-% script file (the tests run octave-cli --eval, and MATLAB's -batch sets its own flag).
+% A session that a person types into. Octave: the GUI, or a command line started without
+% --eval and without a script file; inside `octave-cli FILE` argv() holds only the script's
+% own arguments, but program_invocation_name is the file. MATLAB: any session but -batch
+% (the desktop or -nodesktop alike).
 if exist('OCTAVE_VERSION', 'builtin') ~= 0
     a = argv();
-    tf = isguirunning() || ~(any(strcmp(a, '--eval')) || any(~cellfun(@isempty, regexp(a, '\.m$', 'once'))));
+    script = regexp(program_invocation_name(), '\.m$', 'once');
+    tf = isguirunning() || ~(any(strcmp(a, '--eval')) || ~isempty(script) || ...
+                             any(~cellfun(@isempty, regexp(a, '\.m$', 'once'))));
 else
-    tf = usejava('desktop');
+    tf = ~isdeployed() && ~(exist('batchStartupOptionUsed') ~= 0 && batchStartupOptionUsed()); %#ok<EXIST>
 end
 end

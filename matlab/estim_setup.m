@@ -5,7 +5,8 @@ function [c, cfg] = estim_setup(name, varargin)
 %       [c{:}] = estim_a(c{:});
 %   runs one step. [C, CFG] = ESTIM_SETUP(...) also returns CFG, the settings as they
 %   were resolved, with the derived sizes (CFG.N, CFG.lengths, ...) and CFG.entries,
-%   which says for each regressor entry the signal, channel and lag it holds.
+%   which says for each regressor entry the signal, channel and lag it holds, and
+%   CFG.lambda_effective, the forgetting factor that runs (see 'lambda').
 %   Line lengths, positions, N, the factor length and every array size are computed
 %   here; inconsistent settings raise an error before any plug-in runs.
 %
@@ -23,7 +24,17 @@ function [c, cfg] = estim_setup(name, varargin)
 %                            store first differences of that signal (false);
 %                            'difference', [u y w e] sets all four.
 %   The estimators predict y(t) of output channel 1 from the other N - 1 entries, so
-%   theta(k) multiplies regressor entry k + 1 (see CFG.entries).
+%   theta(k) multiplies regressor entry k + 1 (see CFG.entries). In the grouped layout
+%   theta is [input block, output block, auxiliary block, residual block]: within each
+%   block the lags run from the newest, and the channels are interleaved within each lag
+%   (u1(t-d), u2(t-d), u1(t-d-1), ...). The output lags come as -a: for the model
+%   y(t) + a1 y(t-1) + a2 y(t-2) = b1 u(t-1) + b2 u(t-2) + e(t), theta is
+%   [b1, b2, -a1, -a2] (in the scaled units of the quantizer).
+%   'u_lags' and 'u_delay' are common to all inputs: every input channel has the same
+%   dead time and the same number of lags.
+%   ny > 1: the regressor also holds the newest samples y(t) of outputs 2 .. ny (entries
+%   2 .. ny, right after the predicted one) and the lags of every output. Output 1 is the
+%   one predicted; to predict another, reorder the columns of Y so that it comes first.
 %
 %   Quantizer (all estimators): entry k is divided by scale(k), clipped to [-1, 1] and
 %   cut to a grid of width(k) bits.
@@ -40,7 +51,11 @@ function [c, cfg] = estim_setup(name, varargin)
 %
 %   Forgetting and thresholds:
 %     'lambda'               forgetting factor in (0, 1] (0.99). estim_a in the computed
-%                            mode: its starting value only.
+%                            mode: its starting value only. The plug-ins carry it as an
+%                            LNS word, so the factor that runs is the nearest value on
+%                            the word grid (steps of about 0.0007 near 1): 0.99 runs as
+%                            0.98990, 0.995 as 0.99527, 0.999 and 0.9995 both as
+%                            0.99932. CFG.lambda_effective is the factor that runs.
 %     'forgetting_mode'      estim_a: 'computed' (1), 'directional' (0, fixed lambda in
 %                            the direction of the regressor) or 'exponential' (-1,
 %                            default); a number is used by its sign.
@@ -68,6 +83,14 @@ function [c, cfg] = estim_setup(name, varargin)
 %                            starts from zero coefficients and accepts only zeros.
 %     'sample_count'         first weighted sample count (0).
 %
+%   Names and text values match whatever their case, and may be string scalars:
+%   estim_setup("estim_a", u_lags=2, layout="Interleaved") in MATLAB R2021a and later.
+%
+%   estim_c, the normalized lattice, works on variables normalized to [-1, 1] and changes
+%   them at each step by terms of the order of 1 - lambda. With a long memory (lambda
+%   close to 1) these corrections come near the relative step of the word grid (about
+%   0.07 %) and are lost in rounding, so its estimates drift: keep lambda at 0.99 or below.
+%
 %   Example:
 %     [c, cfg] = estim_setup('estim_b', 'u_lags', 2, 'y_lags', 2, 'scale', 5, ...
 %                            'width', 12, 'lambda', 0.995);
@@ -79,7 +102,11 @@ function [c, cfg] = estim_setup(name, varargin)
 %
 %   See also ESTIM_RUN, ESTIM_TO_STRUCT, ESTIM_FROM_STRUCT, ESTIM_NAMES, ESTIM_A.
 
-[args, fields, K] = estim_names(name);
+if nargin < 1
+    error('estim:setup:name', ['estim_setup: give the plug-in name first, ''estim_a'', ''estim_b'' or ''estim_c'': ' ...
+           'estim_setup(''estim_a'', ''u_lags'', 2, ...)']);
+end
+[args, fields, K, name] = estim_names(name);
 opt = parse_settings(name, varargin);
 
 cfg = struct();
@@ -204,6 +231,7 @@ work(:, 5) = width;
 s.RegressorWork = work;
 
 cfg.lambda = opt.lambda;
+cfg.lambda_effective = effective_factor(opt.lambda);
 cfg.settings = opt;
 c = estim_from_struct(name, s);
 end
@@ -236,10 +264,11 @@ if mod(numel(pairs), 2) ~= 0
           numel(pairs));
 end
 for k = 1:2:numel(pairs)
-    key = pairs{k};
+    [is_text, key] = estim_text(pairs{k});
     value = pairs{k + 1};
-    if ~ischar(key)
-        error('estim:setup:pairs', 'estim_setup: argument %d must be a setting name (a string)', k + 1);
+    if ~is_text
+        error('estim:setup:pairs', 'estim_setup: argument %d must be a setting name (text), got a %s', ...
+              k + 1, class(pairs{k}));
     end
     if ~any(strcmp(known, key))
         error('estim:setup:unknown', 'estim_setup: unknown setting ''%s''; known settings: %s', ...
@@ -268,7 +297,8 @@ end
 for key = {'u_difference', 'y_difference', 'w_difference', 'e_difference'}
     opt.(key{1}) = flags(key{1}, opt.(key{1}), 1);
 end
-if ~ischar(opt.layout) || ~any(strcmp(opt.layout, {'grouped', 'interleaved'}))
+[is_text, opt.layout] = estim_text(opt.layout);
+if ~is_text || ~any(strcmp(opt.layout, {'grouped', 'interleaved'}))
     error('estim:setup:layout', 'estim_setup: ''layout'' must be ''grouped'' or ''interleaved''');
 end
 opt.lambda = in_unit_interval('lambda', opt.lambda);
@@ -324,8 +354,9 @@ v = double(v);
 end
 
 function m = forgetting_mode(v)
-if ischar(v)
-    switch v
+[is_text, v_text] = estim_text(v);
+if is_text
+    switch v_text
         case 'computed'
             m = 1;
         case 'directional'
@@ -396,7 +427,12 @@ if any(~isfinite(scale)) || any(scale < 0)
     error('estim:setup:scale', 'estim_setup: every scale must be a finite number >= 0 (0 passes the entry through)');
 end
 width = per_entry('width', opt.width, N);
-bad = find(width ~= round(width) | width < 0 | width > 14 | ~isfinite(width), 1);
+bad = find(~isfinite(width) | width ~= round(width), 1);
+if ~isempty(bad)
+    error('estim:setup:width', ['estim_setup: width %g of entry %d is not a whole number of bits ' ...
+           '(1 .. 14, or 0 to scale and clip without a grid)'], width(bad), bad);
+end
+bad = find(width < 0 | width > 14, 1);
 if ~isempty(bad)
     error('estim:setup:width', ['estim_setup: width %g of entry %d is outside 1 .. 14 bits ' ...
            '(0 scales and clips without a grid)'], width(bad), bad);
@@ -420,6 +456,16 @@ unit = scale;
 unit(scale <= 0) = 1;
 is_e = strcmp(entries.source, 'e');
 unit(is_e) = unit(is_e) * unit(1);
+end
+
+function v = effective_factor(lambda)
+% The plug-ins carry the forgetting factor as an LNS word, whose log has 10 fraction bits:
+% the factor that runs is the requested one rounded to that grid (0.99 runs as 0.98990).
+if exist('lns_op', 'file') ~= 3
+    error('estim:setup:lnsOp', ['estim_setup: lns_op, built beside the plug-ins, is not on the path; ' ...
+           'it gives the forgetting factor that the word grid runs (cfg.lambda_effective)']);
+end
+v = lns_op('to_double', lns_op('from_double', lambda));
 end
 
 function d = prior_diag(name, opt, N)

@@ -15,7 +15,7 @@ function s = estim_to_struct(name, c)
 %
 %   See also ESTIM_FROM_STRUCT, ESTIM_NAMES, ESTIM_SETUP.
 
-[args, fields, K] = estim_names(name);
+[args, fields, K, name] = estim_names(name);
 if ~iscell(c) || numel(c) ~= K
     error('estim:struct:arrays', 'estim_to_struct: %s takes a cell array of %d arrays, got %s', ...
           name, K, describe(c));

@@ -36,7 +36,8 @@
 %   17 noise_variance   1       noise variance estimate, scaled units squared
 %   18 sample_count     1       weighted number of samples (state)
 %   19 lambda           1       forgetting factor: output when forgetting_mode > 0,
-%                               input otherwise
+%                               input otherwise, run as its LNS word (0.99 runs as
+%                               0.98990; cfg.lambda_effective of ESTIM_SETUP)
 %   20 lambda_min       1       lower bound of the computed forgetting factor
 %   21 forgetting_scale 1       parameter of the computed forgetting factor
 %   22 zeta             1       weighted norm of the regressor, phi' * P * phi

@@ -24,7 +24,8 @@
 %   14 theta            n       parameters in entries 1 .. n-1, updated on extraction
 %   15 noise_variance   1       diag(n) / (sample_count - 2) once sample_count > 2
 %   16 sample_count     1       weighted number of samples (state)
-%   17 lambda           1       forgetting factor
+%   17 lambda           1       forgetting factor, run as its LNS word (0.99 runs as
+%                               0.98990; cfg.lambda_effective of ESTIM_SETUP)
 %   18 scaled_factor    n x n   factor scaled by diag, strictly lower triangle
 %   19 diag             n       diagonal of the factorization (state); diag(n) is the
 %                               weighted sum of squared residuals

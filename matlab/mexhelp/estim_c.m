@@ -24,7 +24,8 @@
 %   14 theta            n       parameters in entries 1 .. n-1, updated on extraction
 %   15 noise_variance   1       noise variance estimate (doubles)
 %   16 sample_count     1       weighted number of samples (doubles, state)
-%   17 lambda           1       forgetting factor
+%   17 lambda           1       forgetting factor, run as its LNS word (0.99 runs as
+%                               0.98990; cfg.lambda_effective of ESTIM_SETUP)
 %   18 rho              n x n   row 1 normalized data, upper triangle residuals, strictly
 %                               lower triangle the lattice coefficients (state)
 %   19 data_vector      n       this step's data vector (entries 2 .. n, then y(t))

@@ -1,13 +1,29 @@
 % The demo runs headless on a short record, writes its figure, and ranks the estimators as
 % its long run does: estim_a close to the double-precision reference, every estimator better
 % at 14 bits than at 8. Also: `help` of each plug-in shows its argument list while the call
-% still reaches the MEX file.
+% still reaches the MEX file. The demo leaves the session as it found it and shows the
+% forgetting factor that runs.
 function test_estim_demo()
   out = fullfile(tempdir(), sprintf('estim_demo_test_%d.png', getpid()));
   if exist(out, 'file')
     delete(out);
   end
-  r = estim_demo('figure', out, 'samples', 800, 'widths', [8 14]);
+  % The session as the demo found it: the generator's state and the gnuplot warning.
+  warning('on', 'Octave:gnuplot-graphics');
+  rng(7);
+  generator = rng();
+  toolkit = graphics_toolkit();
+  table = evalc('r = estim_demo(''figure'', out, ''samples'', 800, ''widths'', [8 14]);');
+  assert(isequal(rng(), generator), 'the demo left the random generator in another state');
+  notice = warning('query', 'Octave:gnuplot-graphics');
+  assert(strcmp(notice.state, 'on'), 'the demo left the gnuplot warning off');
+  assert(strcmp(graphics_toolkit(), toolkit), 'the demo left the graphics toolkit %s', graphics_toolkit());
+  assert(~isempty(strfind(table, sprintf('lambda 0.99, which runs as %.5f', r.lambda_effective))) && ...
+         abs(r.lambda_effective - 0.9899) < 1e-4, 'the table does not show the effective lambda:\n%s', table);
+  % The same seed gives the same record whatever the generator's state before.
+  rng(99);
+  again = estim_demo('figure', '', 'samples', 800, 'widths', [8 14]);
+  assert(isequal(again.parameter_error, r.parameter_error), 'the demo depends on the state of the generator');
   info = dir(out);
   assert(~isempty(info) && info.bytes > 10000, 'the demo wrote no figure to %s', out);
   delete(out);

@@ -1,0 +1,28 @@
+% LNS recursive least-squares plug-ins for MATLAB and GNU Octave
+%
+% Plug-ins (MEX files, each with its help file beside it)
+%   estim_a           - One step of U-D factorized recursive least squares in 19-bit LNS arithmetic.
+%   estim_b           - One step of QR recursive least squares by Givens rotations in 19-bit LNS.
+%   estim_c           - One step of normalized square-root lattice least squares in 19-bit LNS.
+%   estim_a_run       - A whole record of U-D factorized recursive least squares in one call.
+%   estim_b_run       - A whole record of QR recursive least squares by Givens rotations in one call.
+%   estim_c_run       - A whole record of normalized square-root lattice recursive least squares in one call.
+%   lns_op            - Arithmetic of the 19-bit logarithmic number system, element by element.
+%
+% Setting up and reading the arrays of a call
+%   estim_setup       - First array set of a plug-in, built from named settings.
+%   estim_to_struct   - Array set of a plug-in as a struct with the argument names.
+%   estim_from_struct - Struct with the argument names back to the array set of a call.
+%   estim_names       - Argument names and StateVector field names of a plug-in.
+%   estim_entries     - Which signal, channel and lag each regressor entry holds.
+%
+% Running
+%   estim_run         - Runs a plug-in over a whole record.
+%   estim_arx         - Recursive ARX estimator object over the LNS plug-ins (a value class).
+%   estim_demo        - Identifies a simulated ARX system with the three plug-ins at several word lengths.
+%
+% Building (without CMake)
+%   estim_build       - Builds every plug-in, batch entry and lns_op with this host's own mex.
+%
+%   Start with help estim_setup, then estim_demo. The MEX files come from make demo
+%   (build/mex), estim_build, or pkg install of the Octave package.
