@@ -302,4 +302,97 @@ TEST(LongLines, AStepReadsExactlyTheElementsTheWrapAroundNames)
     }
 }
 
+// Every array of a probe call sized from the fields; those of a million elements or more are
+// mapped and closed, so that the check, which must decide from the fields and the counts alone,
+// faults if it reads one.
+struct SizedCall {
+    std::vector<std::vector<double>> plain;
+    std::vector<MexArrayPtr> mapped;
+    std::vector<const double*> data;
+    std::vector<std::int64_t> counts;
+};
+
+SizedCall sized_call(const StateFields& f)
+{
+    const std::int64_t n = f.regressor_length;
+    const std::int64_t sizes[PROBE_ARRAYS] = {f.u_channels, f.y_channels, f.w_channels, 1, f.y_channels,
+                                              f.u_channels, f.y_channels, f.w_channels, f.y_channels,
+                                              f.u_length,   f.y_length,   f.w_length,   f.e_length,
+                                              1,            PROBE_STATE_COUNT, REGRESSOR_COMMON_BLOCKS * n};
+    SizedCall call;
+    call.plain.resize(PROBE_ARRAYS);
+    call.mapped.resize(PROBE_ARRAYS);
+    for (std::size_t k = 0; k < PROBE_ARRAYS; ++k) {
+        const std::int64_t size = std::max<std::int64_t>(sizes[k], 0);
+        if (size < MAPPED_FROM) {
+            call.plain[k].assign(static_cast<std::size_t>(size), 0.0);
+            call.data.push_back(call.plain[k].data());
+            call.counts.push_back(size);
+            continue;
+        }
+        // The RegressorWork of a long regressor has more elements than one 32-bit dimension holds.
+        const bool blocks = k == PROBE_WORK_ARG - 1;
+        const auto m = static_cast<mwSize>(blocks ? REGRESSOR_COMMON_BLOCKS : size);
+        const auto cols = static_cast<mwSize>(blocks ? n : 1);
+        call.mapped[k].reset(mex_layer_mapped(m, cols, MappedAccess::none));
+        call.data.push_back(mxGetPr(call.mapped[k].get()));
+        call.counts.push_back(static_cast<std::int64_t>(mxGetM(call.mapped[k].get()) * mxGetN(call.mapped[k].get())));
+    }
+    pack_state(f, call.plain[PROBE_STATE_ARG - 1].data(), PROBE_STATE_COUNT);
+    call.data[PROBE_STATE_ARG - 1] = call.plain[PROBE_STATE_ARG - 1].data();
+    return call;
+}
+
+TEST(LongLines, ChecksOfBlocksNear2To30And2To31ElementsDecideWithoutOverflow)
+{
+    if (!mex_layer_has_mappings()) {
+        GTEST_SKIP() << "no sparse mappings in this MEX layer";
+    }
+    struct Case {
+        const char* why;
+        void (*set)(StateFields&);
+        const char* expected;  // a part of the message; empty: accepted
+    };
+    const Case cases[] = {
+        {"one block of 2^30 channels, accepted with a regressor of 2^30 + 1 entries",
+         [](StateFields& f) { f.u_channels = 1 << 30; f.u_length = 1 << 30; f.u_lags = 1; f.regressor_length = (1 << 30) + 1; },
+         ""},
+        {"two lags of 2^30 channels need 2^31 elements of the line",
+         [](StateFields& f) { f.u_channels = 1 << 30; f.u_length = 1 << 30; f.u_lags = 2; f.regressor_length = INT32_TOP; },
+         "needs (u_delay + u_lags) * u_channels = 2147483648 elements of u_line"},
+        {"a delay of 2^31 - 2 blocks and two lags on the longest line",
+         [](StateFields& f) { f.u_channels = 1; f.u_length = INT32_TOP; f.u_delay = INT32_TOP - 1; f.u_lags = 2; f.regressor_length = 3; },
+         "needs (u_delay + u_lags) * u_channels = 2147483648 elements of u_line"},
+        {"a block of 2^31 - 1 channels: the regressor has more entries than any length",
+         [](StateFields& f) { f.u_channels = INT32_TOP; f.u_length = INT32_TOP; f.u_lags = 1; f.regressor_length = INT32_TOP; },
+         "is smaller than the 2147483648 entries the grouped layout writes"},
+        {"inputs of 2^30 and outputs of 2^29 channels in the interleaved layout",
+         [](StateFields& f) {
+             f.u_channels = 1 << 30; f.u_length = 1 << 30; f.u_lags = 1;
+             f.y_channels = 1 << 29; f.y_length = 1 << 30; f.y_lags = 1; f.interleave = 1;
+             f.regressor_length = INT32_TOP;
+         },
+         "is smaller than the 2147483648 entries the interleaved layout writes"},
+        {"a residual line whose lags reach past 2^31 elements",
+         [](StateFields& f) { f.e_length = NEAR_2_31; f.e_position = NEAR_2_31 - 1; f.e_lags = INT32_TOP; f.regressor_length = INT32_TOP; },
+         "element 14 (e_lags)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StateFields f{};
+        f.y_channels = 1;
+        f.y_length = 4;
+        c.set(f);
+        const SizedCall call = sized_call(f);
+        CheckMessage message{};
+        const bool accepted = skeleton_probe_spec.check(call.data.data(), call.counts.data(), message);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(accepted) << message.text;
+        } else {
+            EXPECT_FALSE(accepted);
+            EXPECT_NE(std::string(message.text).find(c.expected), std::string::npos) << message.text;
+        }
+    }
+}
+
 }  // namespace
