@@ -77,7 +77,8 @@ StateFields batch_state_fields(const BatchSpec& entry, const double* const* data
 // first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
 // them; after it, row t of every history whose pointer is not null is written. The steps
 // convert through memo when it is not null (started by the caller with conversion_memo_start),
-// else as single steps; the bits are the same. Allocates nothing.
+// else as single steps; the bits are the same. Allocates nothing but what a reserving memo
+// takes as the first step converts.
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo) noexcept;
 
