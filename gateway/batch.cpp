@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
@@ -147,6 +148,28 @@ std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) no
         elements += counts[k];
     }
     return elements;
+}
+
+double* batch_memo_reserve(void* context, std::int64_t doubles) noexcept
+{
+    auto& room = *static_cast<BatchMemoRoom*>(context);
+    if (room.count >= ConversionMemo::MAX_CALLS || doubles <= 0 || doubles > room.budget) {
+        return nullptr;
+    }
+    auto* block = static_cast<double*>(std::malloc(static_cast<std::size_t>(doubles) * sizeof(double)));
+    if (block != nullptr) {
+        room.blocks[room.count++] = block;
+        room.budget -= doubles;
+    }
+    return block;
+}
+
+void batch_memo_release(BatchMemoRoom& room) noexcept
+{
+    for (int i = 0; i < room.count; ++i) {
+        std::free(room.blocks[i]);
+    }
+    room.count = 0;
 }
 
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,

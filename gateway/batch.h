@@ -80,9 +80,22 @@ StateFields batch_state_fields(const BatchSpec& entry, const double* const* data
 // first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
 // them; after it, row t of every history whose pointer is not null is written. The steps
 // convert through memo when it is not null (started by the caller with conversion_memo_start),
-// else as single steps; the bits are the same. Allocates nothing.
+// else as single steps; the bits are the same. Allocates nothing but what a reserving memo
+// takes as the first step converts.
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo) noexcept;
 
 // Room for a memo that holds every element of the arrays once: 2 * capacity doubles.
 std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept;
+
+// The room of a run's memo as the batch entry takes it: from the heap, call by call as the first
+// step converts (conversion_memo_start_reserving(memo, batch_memo_reserve, &room)), so that it
+// holds the converted arrays only, up to budget doubles in all. A reservation the heap refuses
+// leaves its call converting as in a single step. batch_memo_release frees it after the run.
+struct BatchMemoRoom {
+    double* blocks[ConversionMemo::MAX_CALLS] = {};
+    int count = 0;
+    std::int64_t budget = 0;  // doubles still to give
+};
+double* batch_memo_reserve(void* room, std::int64_t doubles) noexcept;
+void batch_memo_release(BatchMemoRoom& room) noexcept;

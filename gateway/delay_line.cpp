@@ -30,10 +30,12 @@ void delay_push(double* buffer, std::int32_t length, double* new_samples, double
     }
 }
 
-void delay_gather(double* raw, std::int32_t offset, const double* buffer, std::int32_t position,
-                  std::int32_t length, std::int32_t channels, std::int32_t blocks, std::int32_t stride) noexcept
+void delay_gather(double* raw, std::int64_t offset, const double* buffer, std::int64_t position,
+                  std::int32_t length, std::int32_t channels, std::int32_t blocks, std::int64_t stride) noexcept
 {
-    std::int64_t start = static_cast<std::int64_t>(position) + channels;
+    // One subtraction each brings start and every block back into the line: the callers' skips
+    // stay below one line length, and no block starts a whole length past start.
+    std::int64_t start = position + channels;
     if (start >= length) {
         start -= length;
     }
@@ -42,7 +44,7 @@ void delay_gather(double* raw, std::int32_t offset, const double* buffer, std::i
         if (src >= length) {
             src -= length;
         }
-        const std::int64_t dst = static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(d) * stride;
+        const std::int64_t dst = offset + static_cast<std::int64_t>(d) * stride;
         for (std::int32_t i = 0; i < channels; ++i) {
             raw[dst + i] = buffer[src + i];
         }

@@ -12,5 +12,8 @@ void delay_push(double* buffer, std::int32_t length, double* new_samples, double
 
 // Copies `blocks` blocks, newest first (the block starting at position + channels), into
 // raw[offset + d * stride + i]. A block is never read across the end of the buffer.
-void delay_gather(double* raw, std::int32_t offset, const double* buffer, std::int32_t position,
-                  std::int32_t length, std::int32_t channels, std::int32_t blocks, std::int32_t stride) noexcept;
+// position may lie up to one line length past the last block (a caller skips blocks by adding
+// whole blocks to its write position): with lines of more than 2^30 elements that sum leaves
+// the 32-bit range, so it is taken in 64 bits and brought back into the line here.
+void delay_gather(double* raw, std::int64_t offset, const double* buffer, std::int64_t position,
+                  std::int32_t length, std::int32_t channels, std::int32_t blocks, std::int64_t stride) noexcept;

@@ -2,7 +2,6 @@
 // Uses only calls that every host provides; compiled against the host's own mex.h.
 #include "gateway/mex_gateway.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,10 @@ constexpr const char* COUNT_MISMATCH = "Define same output arguments as input ar
 // The K pointers and counts live on the stack: a call allocates nothing but its outputs, and
 // holds nothing that a host unwinding the error by a long jump would have to destroy.
 constexpr int GATEWAY_MAX_ARRAYS = 64;
+
+// Doubles a batch run's memo may hold: two per converted element, 16 GiB at most; the memo
+// converts what it finds no room for.
+constexpr std::int64_t BATCH_MEMO_BUDGET = std::int64_t{1} << 31;
 
 // How the arguments of a call are named: a batch call puts T before the plug-in's arrays and
 // u, y, w after them; anything further is "extra".
@@ -206,16 +209,12 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),
                                mxGetPr(prhs[arrays + 3])};
-    // The memo's room for the whole run: the words of every element and the doubles they became.
-    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
-    for (int k = 0; k < arrays; ++k) {
-        counts[k] = element_count(plhs[k]);
-    }
-    // Within the 32-bit dimensions of a host array; the memo converts what it has no room for.
-    const std::int64_t capacity = std::min<std::int64_t>(batch_memo_capacity(counts, arrays), INT32_MAX / 2);
-    mxArray* room = mxCreateDoubleMatrix(static_cast<mwSize>(2 * capacity), 1, mxREAL);
+    // The memo takes room for the arrays the steps convert, as the first step converts them. No
+    // host call comes between the reservations and their release.
+    BatchMemoRoom room;
+    room.budget = BATCH_MEMO_BUDGET;
     ConversionMemo memo;
-    conversion_memo_start(memo, mxGetPr(room), capacity);
+    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
     batch_run(entry, data, signals, histories, &memo);
-    mxDestroyArray(room);
+    batch_memo_release(room);
 }

@@ -87,40 +87,41 @@ void build_regressor(const RegressorWork& w, std::int32_t n, const double* u_lin
     const std::int32_t nu = f.u_channels;
     const std::int32_t ny = f.y_channels;
     const std::int32_t nw = f.w_channels;
-    // Offsets and first positions are formed in 64 bits; checked fields keep them inside int32.
-    const auto u_first = static_cast<std::int32_t>(product(f.u_delay, nu) + f.u_position);
-    const auto y_first = static_cast<std::int32_t>(static_cast<std::int64_t>(ny) + f.y_position);
+    // First positions and offsets stay in 64 bits: u_delay * nu + u_position reaches about twice
+    // u_length, past the 32-bit range once a line holds more than 2^30 elements.
+    const std::int64_t u_first = product(f.u_delay, nu) + f.u_position;
+    const std::int64_t y_first = static_cast<std::int64_t>(ny) + f.y_position;
 
     delay_gather(w.raw, 0, y_line, f.y_position, f.y_length, ny, 1, ny);
 
     std::int64_t tail = ny;
     if (f.interleave == 0) {
         if (f.u_lags > 0) {
-            delay_gather(w.raw, static_cast<std::int32_t>(tail), u_line, u_first, f.u_length, nu, f.u_lags, nu);
+            delay_gather(w.raw, tail, u_line, u_first, f.u_length, nu, f.u_lags, nu);
             tail += product(f.u_lags, nu);
         }
         if (f.y_lags > 0) {
-            delay_gather(w.raw, static_cast<std::int32_t>(tail), y_line, y_first, f.y_length, ny, f.y_lags, ny);
+            delay_gather(w.raw, tail, y_line, y_first, f.y_length, ny, f.y_lags, ny);
             tail += product(f.y_lags, ny);
         }
     } else {
-        const auto s = static_cast<std::int32_t>(interleave_stride(f));
+        const std::int64_t s = interleave_stride(f);
         std::int64_t pair = ny;
         if (f.u_lags > 0) {
-            delay_gather(w.raw, static_cast<std::int32_t>(pair), u_line, u_first, f.u_length, nu, f.u_lags, s);
+            delay_gather(w.raw, pair, u_line, u_first, f.u_length, nu, f.u_lags, s);
             pair += nu;
             tail += product(f.u_lags, nu);
         }
         if (f.y_lags > 0) {
-            delay_gather(w.raw, static_cast<std::int32_t>(pair), y_line, y_first, f.y_length, ny, f.y_lags, s);
+            delay_gather(w.raw, pair, y_line, y_first, f.y_length, ny, f.y_lags, s);
             tail += product(f.y_lags, ny);
         }
     }
     if (f.w_lags > 0) {
-        delay_gather(w.raw, static_cast<std::int32_t>(tail), w_line, f.w_position, f.w_length, nw, f.w_lags, nw);
+        delay_gather(w.raw, tail, w_line, f.w_position, f.w_length, nw, f.w_lags, nw);
         tail += product(f.w_lags, nw);
     }
     if (f.e_lags > 0) {
-        delay_gather(w.raw, static_cast<std::int32_t>(tail), e_line, f.e_position, f.e_length, ny, f.e_lags, ny);
+        delay_gather(w.raw, tail, e_line, f.e_position, f.e_length, ny, f.e_lags, ny);
     }
 }

@@ -36,6 +36,23 @@ double word_after_round_trip(double w) noexcept
     return w == LNS_INVALID ? LNS_ZERO : w;
 }
 
+// 2 * count doubles for the pairs of a call seen for the first time, or null.
+double* room_for(ConversionMemo& memo, std::int64_t count) noexcept
+{
+    if (count <= 0) {
+        return nullptr;
+    }
+    if (memo.reserve != nullptr) {
+        return memo.reserve(memo.reserve_context, 2 * count);
+    }
+    if (count > memo.capacity - memo.used) {
+        return nullptr;
+    }
+    double* pairs = memo.room + 2 * memo.used;
+    memo.used += count;
+    return pairs;
+}
+
 // The memo's call that pairs with this one, or null when it differs from the step before.
 ConversionMemo::Call* matching_call(ConversionMemo& memo, int& calls, const double* a, std::int64_t count) noexcept
 {
@@ -44,11 +61,9 @@ ConversionMemo::Call* matching_call(ConversionMemo& memo, int& calls, const doub
     }
     ConversionMemo::Call& call = memo.calls[calls++];
     if (call.array == nullptr) {  // first seen: room for its pairs if there is any left
-        const bool fits = count <= memo.capacity - memo.used;
-        call = {a, count, fits ? memo.used : -1, false};
-        memo.used += fits ? count : 0;
+        call = {a, count, room_for(memo, count), false};
     }
-    return call.array == a && call.count == count && call.offset >= 0 ? &call : nullptr;
+    return call.array == a && call.count == count && call.pairs != nullptr ? &call : nullptr;
 }
 
 }  // namespace
@@ -58,6 +73,13 @@ void conversion_memo_start(ConversionMemo& memo, double* room, std::int64_t capa
     memo = ConversionMemo{};
     memo.room = room;
     memo.capacity = room != nullptr && capacity > 0 ? capacity : 0;
+}
+
+void conversion_memo_start_reserving(ConversionMemo& memo, MemoReserve reserve, void* context) noexcept
+{
+    memo = ConversionMemo{};
+    memo.reserve = reserve;
+    memo.reserve_context = context;
 }
 
 void conversion_memo_next_step(ConversionMemo& memo) noexcept
@@ -73,8 +95,8 @@ void step_to_words(ConversionMemo* memo, double* a, std::int64_t count) noexcept
         words_from_doubles(a, count);
         return;
     }
-    const double* words = memo->room + call->offset;
-    const double* doubles = memo->room + memo->capacity + call->offset;
+    const double* words = call->pairs;
+    const double* doubles = call->pairs + count;
     for (std::int64_t i = 0; i < count; ++i) {
         a[i] = same_bits(a[i], doubles[i]) ? word_after_round_trip(words[i]) : lns_word_from_double(a[i]).word;
     }
@@ -87,8 +109,8 @@ void step_to_doubles(ConversionMemo* memo, double* a, std::int64_t count) noexce
         doubles_from_words(a, count);
         return;
     }
-    double* words = memo->room + call->offset;
-    double* doubles = memo->room + memo->capacity + call->offset;
+    double* words = call->pairs;
+    double* doubles = call->pairs + count;
     std::memcpy(words, a, static_cast<std::size_t>(count) * sizeof(double));
     doubles_from_words(a, count);
     std::memcpy(doubles, a, static_cast<std::size_t>(count) * sizeof(double));

@@ -16,24 +16,36 @@
 // Every step makes the same conversion calls in the same order (the same arrays, the same
 // counts, to words and back); the memo finds an element's pair by that order and checks array
 // and count. A call that differs, or that finds no room, converts as in a single step.
+//
+// Room for a call's pairs is taken when the memo first sees the call: from one fixed room, or
+// from a reserve function, so that a run holds room for the converted elements only.
+using MemoReserve = double* (*)(void* context, std::int64_t doubles);  // null: no room
+
 struct ConversionMemo {
     static constexpr int MAX_CALLS = 128;  // conversion calls per step that the memo follows
 
-    double* room = nullptr;     // 2 * capacity doubles: the kept words, then their doubles
-    std::int64_t capacity = 0;  // elements the memo can follow
+    double* room = nullptr;     // fixed room: 2 * capacity doubles
+    std::int64_t capacity = 0;  // elements the fixed room can follow
+    MemoReserve reserve = nullptr;
+    void* reserve_context = nullptr;
     struct Call {
         const double* array;
-        std::int64_t count, offset;  // offset: where its pairs start in the room; -1: no room
-        bool kept;                   // its pairs hold a word and its double for every element
+        std::int64_t count;
+        double* pairs;  // count kept words, then their count doubles; null: no room
+        bool kept;      // its pairs hold a word and its double for every element
     };
     Call calls[MAX_CALLS] = {};
     int to_words_calls = 0;      // calls of this step so far, to words
     int to_doubles_calls = 0;    // and back to doubles
-    std::int64_t used = 0;       // elements given room
+    std::int64_t used = 0;       // elements given fixed room
 };
 
 // room: 2 * capacity doubles that the memo may use for the whole run.
 void conversion_memo_start(ConversionMemo& memo, double* room, std::int64_t capacity) noexcept;
+
+// The room of each call from reserve(context, 2 * count), which must not throw and gives null
+// when it has none. What it gives must last the whole run; the caller frees it afterwards.
+void conversion_memo_start_reserving(ConversionMemo& memo, MemoReserve reserve, void* context) noexcept;
 
 // Called before every step of the run: the calls of the step pair with those of the step before.
 void conversion_memo_next_step(ConversionMemo& memo) noexcept;

@@ -57,6 +57,18 @@ bool same_size(const LnsOpOperand& a, const LnsOpOperand& b) noexcept
     return true;
 }
 
+// A refused name is shown only when it is short printable ASCII: the message then stays short
+// and valid UTF-8 whatever text was passed.
+constexpr std::size_t ECHOED_NAME_MAX = 32;
+
+bool echoed(const char* name) noexcept
+{
+    for (std::size_t i = 0; name[i] != '\0'; ++i) {
+        if (i >= ECHOED_NAME_MAX || name[i] < ' ' || name[i] > '~') return false;
+    }
+    return true;
+}
+
 double status_value(LnsStatus s) noexcept { return static_cast<double>(static_cast<std::int32_t>(s)); }
 
 }  // namespace
@@ -75,7 +87,11 @@ bool lns_op_check(int nlhs, int nrhs, const char* op_name, const LnsOpOperand* o
         if (std::strcmp(o.name, op_name) == 0) found = &o;
     }
     if (found == nullptr) {
-        return fail(message, "argument 1 (op): unknown operation '%.40s'; expected one of %s", op_name, op_list);
+        if (echoed(op_name)) {
+            return fail(message, "argument 1 (op): unknown operation '%s'; expected one of %s", op_name, op_list);
+        }
+        return fail(message, "argument 1 (op): unknown operation (a text of %zu characters, not shown); expected one of %s",
+                    std::strlen(op_name), op_list);
     }
     const int wanted = found->operand_count + 1;
     if (nrhs != wanted) {

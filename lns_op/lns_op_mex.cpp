@@ -21,19 +21,21 @@ LnsOpOperand describe_operand(const mxArray* x, std::size_t (&dims)[LNS_OP_MAX_D
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    char name[64];
-    const char* op_name = nullptr;
-    if (nrhs >= 1 && mxIsChar(prhs[0])) {
-        mxGetString(prhs[0], name, sizeof name);  // a longer text is cut; it then names no operation
-        op_name = name;
-    }
+    // The name is read at whatever length the array has: into a fixed buffer a longer text would
+    // not be written at all by some hosts. The host frees the copy if the call is left by an error.
+    char* op_name = nrhs >= 1 && mxIsChar(prhs[0]) ? mxArrayToString(prhs[0]) : nullptr;
     std::size_t dims[2][LNS_OP_MAX_DIMS] = {};
     LnsOpOperand operands[2] = {};
     for (int i = 0; i < 2 && i + 1 < nrhs; ++i) operands[i] = describe_operand(prhs[i + 1], dims[i]);
 
     LnsOpCall call{};
     char message[LNS_OP_MESSAGE_SIZE];
-    if (!lns_op_check(nlhs, nrhs, op_name, operands, call, message)) mexErrMsgTxt(message);
+    const bool accepted = lns_op_check(nlhs, nrhs, op_name, operands, call, message);
+    mxFree(op_name);
+    if (!accepted) {
+        mexErrMsgIdAndTxt("lns_op:argument", "%s", message);
+        return;
+    }
 
     const mxArray* shape = prhs[1 + call.shape_from];
     const mwSize dim_count = mxGetNumberOfDimensions(shape);

@@ -4,17 +4,28 @@
 # UndefinedBehaviorSanitizer, and the thread tests under ThreadSanitizer. Exits nonzero on any
 # crash, sanitizer report or failed test.
 #
-# Usage: scripts/fuzz.sh [seconds-per-plug-in]     (default 60; a longer run: scripts/fuzz.sh 300)
+# Usage: scripts/fuzz.sh [seconds-per-plug-in [parallel-jobs-per-target]]
+#        (defaults 60 and 1; a long campaign on 12 cores: scripts/fuzz.sh 1800 2). With more than one
+#        job per target, libFuzzer's fork mode runs them on one shared corpus.
 # Env:   FUZZ_BUILD_DIR (default build-fuzz; the ThreadSanitizer build is FUZZ_BUILD_DIR-tsan)
 #        FUZZ_JOBS      (parallel compile jobs, default nproc)
+#        FUZZ_TARGETS   (the targets to run, default all six, e.g. "estim_a estim_b_run")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+parallel=${2:-1}
+if ! [[ "$parallel" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: parallel jobs per target must be a whole number >= 1, got '$parallel'" >&2
+  exit 2
+fi
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 tsan_build=${build}-tsan
 jobs=${FUZZ_JOBS:-$(nproc)}
 # The three plug-ins and their batch entries, one libFuzzer target each.
 plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a plugins <<<"$FUZZ_TARGETS"
+fi
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (scripts/test.sh installs clang and libclang-rt-14-dev)" >&2
@@ -59,8 +70,10 @@ for p in "${plugins[@]}"; do
   corpus="$build/corpus/$p"
   artifacts="$build/artifacts/$p/"
   mkdir -p "$corpus" "$artifacts"
+  fork=()
+  [ "$parallel" -gt 1 ] && fork=(-fork="$parallel")
   "$build/tests/fuzz/fuzz_$p" "$corpus" "tests/fuzz/corpus/$p" -max_total_time="$seconds" -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$artifacts" >"$build/fuzz_$p.log" 2>&1 &
+    "${fork[@]}" -print_final_stats=1 -artifact_prefix="$artifacts" >"$build/fuzz_$p.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!plugins[@]}"; do
@@ -68,8 +81,13 @@ for i in "${!plugins[@]}"; do
   if wait "${pids[$i]}"; then
     runs=$(grep -E '^stat::number_of_executed_units' "$build/fuzz_$p.log" | awk '{print $2}')
     rate=$(grep -E '^stat::average_exec_per_sec' "$build/fuzz_$p.log" | awk '{print $2}')
+    if [ "$parallel" -gt 1 ]; then  # fork mode: the parent's status lines count all jobs' runs
+      runs=$(grep -oE '^#[0-9]+: cov' "$build/fuzz_$p.log" | tail -1 | tr -dc '0-9')
+      rate=$([ -n "$runs" ] && echo $((runs / seconds)))
+    fi
     cov=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
-    echo "fuzz: fuzz_$p passed: ${runs:-?} executions in ${seconds} s, ${rate:-?} exec/s, ${cov:-cov: ?}"
+    [ "$parallel" -gt 1 ] && cov=$(grep -oE '^#[0-9]+: cov: [0-9]+' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
+    echo "fuzz: fuzz_$p passed: ${runs:-?} executions in ${seconds} s on $parallel job(s), ${rate:-?} exec/s, ${cov:-cov: ?}"
   else
     echo "fuzz: fuzz_$p FAILED (log $build/fuzz_$p.log, input in $build/artifacts/$p/)"
     grep -E 'ERROR|runtime error|SUMMARY|estim_.: ' "$build/fuzz_$p.log" | head -20

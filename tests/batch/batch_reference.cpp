@@ -126,16 +126,17 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
         histories.push_back(history.data());
     }
     std::vector<double*> data;
-    std::int64_t elements = 0;
     for (std::size_t k = 0; k < set.size(); ++k) {
         data.push_back(set[k].empty() ? nullptr : set[k].data());
-        elements += static_cast<std::int64_t>(set[k].size());
     }
-    std::vector<double> room(static_cast<std::size_t>(2 * elements));
+    BatchMemoRoom room;
+    room.budget = INT64_MAX;
     ConversionMemo memo;
-    conversion_memo_start(memo, room.data(), elements);
+    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
     batch_run(entry, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
               with_memo ? &memo : nullptr);
+    out.memo_doubles = INT64_MAX - room.budget;
+    batch_memo_release(room);
     out.last = std::move(set);
     return out;
 }

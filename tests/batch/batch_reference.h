@@ -30,6 +30,7 @@ struct RunResult {
     ArraySet last;
     std::vector<std::vector<double>> histories;
     std::string error;  // the first rejected call of a per-sample run, or empty
+    std::int64_t memo_doubles = 0;  // the room a batch run's memo took
 };
 
 // T checked calls through the harness (each call's check must pass, so a step that left the
@@ -37,7 +38,7 @@ struct RunResult {
 RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, ArraySet set, const Record& r);
 
 // One batch_run on a copy of the set, every history recorded; with_memo: the steps convert
-// through a ConversionMemo with room for every element, as the batch entry runs them.
+// through a ConversionMemo that takes room as the batch entry does, as much as it asks for.
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true);
 
 // Every array and every history bit for bit; reports the first element that differs.

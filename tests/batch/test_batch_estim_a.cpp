@@ -58,4 +58,23 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
     }
 }
 
+TEST(BatchEstimA, TheMemoTakesRoomForTheConvertedArraysOnly)
+{
+    // Arrays far longer than the step uses: the room of the run must not grow with them.
+    EstimASetup s;
+    const ArraySet set = estim_a_arrays(s);
+    ArraySet padded = set;
+    for (const int k : {IX_REGRESSOR_WORK, IX_U_LINE, IX_Y_LINE}) {
+        padded[static_cast<std::size_t>(k)].resize(padded[static_cast<std::size_t>(k)].size() + 1000000, 0.0);
+    }
+    const Record r = make_record(20, s.u_channels, s.y_channels, s.w_channels, 5);
+    const RunResult plain = run_batch(estim_a_batch, set, r);
+    const RunResult long_arrays = run_batch(estim_a_batch, padded, r);
+    EXPECT_GT(plain.memo_doubles, 0);
+    EXPECT_EQ(long_arrays.memo_doubles, plain.memo_doubles);
+    for (std::size_t h = 0; h < plain.histories.size(); ++h) {
+        EXPECT_EQ(long_arrays.histories[h], plain.histories[h]) << "history " << h;
+    }
+}
+
 }  // namespace

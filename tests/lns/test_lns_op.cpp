@@ -135,6 +135,17 @@ TEST(LnsOp, BadCallsAreRefusedWithMessagesNamingTheArgument)
         EXPECT_FALSE(r.ok) << c.expected;
         EXPECT_NE(r.message.find(c.expected), std::string::npos) << "message: " << r.message;
     }
+    // Long names, one that starts with a known one, and bytes outside ASCII are refused without
+    // being echoed: the message stays short and printable.
+    const std::string long_names[] = {std::string(64, 'x'), "add" + std::string(197, 'y'), std::string(100000, 'z'),
+                                      "add\xc3"};
+    for (const std::string& name : long_names) {
+        const Outcome r = call_op(name.c_str(), {scalar(1), scalar(1)});
+        EXPECT_FALSE(r.ok);
+        const std::string expected = "argument 1 (op): unknown operation (a text of " + std::to_string(name.size()) +
+                                     " characters, not shown); expected one of from_double";
+        EXPECT_EQ(r.message.find(expected), 0U) << "message: " << r.message;
+    }
     LnsOpCall call{};
     char message[LNS_OP_MESSAGE_SIZE];
     EXPECT_FALSE(lns_op_check(1, 0, nullptr, nullptr, call, message));

@@ -1,9 +1,17 @@
 // Our MEX layer: arrays on the heap, errors as C++ exceptions.
 #include "mex_layer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define MEX_LAYER_MAPPINGS 1
+#endif
 
 struct mxArray {
     std::size_t rows = 0, cols = 0;
@@ -11,6 +19,10 @@ struct mxArray {
     bool is_sparse = false;
     bool is_complex = false;
     std::vector<double> real, imag;
+    // A mapped array: its data inside a reservation of guard, data and guard.
+    double* mapped = nullptr;
+    void* reservation = nullptr;
+    std::size_t reservation_bytes = 0;
 };
 
 namespace {
@@ -55,6 +67,9 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
 
 double* mxGetPr(const mxArray* a)
 {
+    if (a->mapped != nullptr) {
+        return a->mapped;
+    }
     return a->real.empty() ? nullptr : const_cast<double*>(a->real.data());
 }
 
@@ -65,6 +80,11 @@ void mxDestroyArray(mxArray* a)
 {
     if (a != nullptr) {
         --live_arrays;
+#if defined(MEX_LAYER_MAPPINGS)
+        if (a->reservation != nullptr) {
+            munmap(a->reservation, a->reservation_bytes);
+        }
+#endif
         delete a;
     }
 }
@@ -116,6 +136,85 @@ mxArray* mex_layer_sparse(mwSize m, mwSize n)
 
 const double* mex_layer_imag(const mxArray* a) { return a->is_complex ? a->imag.data() : nullptr; }
 
-std::vector<double> mex_layer_values(const mxArray* a) { return a->real; }
+std::vector<double> mex_layer_values(const mxArray* a)
+{
+    if (a->mapped != nullptr) {
+        throw std::logic_error("mex layer: a mapped array is not copied out");
+    }
+    return a->real;
+}
+
+#if defined(MEX_LAYER_MAPPINGS)
+
+namespace {
+
+std::size_t page_bytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+std::size_t round_to_pages(std::size_t bytes)
+{
+    const std::size_t page = page_bytes();
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+bool mex_layer_has_mappings() { return true; }
+
+std::int64_t mex_layer_page_elements() { return static_cast<std::int64_t>(page_bytes() / sizeof(double)); }
+
+mxArray* mex_layer_mapped(mwSize m, mwSize n, MappedAccess access)
+{
+    MexArrayPtr a(make_array(0, 0));
+    a->rows = static_cast<std::size_t>(m);
+    a->cols = static_cast<std::size_t>(n);
+    const std::size_t data_bytes = round_to_pages(a->rows * a->cols * sizeof(double));
+    constexpr std::size_t wrapped_32_bit_reach = (std::size_t{1} << 31) * sizeof(double);
+    const std::size_t guard_bytes = round_to_pages(std::max(data_bytes, wrapped_32_bit_reach));
+    const std::size_t total = 2 * guard_bytes + data_bytes;
+    void* base = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) {
+        throw std::runtime_error("mex layer: cannot reserve the address space of a mapped array");
+    }
+    a->reservation = base;
+    a->reservation_bytes = total;
+    a->mapped = reinterpret_cast<double*>(static_cast<char*>(base) + guard_bytes);
+    if (access == MappedAccess::read_write && data_bytes > 0 &&
+        mprotect(a->mapped, data_bytes, PROT_READ | PROT_WRITE) != 0) {
+        throw std::runtime_error("mex layer: cannot open a mapped array");
+    }
+    return a.release();
+}
+
+void mex_layer_open_elements(mxArray* a, std::int64_t first, std::int64_t count)
+{
+    const auto elements = static_cast<std::int64_t>(a->rows * a->cols);
+    if (a->mapped == nullptr || first < 0 || count < 0 || first + count > elements) {
+        throw std::invalid_argument("mex layer: elements to open outside a mapped array");
+    }
+    if (count == 0) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(page_bytes());
+    const auto begin = reinterpret_cast<std::uintptr_t>(a->mapped + first) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(a->mapped + first + count);
+    if (mprotect(reinterpret_cast<void*>(begin), end - begin, PROT_READ | PROT_WRITE) != 0) {
+        throw std::runtime_error("mex layer: cannot open elements of a mapped array");
+    }
+}
+
+#else
+
+bool mex_layer_has_mappings() { return false; }
+
+std::int64_t mex_layer_page_elements() { return 0; }
+
+mxArray* mex_layer_mapped(mwSize, mwSize, MappedAccess) { return nullptr; }
+
+void mex_layer_open_elements(mxArray*, std::int64_t, std::int64_t)
+{
+    throw std::logic_error("mex layer: no mapped arrays on this platform");
+}
+
+#endif
 
 std::int64_t mex_layer_live_arrays() { return live_arrays.load(); }

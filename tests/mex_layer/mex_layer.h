@@ -28,9 +28,24 @@ mxArray* mex_layer_non_double(mwSize m, mwSize n);
 // A sparse double array of m x n (no stored entries).
 mxArray* mex_layer_sparse(mwSize m, mwSize n);
 
+// Arrays too long to hold in memory: an m x n real double array whose data lies in a reserved
+// mapping, so that pages exist only where they are touched. With MappedAccess::read_write every
+// element reads 0.0 until written. With MappedAccess::none no element can be read or written
+// until mex_layer_open_elements opens the pages holding it: any other access faults. Before and
+// after the data lie guard regions that never open, each as long as the data and at least 2^31
+// elements, so that a position gone wrong in 32 bits faults in them. Such arrays exist only
+// where the layer has mappings (mex_layer_has_mappings(); Linux); elsewhere this returns null.
+enum class MappedAccess { none, read_write };
+bool mex_layer_has_mappings();
+mxArray* mex_layer_mapped(mwSize m, mwSize n, MappedAccess access);
+// Makes the pages holding elements first .. first + count - 1 of a mapped array readable and
+// writable (the page size: mex_layer_page_elements() doubles). Throws for any other array.
+void mex_layer_open_elements(mxArray* a, std::int64_t first, std::int64_t count);
+std::int64_t mex_layer_page_elements();
+
 // The imaginary data of a complex array, null otherwise.
 const double* mex_layer_imag(const mxArray* a);
-// The real data as a vector of mxGetM * mxGetN values.
+// The real data as a vector of mxGetM * mxGetN values (not for a mapped array: it throws).
 std::vector<double> mex_layer_values(const mxArray* a);
 
 // Arrays created and not yet destroyed: shows whether a rejected call created outputs.

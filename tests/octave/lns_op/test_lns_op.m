@@ -70,6 +70,7 @@ function test_lns_op()
     catch err
       assert(~strcmp(err.identifier, 'test:missed'), err.message);
       assert(~isempty(strfind(err.message, expected)), 'call %d: message "%s", expected "%s"', i, err.message, expected);
+      assert(strcmp(err.identifier, 'lns_op:argument'), 'call %d: identifier "%s"', i, err.identifier);
     end
   end
   try
@@ -77,6 +78,24 @@ function test_lns_op()
     error('test:missed', 'three outputs accepted');
   catch err
     assert(~isempty(strfind(err.message, 'at most 2 outputs (w, s), got 3')), err.message);
+  end
+
+  % Names of any length are read whole and refused without being echoed: the message is the same
+  % clean text every time, whatever the host would have left in a fixed buffer.
+  for n = [64 200 1e5]
+    name = repmat('q', 1, n);
+    expected = sprintf(['argument 1 (op): unknown operation (a text of %d characters, not shown); ' ...
+                        'expected one of from_double'], n);
+    for attempt = 1:2
+      try
+        lns_op(name, 1);
+        error('test:missed', 'a name of %d characters was accepted', n);
+      catch err
+        assert(~strcmp(err.identifier, 'test:missed'), err.message);
+        assert(~isempty(strfind(err.message, expected)), 'name of %d characters: message "%s"', n, err.message);
+        assert(all(err.message >= 32 & err.message <= 126), 'name of %d characters: unprintable message', n);
+      end
+    end
   end
 
   % The help text comes from the .m file beside the MEX file.
