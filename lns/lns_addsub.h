@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "lns/lns_derived_tables.h"
+#include "lns/lns_gaussian_log.h"
 #include "lns/lns_word.h"
 
 namespace lns_addsub_detail {
