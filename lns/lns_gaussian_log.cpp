@@ -24,4 +24,4 @@ static_assert(LNS_CORRECTED_DELTAS == corrected_deltas());
 
 constexpr LnsCorrectionTable lns_gaussian_log_q10 = rounded_correction_table();
 
-static_assert(lns_gaussian_log_q10[0][0].for_nonnegative == 1024);  // 1 + 1 = 2
+static_assert(lns_gaussian_log_q10.paths[0][0].for_nonnegative == 1024);  // 1 + 1 = 2

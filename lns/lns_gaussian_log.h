@@ -6,7 +6,6 @@
 // rounded, from lns_gaussian_log_q10, which the compiler builds from them in lns_gaussian_log.cpp.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "lns/lns_tables.h"
@@ -147,16 +146,19 @@ constexpr LnsRoundedCorrection rounded_correction_q10(int path, int delta) noexc
 // size is known to every user without evaluating the interpolation; lns_gaussian_log.cpp checks it.
 inline constexpr int LNS_CORRECTED_DELTAS = 11952;
 
-// lns_gaussian_log_q10[path][delta] = rounded_correction_q10(path, delta); delta =
-// LNS_CORRECTED_DELTAS stands for every larger delta (no correction).
-using LnsCorrectionTable = std::array<std::array<LnsRoundedCorrection, LNS_CORRECTED_DELTAS + 1>, 2>;
+// lns_gaussian_log_q10.paths[path][delta] = rounded_correction_q10(path, delta); delta =
+// LNS_CORRECTED_DELTAS stands for every larger delta (no correction). A plain array, so that
+// reading it costs the additions no call in the compiler's eyes.
+struct LnsCorrectionTable {
+    LnsRoundedCorrection paths[2][LNS_CORRECTED_DELTAS + 1];
+};
 
 constexpr LnsCorrectionTable rounded_correction_table() noexcept
 {
     LnsCorrectionTable t{};
     for (int path = 0; path < 2; ++path) {
         for (int delta = 0; delta <= LNS_CORRECTED_DELTAS; ++delta) {
-            t[path][delta] = rounded_correction_q10(path, delta);
+            t.paths[path][delta] = rounded_correction_q10(path, delta);
         }
     }
     return t;
