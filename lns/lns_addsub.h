@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "lns/lns_derived_tables.h"
+#include "lns/lns_gaussian_log.h"
 #include "lns/lns_word.h"
 
 namespace lns_addsub_detail {
@@ -63,7 +63,7 @@ inline LnsResult add_or_sub(LnsWord a, LnsWord b, int b_sign_flip) noexcept
     }
     // The result takes the sign of the operand with the larger magnitude (on the sum path both agree).
     const int sign = sa ^ (difference_path & b_larger);
-    const LnsRoundedCorrection& c = lns_gaussian_log_q10[difference_path][std::min(delta, LNS_CORRECTED_DELTAS)];
+    const LnsRoundedCorrection& c = lns_gaussian_log_q10.paths[difference_path][std::min(delta, LNS_CORRECTED_DELTAS)];
     // The two roundings differ only at a tie, where the one for a result >= 0 is larger by one:
     // that result is then > 0 exactly when the unrounded one is >= 0.
     const std::int32_t rounded_up = big + c.for_nonnegative;

@@ -2,8 +2,8 @@
 // the difference path G(D) = log2(1 - 2^-D), interpolated piecewise quadratically from the
 // coefficient tables in fixed point with 14 fraction bits (q14), through truncated multipliers.
 //
-// These functions are the definition. Additions and subtractions read their results from the
-// derived table in lns_derived_tables.h, which tests/lns_tables regenerates from them and checks.
+// These functions are the definition. Additions and subtractions read their results, already
+// rounded, from lns_gaussian_log_q10, which the compiler builds from them in lns_gaussian_log.cpp.
 #pragma once
 
 #include <cstdint>
@@ -121,3 +121,48 @@ constexpr std::int64_t difference_path_correction_q14(std::int64_t d_q14) noexce
 static_assert(sum_path_correction_q14(0) == 16384);                  // F(0) = 1
 static_assert(difference_path_correction_q14(0x4000) == -16384);     // G(1) = -1
 static_assert(difference_path_correction_q14(16) == -172511);        // G(1/1024), the near table
+
+// The correction log2(2^M +- 2^m) - M in units of 2^-10 for log fields M and m = M - delta,
+// rounded for a result M + correction that is >= 0 and for one that is negative. The sums and
+// differences round M + correction to 10 fraction bits, to nearest with ties away from zero;
+// M is a whole number of 2^-10, so that is M plus the correction rounded alone: up at a tie
+// when the result is >= 0, down when it is negative (the two differ only at a tie).
+struct LnsRoundedCorrection {
+    std::int16_t for_nonnegative;
+    std::int16_t for_negative;
+};
+
+// Path 0 the sum path, 1 the difference path (where delta 0 is an exact cancellation).
+constexpr LnsRoundedCorrection rounded_correction_q10(int path, int delta) noexcept
+{
+    const std::int64_t d_q14 = 16 * std::int64_t{delta};
+    const std::int64_t c = path == 0 ? sum_path_correction_q14(d_q14)
+                                     : (delta == 0 ? 0 : difference_path_correction_q14(d_q14));
+    return {static_cast<std::int16_t>((c + 8) >> 4), static_cast<std::int16_t>((c + 7) >> 4)};
+}
+
+// Differences of log fields from this one on leave the larger log as it is: one past the last
+// delta whose rounded correction is not zero on either path. Stated here so that the table's
+// size is known to every user without evaluating the interpolation; lns_gaussian_log.cpp checks it.
+inline constexpr int LNS_CORRECTED_DELTAS = 11952;
+
+// lns_gaussian_log_q10.paths[path][delta] = rounded_correction_q10(path, delta); delta =
+// LNS_CORRECTED_DELTAS stands for every larger delta (no correction). A plain array, so that
+// reading it costs the additions no call in the compiler's eyes.
+struct LnsCorrectionTable {
+    LnsRoundedCorrection paths[2][LNS_CORRECTED_DELTAS + 1];
+};
+
+constexpr LnsCorrectionTable rounded_correction_table() noexcept
+{
+    LnsCorrectionTable t{};
+    for (int path = 0; path < 2; ++path) {
+        for (int delta = 0; delta <= LNS_CORRECTED_DELTAS; ++delta) {
+            t.paths[path][delta] = rounded_correction_q10(path, delta);
+        }
+    }
+    return t;
+}
+
+// Evaluated once, in lns_gaussian_log.cpp, rather than in every file that adds or subtracts.
+extern const LnsCorrectionTable lns_gaussian_log_q10;
