@@ -80,7 +80,7 @@ struct EstimAEstimator {
     {
         const std::int32_t n = f.regressor_length;
         for_each_converted(f, w, [this](double* a, std::int32_t count) { step_to_words(memo, a, count); });
-        estim_a_update(theta, ud_upper, ud_diag, w.normalized, factor_length(f), f.regressor_length, sample_count,
+        estim_a_update(theta, ud_upper, ud_diag, w.normalized, f.regressor_length, sample_count,
                        zeta, zeta_threshold, prior_error, lambda, forgetting_mode(f), lambda_min, forgetting_scale,
                        regressor_block(regressor_work, n, BLOCK_ROW_ERRORS),
                        regressor_block(regressor_work, n, BLOCK_WEIGHTED_ERRORS),
