@@ -79,7 +79,7 @@ struct EstimA {
     {
         for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
         estim_a_update(at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
-                       estimator_field(f, ESTIM_A_FACTOR_LENGTH), f.regressor_length, at(ESTIM_A_SAMPLE_COUNT),
+                       f.regressor_length, at(ESTIM_A_SAMPLE_COUNT),
                        at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD), at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA),
                        estimator_field(f, ESTIM_A_FORGETTING_MODE), at(ESTIM_A_LAMBDA_MIN),
                        at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS), block(f, BLOCK_WEIGHTED_ERRORS),

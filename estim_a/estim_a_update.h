@@ -1,24 +1,182 @@
-// One sample update of the U-D factorized least-squares estimator, on arrays of LNS words.
+// One sample update of the U-D factorized least-squares estimator, written once over the
+// arithmetic (lns/arithmetic.h) and run in the 19-bit LNS by the plug-in.
 #pragma once
 
 #include <cstdint>
 
-// Every double array holds LNS words (scalars are one-element arrays); indices below are 0-based.
+#include "lns/arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+
+namespace estim_a_detail {
+
+// Element of ud_upper that holds U(r, c), 1 <= r < c <= n (1-based row and column): the rows of
+// the strictly upper part one after another, row 1 first, so U(1, k + 1) is element k - 1.
+constexpr std::int64_t upper_index(std::int64_t r, std::int64_t c, std::int64_t n) noexcept
+{
+    return (r - 1) * n - r * (r - 1) / 2 + (c - r) - 1;
+}
+
+// Row errors E, weighted errors G = E * D and the partial sums S of D * E^2, from the last row up.
+// Returns E(1) * G(1), the weighted squared prior error. E(n) is left as it is.
+template <class A, class C = CarriedOf<A>>
+ValueOf<A> transform_data_vector(const A& ar, const C* ud_upper, const C* ud_diag, const C* z, std::int64_t n,
+                                 C* row_errors, C* weighted_errors, C* partial_sums) noexcept
+{
+    using V = ValueOf<A>;
+    const V last_weighted = ar.mul(ar.load(ud_diag[n - 1]), ar.load(z[n - 1]));
+    weighted_errors[n - 1] = ar.store(last_weighted);
+    partial_sums[n - 1] = ar.store(ar.mul(last_weighted, ar.load(z[n - 1])));
+    V t{};
+    for (std::int64_t r = n - 1; r >= 1; --r) {
+        V e = ar.load(z[r - 1]);
+        for (std::int64_t c = n; c >= r + 1; --c) {
+            e = ar.sub(e, ar.mul(ar.load(ud_upper[upper_index(r, c, n)]), ar.load(z[c - 1])));
+        }
+        row_errors[r - 1] = ar.store(e);
+        const V weighted = ar.mul(e, ar.load(ud_diag[r - 1]));
+        weighted_errors[r - 1] = ar.store(weighted);
+        t = ar.mul(e, weighted);
+        partial_sums[r - 1] = ar.store(ar.add(ar.load(partial_sums[r]), t));
+    }
+    return t;  // the loop ends with row 1
+}
+
+// The forgetting factor from the normalized prior error and the regressor's weight, bounded below.
+template <class A, class V = ValueOf<A>>
+V computed_forgetting(const A& ar, V zeta, V a1, V a0, V nu, V t1, V two, V forgetting_scale, V lambda_min) noexcept
+{
+    const V q = ar.div(zeta, a1);
+    const V h = ar.div(ar.mul(nu, t1), a0);
+    const V l = ar.mul(q, ar.add(ar.div(q, ar.sub(two, q)), h));
+    const V lambda = ar.div(two, ar.add(l, ar.add(two, ar.div(l, forgetting_scale))));
+    return ar.to_double(lambda_min) > ar.to_double(lambda) ? lambda_min : lambda;
+}
+
+// Rows n up to 1 of the factor. The covariance rows 2 .. n forget with weight g in the direction
+// of the regressor; row 1, the parameters, takes the plain correction (weight one, alpha = a1).
+template <class A, class C = CarriedOf<A>, class V = ValueOf<A>>
+void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* weighted_errors, const C* partial_sums,
+                 std::int64_t n, V lambda, V zeta, V one, V a1) noexcept
+{
+    V g = ar.sub(lambda, ar.div(ar.sub(one, lambda), zeta));
+    V alpha = ar.add(ar.mul(g, ar.load(partial_sums[n - 1])), one);
+    ud_diag[n - 1] = ar.store(ar.div(ar.load(ud_diag[n - 1]), alpha));
+    for (std::int64_t r = n - 1; r >= 1; --r) {
+        if (r == 1) {
+            g = one;
+            alpha = a1;
+        }
+        const V p = ar.mul(ar.load(ud_diag[r - 1]), alpha);
+        const V kappa = ar.div(ar.mul(g, ar.load(row_errors[r - 1])), alpha);
+        alpha = ar.add(ar.mul(g, ar.load(partial_sums[r - 1])), one);
+        ud_diag[r - 1] = ar.store(ar.div(p, alpha));
+        // G(r) is final here: only row r itself changed it, in the data transform.
+        const V weighted_r = ar.load(weighted_errors[r - 1]);
+        for (std::int64_t c = n; c >= r + 1; --c) {
+            const std::int64_t at = upper_index(r, c, n);
+            const V uold = ar.load(ud_upper[at]);
+            const V weighted_c = ar.load(weighted_errors[c - 1]);
+            ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
+            if (r > 1) {
+                weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+            }
+        }
+    }
+}
+
+}  // namespace estim_a_detail
+
+// Every array holds values of the arithmetic as its elements carry them (for the 19-bit LNS,
+// words in doubles; scalars are one-element arrays); indices below are 0-based.
 //   theta[0 .. n-2]        parameters, loaded into row 1 of the factor and stored back from it;
 //                          theta[n-1] is never touched
-//   ud_upper[0 .. factor_length-1]  unit upper triangular factor without its diagonal, packed by
-//                          rows; factor_length must be n(n-1)/2
+//   ud_upper[0 .. n(n-1)/2-1]  unit upper triangular factor without its diagonal, packed by rows
 //   ud_diag[0 .. n-1]      diagonal factor; ud_diag[0] is the inverse remainder of the output row
 //   normalized[0 .. n-1]   data vector: newest output sample, then the regressor entries
 //   sample_count, zeta, prior_error          updated or written
 //   lambda                 written when forgetting_mode > 0, read otherwise
 //   zeta_threshold, lambda_min, forgetting_scale   read only
-//   row_errors, weighted_errors, partial_sums      n words of scratch each, left for the caller
+//   row_errors, weighted_errors, partial_sums      n elements of scratch each, left for the caller
 // forgetting_mode > 0: computed factor, directional forgetting; 0: fixed factor, directional;
 // < 0: fixed factor, exponential forgetting. n >= 2. Allocates nothing.
+template <Arithmetic A>
+void estim_a_update(const A& ar, CarriedOf<A>* theta, CarriedOf<A>* ud_upper, CarriedOf<A>* ud_diag,
+                    const CarriedOf<A>* normalized, std::int32_t n, CarriedOf<A>* sample_count, CarriedOf<A>* zeta,
+                    const CarriedOf<A>* zeta_threshold, CarriedOf<A>* prior_error, CarriedOf<A>* lambda,
+                    std::int32_t forgetting_mode, const CarriedOf<A>* lambda_min, const CarriedOf<A>* forgetting_scale,
+                    CarriedOf<A>* row_errors, CarriedOf<A>* weighted_errors, CarriedOf<A>* partial_sums) noexcept
+{
+    using estim_a_detail::upper_index;
+    using V = ValueOf<A>;
+    const std::int64_t rows = n;
+    const V one = ar.from_double(1.0);
+    const V two = ar.from_double(2.0);
+
+    for (std::int64_t k = 1; k <= rows - 1; ++k) {
+        ud_upper[upper_index(1, k + 1, rows)] = theta[k - 1];
+    }
+
+    // Exponential forgetting runs the update with a factor of one and applies lambda at the end.
+    V lam = ar.load(lambda[0]);
+    const V lambda_saved = ar.load(lambda[0]);
+    if (forgetting_mode < 0) {
+        lam = one;
+    }
+
+    V nu = ar.add(ar.load(sample_count[0]), one);
+
+    const V t1 = estim_a_detail::transform_data_vector(ar, ud_upper, ud_diag, normalized, rows, row_errors,
+                                                       weighted_errors, partial_sums);
+    prior_error[0] = row_errors[0];
+
+    zeta[0] = partial_sums[1];
+    const V a1 = ar.add(ar.load(partial_sums[1]), one);
+    const V a0 = ar.add(ar.load(partial_sums[0]), one);
+
+    if (forgetting_mode > 0) {
+        lam = estim_a_detail::computed_forgetting(ar, ar.load(zeta[0]), a1, a0, nu, t1, two,
+                                                  ar.load(forgetting_scale[0]), ar.load(lambda_min[0]));
+        lambda[0] = ar.store(lam);
+    }
+
+    if (ar.to_double(ar.load(zeta_threshold[0])) < ar.to_double(ar.load(zeta[0]))) {
+        estim_a_detail::full_update(ar, ud_upper, ud_diag, row_errors, weighted_errors, partial_sums, rows, lam,
+                                    ar.load(zeta[0]), one, a1);
+    } else {
+        // Too little excitation: only the remainder learns from this sample.
+        ud_diag[0] = ar.store(ar.mul(ar.load(ud_diag[0]), ar.div(a1, a0)));
+    }
+
+    ud_diag[0] = ar.store(ar.div(ar.load(ud_diag[0]), lam));
+    nu = ar.mul(lam, nu);
+
+    if (forgetting_mode < 0) {
+        for (std::int64_t r = 1; r <= rows; ++r) {
+            ud_diag[r - 1] = ar.store(ar.div(ar.load(ud_diag[r - 1]), lambda_saved));
+        }
+        nu = ar.mul(lambda_saved, nu);
+    }
+    sample_count[0] = ar.store(nu);
+
+    for (std::int64_t k = 1; k <= rows - 1; ++k) {
+        theta[k - 1] = ud_upper[upper_index(1, k + 1, rows)];
+    }
+}
+
+// The plug-in's update: the 19-bit LNS, words carried in doubles.
 void estim_a_update(double* theta, double* ud_upper, double* ud_diag, const double* normalized,
-                    const std::int32_t& factor_length, const std::int32_t& n, double* sample_count,
-                    double* zeta, const double* zeta_threshold, double* prior_error, double* lambda,
-                    const std::int32_t& forgetting_mode, const double* lambda_min,
-                    const double* forgetting_scale, double* row_errors, double* weighted_errors,
-                    double* partial_sums) noexcept;
+                    const std::int32_t& n, double* sample_count, double* zeta, const double* zeta_threshold,
+                    double* prior_error, double* lambda, const std::int32_t& forgetting_mode,
+                    const double* lambda_min, const double* forgetting_scale, double* row_errors,
+                    double* weighted_errors, double* partial_sums) noexcept;
+
+// Compiled once in estim_a_update.cpp for the arithmetics of the plug-ins and batch runs.
+#define ESTIM_A_UPDATE_INSTANCE(A)                                                                                   \
+    template void estim_a_update<A>(const A&, double*, double*, double*, const double*, std::int32_t,       \
+                                            double*, double*, const double*, double*, double*, std::int32_t,        \
+                                            const double*, const double*, double*, double*, double*) noexcept
+extern ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
+extern ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
+extern ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);

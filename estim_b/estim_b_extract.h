@@ -1,9 +1,42 @@
-// Estimator B parameter extraction: back substitution through the scaled factorisation.
+// Estimator B parameter extraction: back substitution through the scaled factorisation, written
+// once over the arithmetic (lns/arithmetic.h).
 #pragma once
 
 #include <cstdint>
 
+#include "lns/arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+
 // theta(0 .. n-2) <- solution of R-bar(1..n-1, 1..n-1) * theta = R-bar(1..n-1, n), from
-// scaled_factor (strictly lower triangle, n-by-n, leading dimension n) and diag(0 .. n-2),
-// all LNS words in doubles. theta(n-1) and beyond are not touched; n < 2 writes nothing.
+// scaled_factor (strictly lower triangle, n-by-n, leading dimension n) and diag(0 .. n-2), all
+// values of the arithmetic as its elements carry them. theta(n-1) and beyond are not touched;
+// n < 2 writes nothing. The terms are accumulated one at a time from the nearest parameter
+// outward and divided once at the end: LNS sums are not associative.
+template <Arithmetic A>
+void estim_b_extract(const A& ar, std::int32_t n, const CarriedOf<A>* scaled_factor, const CarriedOf<A>* diag,
+                     CarriedOf<A>* theta) noexcept
+{
+    using V = ValueOf<A>;
+    const std::int64_t len = n;
+    const std::int64_t last = len - 1;  // row of the right-hand side
+    for (std::int64_t c = len - 2; c >= 0; --c) {
+        const CarriedOf<A>* column = scaled_factor + c * len;
+        V t = ar.load(column[last]);
+        for (std::int64_t j = c + 1; j < last; ++j) {
+            t = ar.sub(t, ar.mul(ar.load(theta[j]), ar.load(column[j])));
+        }
+        theta[c] = ar.store(ar.div(t, ar.load(diag[c])));
+    }
+}
+
+// The plug-in's extraction: the 19-bit LNS, words carried in doubles.
 void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept;
+
+// Compiled once in estim_b_extract.cpp for the arithmetics of the plug-ins and batch runs.
+#define ESTIM_B_EXTRACT_INSTANCE(A) \
+    template void estim_b_extract<A>(const A&, std::int32_t, const double*, const double*, double*) noexcept
+extern ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
+extern ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
+extern ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);

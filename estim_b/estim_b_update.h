@@ -1,18 +1,110 @@
 // Estimator B core: one sample of QR recursive least squares by square-root-free Givens
-// rotations with exponential forgetting, on arrays of doubles holding LNS words.
+// rotations with exponential forgetting, written once over the arithmetic (lns/arithmetic.h).
 #pragma once
 
 #include <cstdint>
 
+#include "lns/arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+
+namespace estim_b_detail {
+
+// Element (row, col), 0-based, of an n-by-n column-major array.
+constexpr std::int64_t at(std::int64_t n, std::int64_t row, std::int64_t col) noexcept
+{
+    return row + col * n;
+}
+
+template <class A>
+struct GivensArrays {
+    std::int64_t n;
+    ValueOf<A> lambda;
+    CarriedOf<A>*diag, *rot_c, *rot_s, *pivot_row, *row_weight;
+};
+
+// Folds the rotated entry w of column j into pivot j: the new diagonal (used unscaled for the
+// rotation factors, forgetting applied only afterwards) and the rotation that later columns apply.
+template <class A>
+void rotate_into_pivot(const A& ar, const GivensArrays<A>& g, std::int64_t j, ValueOf<A> w) noexcept
+{
+    using V = ValueOf<A>;
+    const V delta = ar.load(g.row_weight[j]);
+    const V d_old = ar.load(g.diag[j]);
+    const V d_new = ar.add(d_old, ar.mul(delta, ar.mul(w, w)));
+    g.rot_c[j] = ar.store(ar.div(d_old, d_new));
+    g.rot_s[j] = ar.store(ar.div(ar.mul(delta, w), d_new));
+    g.diag[j] = ar.store(ar.mul(g.lambda, d_new));
+    g.pivot_row[j] = ar.store(w);
+}
+
+}  // namespace estim_b_detail
+
 // n >= 2: data vector length (n - 1 regressor entries, then the newest output sample).
 // Square arrays are n-by-n, column-major with leading dimension n; element (r, c), 0-based,
-// at r + c * n. Only their strictly lower triangle is read or written.
+// at r + c * n. Only their strictly lower triangle is read or written. Every array holds values
+// of the arithmetic as its elements carry them (for the 19-bit LNS, words in doubles).
 //
 // State, read and updated: factor (R-bar transposed, unit diagonal implicit), diag (the
 // diagonal, kept multiplied by lambda), sample_count. Read only: data_vector, lambda.
 // Written over their first n entries: pivot_row (its last entry is the a priori error),
 // work_row, row_weight, inv_row_weight, rot_c, rot_s; scaled_factor(j, k) = factor(j, k) * diag(k).
 // Allocates nothing; inspects no status.
+template <Arithmetic A>
+void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, const CarriedOf<A>* data_vector,
+                    CarriedOf<A>* pivot_row, CarriedOf<A>* sample_count, CarriedOf<A>* inv_row_weight,
+                    const CarriedOf<A>* lambda, CarriedOf<A>* diag, CarriedOf<A>* factor, CarriedOf<A>* rot_s,
+                    CarriedOf<A>* rot_c, CarriedOf<A>* work_row, CarriedOf<A>* row_weight) noexcept
+{
+    using estim_b_detail::at;
+    using V = ValueOf<A>;
+    const V one = ar.from_double(1.0);
+
+    const std::int64_t len = n;
+    if (len < 1) {
+        return;
+    }
+    const estim_b_detail::GivensArrays<A> g{len, ar.load(lambda[0]), diag, rot_c, rot_s, pivot_row, row_weight};
+
+    // Column 1: the data vector enters with weight one and meets no earlier pivot.
+    row_weight[0] = ar.store(one);
+    work_row[0] = data_vector[0];
+    estim_b_detail::rotate_into_pivot(ar, g, 0, ar.load(data_vector[0]));
+
+    for (std::int64_t j = 1; j < len; ++j) {
+        // w: entry j of the data vector, rotated by every earlier pivot in turn.
+        V w = ar.load(data_vector[j]);
+        for (std::int64_t k = 0; k < j; ++k) {
+            const V r = ar.load(factor[at(len, j, k)]);
+            factor[at(len, j, k)] = ar.store(ar.add(ar.mul(ar.load(rot_c[k]), r), ar.mul(ar.load(rot_s[k]), w)));
+            w = ar.sub(w, ar.mul(ar.load(pivot_row[k]), r));
+        }
+        work_row[j] = ar.store(w);
+        row_weight[j] = ar.store(ar.mul(ar.load(rot_c[j - 1]), ar.load(row_weight[j - 1])));
+        estim_b_detail::rotate_into_pivot(ar, g, j, w);
+    }
+
+    sample_count[0] = ar.store(ar.mul(g.lambda, ar.add(ar.load(sample_count[0]), one)));
+
+    inv_row_weight[0] = ar.store(one);
+    for (std::int64_t j = 1; j < len; ++j) {
+        for (std::int64_t k = 0; k < j; ++k) {
+            scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(factor[at(len, j, k)]), ar.load(diag[k])));
+        }
+        inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j])));
+    }
+}
+
+// The plug-in's update: the 19-bit LNS, words carried in doubles.
 void estim_b_update(const std::int32_t& n, double* scaled_factor, const double* data_vector, double* pivot_row,
                     double* sample_count, double* inv_row_weight, const double* lambda, double* diag,
                     double* factor, double* rot_s, double* rot_c, double* work_row, double* row_weight) noexcept;
+
+// Compiled once in estim_b_update.cpp for the arithmetics of the plug-ins and batch runs.
+#define ESTIM_B_UPDATE_INSTANCE(A)                                                                               \
+    template void estim_b_update<A>(const A&, std::int32_t, double*, const double*, double*, double*, double*, \
+                                    const double*, double*, double*, double*, double*, double*, double*) noexcept
+extern ESTIM_B_UPDATE_INSTANCE(LnsArithmetic);
+extern ESTIM_B_UPDATE_INSTANCE(DoubleArithmetic);
+extern ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);

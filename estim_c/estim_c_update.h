@@ -1,16 +1,78 @@
-// Estimator C core: one update of the triangular array of normalized lattice sections.
+// Estimator C core: one update of the triangular array of normalized lattice sections, written
+// once over the arithmetic (lns/arithmetic.h).
 #pragma once
 
 #include <cstdint>
 
-// sqrt(one - v*v) as the fixed LNS sequence square, subtract from one, square root.
-// v and one are LNS words carried in doubles; one is the word of 1.0.
-double root_complement(double v, double one) noexcept;
+#include "estim_c/estim_c_index.h"
+#include "lns/arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+
+namespace estim_c_detail {
+
+// sqrt(one - v*v): square, subtract from one, square root.
+template <class A, class V = ValueOf<A>>
+V root_complement(const A& ar, V v, V one) noexcept
+{
+    return ar.sqrt(ar.sub(one, ar.mul(v, v)));
+}
+
+}  // namespace estim_c_detail
 
 // n >= 1, the dimension of the data vector (parameters plus one). rho and rho_comp are n-by-n,
-// column-major with leading dimension n; gamma_root holds n words. On entry row 1 of rho holds
+// column-major with leading dimension n; gamma_root holds n elements. On entry row 1 of rho holds
 // the normalized data vector and its strictly lower triangle the coefficients of the previous
 // step. On return rho holds the new coefficients and this sample's residuals (upper triangle),
-// rho_comp the complement of every rho element, gamma_root the products of the diagonal
-// complements. All values are LNS words carried in doubles.
+// rho_comp the complement sqrt(1 - v^2) of every rho element, gamma_root the products of the
+// diagonal complements. All values of the arithmetic as its elements carry them (for the 19-bit
+// LNS, words in doubles).
+template <Arithmetic A>
+void estim_c_update(const A& ar, std::int32_t n, CarriedOf<A>* rho, CarriedOf<A>* rho_comp,
+                    CarriedOf<A>* gamma_root) noexcept
+{
+    using estim_c_detail::root_complement;
+    using V = ValueOf<A>;
+    const V one = ar.from_double(1.0);
+
+    gamma_root[0] = ar.store(one);
+    rho_comp[0] = ar.store(root_complement(ar, ar.load(rho[0]), one));
+    if (n < 2) {
+        return;
+    }
+    for (std::int32_t i = 2; i <= n; ++i) {
+        gamma_root[i - 1] = ar.store(ar.mul(ar.load(gamma_root[i - 2]), ar.load(rho_comp[estim_c_at(n, i - 1, i - 1)])));
+        // m: residual of entry i, orthogonalized against one more entry at every stage.
+        V m = ar.load(rho[estim_c_at(n, 1, i)]);
+        rho_comp[estim_c_at(n, 1, i)] = ar.store(root_complement(ar, m, one));
+        for (std::int32_t k = 1; k < i; ++k) {
+            const V beta = ar.load(rho[estim_c_at(n, k, k)]);
+            const V beta_comp = ar.load(rho_comp[estim_c_at(n, k, k)]);
+            // The coefficient read here is still the previous step's.
+            const V a = ar.mul(m, beta);
+            const V b = ar.mul(ar.load(rho[estim_c_at(n, i, k)]), beta_comp);
+            // rho_comp(k, i) is the complement of m, taken before this stage.
+            const V c = ar.add(ar.mul(ar.load(rho_comp[estim_c_at(n, k, i)]), b), a);
+            rho[estim_c_at(n, i, k)] = ar.store(c);
+            const V r = root_complement(ar, c, one);
+            rho_comp[estim_c_at(n, i, k)] = ar.store(r);
+            // The divisor is the product of both complements, formed before the division.
+            const V e = ar.mul(beta_comp, r);
+            const V f = ar.mul(c, beta);
+            m = ar.div(ar.sub(m, f), e);
+            rho[estim_c_at(n, k + 1, i)] = ar.store(m);
+            rho_comp[estim_c_at(n, k + 1, i)] = ar.store(root_complement(ar, m, one));
+        }
+    }
+}
+
+// The plug-in's update: the 19-bit LNS, words carried in doubles.
 void estim_c_update(const std::int32_t& n, double* rho, double* rho_comp, double* gamma_root) noexcept;
+
+// Compiled once in estim_c_update.cpp for the arithmetics of the plug-ins and batch runs.
+#define ESTIM_C_UPDATE_INSTANCE(A) \
+    template void estim_c_update<A>(const A&, std::int32_t, double*, double*, double*) noexcept
+extern ESTIM_C_UPDATE_INSTANCE(LnsArithmetic);
+extern ESTIM_C_UPDATE_INSTANCE(DoubleArithmetic);
+extern ESTIM_C_UPDATE_INSTANCE(IdealLnsArithmetic);

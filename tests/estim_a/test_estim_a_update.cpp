@@ -59,7 +59,7 @@ struct UpdateArrays {
 
     void run()
     {
-        estim_a_update(theta.data(), upper.data(), diag.data(), z.data(), factor_length, n, sample_count, zeta,
+        estim_a_update(theta.data(), upper.data(), diag.data(), z.data(), n, sample_count, zeta,
                        zeta_threshold, prior_error, lambda, mode, lambda_min, forgetting_scale, row_errors.data(),
                        weighted_errors.data(), partial_sums.data());
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "estim_b/estim_b_extract.h"
+#include "estim_b/estim_b_update.h"
 #include "estim_b_fixture.h"
 #include "lns/lns_convert.h"
 
@@ -338,3 +340,59 @@ INSTANTIATE_TEST_SUITE_P(Systems, EstimBArx,
                          });
 
 }  // namespace
+
+namespace {
+
+// Within a few roundings of a double: the core in doubles and the model perform the same
+// operations in the same order, so anything more is a different algorithm.
+::testing::AssertionResult same_to_double_rounding(const char* what, std::size_t k, double core, double model)
+{
+    if (std::fabs(core - model) <= 1e-13 * std::fabs(model) + 1e-300) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << what << "[" << k << "]: core " << core << ", model " << model;
+}
+
+}  // namespace
+
+// The core and the extraction instantiated in IEEE double against the model's values, on the
+// data vectors of an ARX system, every array after every step.
+TEST(EstimBDouble, CoreInDoublesFollowsTheDoubleModel)
+{
+    constexpr int n = 5;
+    constexpr auto un = static_cast<std::size_t>(n);
+    constexpr double lambda = 0.98;
+    std::vector<double> factor(un * un, 0.0), diag(un, 1.0 / 128), scaled(un * un, 0.0), theta(un, 0.0);
+    std::vector<double> pivot(un), inv_weight(un), rot_s(un), rot_c(un), work(un), weight(un);
+    double count = 0.0;
+    DoubleModel model(n, factor, diag, count, lambda);
+    std::mt19937 rng(424242);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<double> x(un, 0.0);  // u(t), u(t-1), y(t-1), y(t-2), then y(t)
+    for (int step = 1; step <= 300; ++step) {
+        const double u = noise(rng);
+        const double y = 0.5 * u + 0.25 * x[0] + 0.6 * x[4] - 0.3 * x[2] + 0.01 * noise(rng);
+        x = {u, x[0], x[4], x[2], y};
+        estim_b_update(DoubleArithmetic{}, n, scaled.data(), x.data(), pivot.data(), &count, inv_weight.data(), &lambda,
+                       diag.data(), factor.data(), rot_s.data(), rot_c.data(), work.data(), weight.data());
+        estim_b_extract(DoubleArithmetic{}, n, scaled.data(), diag.data(), theta.data());
+        model.update(x);
+        model.extract();
+        ASSERT_TRUE(same_to_double_rounding("sample_count", 0, count, model.N.v)) << "step " << step;
+        for (std::size_t k = 0; k < un; ++k) {
+            ASSERT_TRUE(same_to_double_rounding("diag", k, diag[k], model.d[k].v)) << "step " << step;
+            ASSERT_TRUE(same_to_double_rounding("pivot_row", k, pivot[k], model.t[k].v)) << "step " << step;
+            ASSERT_TRUE(same_to_double_rounding("inv_row_weight", k, inv_weight[k], model.g[k].v)) << "step " << step;
+            if (k + 1 < un) {
+                ASSERT_TRUE(same_to_double_rounding("theta", k, theta[k], model.theta[k].v)) << "step " << step;
+            }
+            for (std::size_t j = k + 1; j < un; ++j) {
+                const std::size_t at = j + k * un;
+                ASSERT_TRUE(same_to_double_rounding("factor", at, factor[at], model.L[at].v)) << "step " << step;
+                ASSERT_TRUE(same_to_double_rounding("scaled_factor", at, scaled[at], model.S[at].v)) << "step " << step;
+            }
+        }
+    }
+    EXPECT_NEAR(theta[0], 0.5, 0.02);  // and the estimates are the system's
+    EXPECT_NEAR(theta[2], 0.6, 0.02);
+}

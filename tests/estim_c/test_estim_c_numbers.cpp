@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "estim_c/estim_c_extract.h"
+#include "estim_c/estim_c_update.h"
 #include "tests/estim_c/estim_c_fixture.h"
 
 namespace {
@@ -292,3 +294,60 @@ TEST(EstimCNumbers, ThetaApproachesWeightedLeastSquares)
 }
 
 }  // namespace
+
+namespace {
+
+::testing::AssertionResult same_to_double_rounding(const char* what, std::size_t k, double core, double model)
+{
+    if (std::fabs(core - model) <= 1e-13 * std::fabs(model) + 1e-300) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << what << "[" << k << "]: core " << core << ", model " << model;
+}
+
+}  // namespace
+
+// The core and the extraction instantiated in IEEE double against the model's values on the ARX
+// system's data vectors, normalized here as the model normalizes them; every array after every step.
+TEST(EstimCDouble, CoreInDoublesFollowsTheModel)
+{
+    constexpr int n = 5;
+    constexpr auto un = static_cast<std::size_t>(n), nn = un * un;
+    constexpr double lambda = 0.99;
+    std::vector<double> rho(nn, 0.0), comp(nn, 1.0), gamma(un, 1.0), energy(un, 1e-3), energy_root(un, 0.0);
+    std::vector<double> residual_root(nn, 0.0), theta(un, 0.0);
+    LatticeModel model{n, rho, comp, gamma, energy, energy_root, residual_root, theta};
+    ArxSignal signal;
+    double u = 0, y = 0, u1 = 0, u2 = 0, y1 = 0, y2 = 0;
+    for (int t = 1; t <= SAMPLES; ++t) {
+        signal.next(u, y);
+        const std::vector<double> x = {u1, u2, y1, y2, y};  // b1, b2, a1, a2, then the output
+        u2 = u1, u1 = u, y2 = y1, y1 = y;
+        for (std::size_t j = 0; j < un; ++j) {
+            energy[j] = energy[j] + x[j] * x[j];
+            energy_root[j] = std::sqrt(energy[j]);
+            rho[j * un] = x[j] / energy_root[j];
+            energy[j] = lambda * energy[j];
+        }
+        estim_c_update(DoubleArithmetic{}, n, rho.data(), comp.data(), gamma.data());
+        estim_c_extract(DoubleArithmetic{}, n, rho.data(), theta.data(), comp.data(), energy_root.data(),
+                        residual_root.data());
+        model.step(x, lambda, true);
+        for (std::size_t k = 0; k < nn; ++k) {
+            ASSERT_TRUE(same_to_double_rounding("rho", k, rho[k], model.rho[k])) << "step " << t;
+            ASSERT_TRUE(same_to_double_rounding("rho_comp", k, comp[k], model.comp[k])) << "step " << t;
+            if (k % un >= k / un) {  // the lower triangle with the diagonal
+                ASSERT_TRUE(same_to_double_rounding("residual_root", k, residual_root[k], model.residual_root[k]))
+                    << "step " << t;
+            }
+        }
+        for (std::size_t k = 0; k < un; ++k) {
+            ASSERT_TRUE(same_to_double_rounding("gamma_root", k, gamma[k], model.gamma[k])) << "step " << t;
+            if (k + 1 < un) {
+                ASSERT_TRUE(same_to_double_rounding("theta", k, theta[k], model.theta[k])) << "step " << t;
+            }
+        }
+    }
+    EXPECT_NEAR(theta[0], B1, 0.05);  // and the estimates are the system's
+    EXPECT_NEAR(theta[2], A1, 0.05);
+}

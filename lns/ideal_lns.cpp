@@ -1,0 +1,196 @@
+// The ideal LNS of F fraction bits: the 19-bit word's rules at any width, sums correctly rounded.
+#include "lns/ideal_lns.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "lns/lns_int.h"
+
+namespace {
+
+constexpr double LN_2 = 0.6931471805599453;  // the double nearest ln 2, as log(2.0) gives it
+constexpr long double LN_2_LONG = 0.693147180559945309417232121458176568L;
+
+// Corrections are tabulated up to this F (two tables of about 14 * 2^F entries); above it they
+// are computed when needed.
+constexpr int TABLED_FRACTION_BITS_MAX = 12;
+
+}  // namespace
+
+long double ideal_lns_exact_correction(int fraction_bits, int path, std::int64_t delta) noexcept
+{
+    const long double d = std::ldexp(static_cast<long double>(delta), -fraction_bits);
+    // The difference path as 1 - 2^-D = -expm1(-D ln 2): no cancellation next to the pole.
+    const long double g = path == 0 ? std::log2(1.0L + std::exp2(-d)) : std::log2(-std::expm1(-d * LN_2_LONG));
+    return std::ldexp(g, fraction_bits);
+}
+
+IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), cutoff_{0, 0}
+{
+    if (fraction_bits < IDEAL_LNS_MIN_FRACTION_BITS || fraction_bits > IDEAL_LNS_MAX_FRACTION_BITS) {
+        throw std::invalid_argument("ideal_lns: fraction_bits is " + std::to_string(fraction_bits) + ", expected " +
+                                    std::to_string(IDEAL_LNS_MIN_FRACTION_BITS) + " to " +
+                                    std::to_string(IDEAL_LNS_MAX_FRACTION_BITS));
+    }
+    const std::int64_t largest_delta = 2 * static_cast<std::int64_t>(log_max());
+    for (int path = 0; path < 2; ++path) {
+        // Both |F| and |G| fall with D: the cut-off, the first delta whose rounded correction is
+        // 0, is found by bisection.
+        std::int64_t lo = 1, hi = largest_delta + 1;  // correction(lo) != 0 is not needed: lo moves up
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (std::lround(ideal_lns_exact_correction(f_, path, mid)) == 0) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        cutoff_[path] = lo;
+        if (f_ <= TABLED_FRACTION_BITS_MAX) {
+            auto t = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(lo));
+            for (std::int64_t d = path; d < lo; ++d) {
+                (*t)[static_cast<std::size_t>(d)] =
+                    static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, d)));
+            }
+            table_[path] = std::move(t);
+        }
+    }
+}
+
+std::int32_t IdealLnsArithmetic::log_field(Value w) const noexcept
+{
+    const std::int32_t top = std::int32_t{1} << (7 + f_);
+    return ((w & ((top << 1) - 1)) ^ top) - top;
+}
+
+IdealLnsArithmetic::Value IdealLnsArithmetic::signed_word(std::int32_t log, int sign) const noexcept
+{
+    const std::int32_t sign_value = std::int32_t{1} << (8 + f_);
+    return (log & (sign_value - 1)) | (-sign * sign_value);
+}
+
+std::int32_t IdealLnsArithmetic::correction(int path, std::int64_t delta) const noexcept
+{
+    if (delta >= cutoff_[path]) {
+        return 0;
+    }
+    if (table_[path]) {
+        return (*table_[path])[static_cast<std::size_t>(delta)];
+    }
+    return static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, delta)));
+}
+
+LnsResult IdealLnsArithmetic::range_limit(std::int64_t log, int sign) const noexcept
+{
+    if (log > log_max()) {
+        return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
+    }
+    if (log < -log_max()) {
+        return {zero(), static_cast<LnsStatus>(sign + 6)};
+    }
+    return {signed_word(static_cast<std::int32_t>(log), sign), static_cast<LnsStatus>(sign)};
+}
+
+LnsResult IdealLnsArithmetic::mul_with_status(Value a, Value b) const noexcept
+{
+    if (a == invalid() || b == invalid()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero() || b == zero()) {
+        return {zero(), LnsStatus::zero};
+    }
+    return range_limit(static_cast<std::int64_t>(log_field(a)) + log_field(b), sign_bit(a) ^ sign_bit(b));
+}
+
+LnsResult IdealLnsArithmetic::div_with_status(Value a, Value b) const noexcept
+{
+    if (a == invalid() || b == invalid()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero()) {
+        return b == zero() ? LnsResult{invalid(), LnsStatus::invalid} : LnsResult{zero(), LnsStatus::zero};
+    }
+    if (b == zero()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    return range_limit(static_cast<std::int64_t>(log_field(a)) - log_field(b), sign_bit(a) ^ sign_bit(b));
+}
+
+LnsResult IdealLnsArithmetic::sqrt_with_status(Value a) const noexcept
+{
+    if (a == invalid() || (a != zero() && sign_bit(a) == 1)) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero()) {
+        return {zero(), LnsStatus::zero};
+    }
+    return {signed_word(log_field(a) >> 1, 0), LnsStatus::pos};  // halving rounds toward minus infinity
+}
+
+LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_flip) const noexcept
+{
+    if (is_reserved(a) || is_reserved(b)) {
+        if (a == invalid() || b == invalid()) {
+            return {invalid(), LnsStatus::invalid};
+        }
+        if (a == zero() && b == zero()) {
+            return {zero(), LnsStatus::zero};
+        }
+        if (a == zero()) {
+            // b comes back as it is, or with its sign inverted: bits above the log field set or cleared.
+            const std::int32_t log_bits = (std::int32_t{1} << (8 + f_)) - 1;
+            if (b_sign_flip == 0) {
+                return {b, static_cast<LnsStatus>(sign_bit(b))};
+            }
+            return sign_bit(b) == 1 ? LnsResult{b & log_bits, LnsStatus::pos} : LnsResult{b | ~log_bits, LnsStatus::neg};
+        }
+        return {a, static_cast<LnsStatus>(sign_bit(a))};  // b is zero
+    }
+    const std::int64_t la = log_field(a);
+    const std::int64_t lb = log_field(b);
+    const int sa = sign_bit(a);
+    const int sb = sign_bit(b) ^ b_sign_flip;
+    const int path = sa ^ sb;
+    const bool b_larger = lb > la;
+    const std::int64_t delta = b_larger ? lb - la : la - lb;
+    if (path == 1 && delta == 0) {
+        return {zero(), LnsStatus::zero};  // equal magnitudes cancel exactly
+    }
+    // The larger log is an integer and no exact correction is a half: rounding the exact log of
+    // the result is adding the rounded correction to the larger log.
+    const std::int64_t big = b_larger ? lb : la;
+    return range_limit(big + correction(path, delta), b_larger ? sb : sa);
+}
+
+LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
+{
+    if (x == 0.0) {
+        return {zero(), LnsStatus::zero};
+    }
+    // As for 19-bit words: x < 0 and NaN take the negative branch; a NaN log truncates to
+    // INT32_MIN, whose log field is zero.
+    const int sign = x > 0.0 ? 0 : 1;
+    const double log = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * std::ldexp(1.0, f_) + 0.5);
+    if (log > log_max()) {
+        return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
+    }
+    if (log < -log_max()) {
+        return {zero(), static_cast<LnsStatus>(sign + 6)};
+    }
+    return {signed_word(trunc_to_int32(log), sign), static_cast<LnsStatus>(sign)};
+}
+
+double IdealLnsArithmetic::to_double(Value a) const noexcept
+{
+    if (a == zero() || a == invalid()) {
+        return 0.0;
+    }
+    const double magnitude = std::pow(2.0, std::ldexp(static_cast<double>(log_field(a)), -f_));
+    return sign_bit(a) == 0 ? magnitude : -magnitude;
+}
+
+IdealLnsArithmetic::Value IdealLnsArithmetic::load(Carried c) const noexcept
+{
+    return trunc_to_int32(c);
+}

@@ -1,0 +1,79 @@
+// An LNS with F fraction bits of log, F = 4 .. 20, and otherwise the 19-bit word's rules: 8
+// integer bits, the sign above the log field, the reserved words, statuses, saturation, flush
+// to zero and propagation of the invalid word. Products, quotients and square roots are exact
+// on the logs as for 19 bits; sums and differences are the exact Gaussian logarithm rounded to
+// the nearest word, conversions from doubles round the log to the nearest multiple of 2^-F.
+// At F = 10 every word is the 19-bit word of the same number.
+//
+// Word layout for F: bit 8 + F the sign, bits 7 + F .. 0 the log times 2^F as a two's
+// complement number; carried as an integer, negative numbers sign-extended from the sign bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lns/arithmetic.h"
+#include "lns/lns_word.h"
+
+inline constexpr int IDEAL_LNS_MIN_FRACTION_BITS = 4;
+inline constexpr int IDEAL_LNS_MAX_FRACTION_BITS = 20;
+inline constexpr int IDEAL_LNS_DEFAULT_FRACTION_BITS = 10;
+
+// 2^F log2(1 + 2^-D) (path 0, the sum path) or 2^F log2(1 - 2^-D) (path 1, the difference
+// path, delta > 0) for D = delta / 2^F, in long double. Its error is below 2^-38 for every F and
+// delta; the tests check that no exact value lies within 2^-30 of a half, so rounding this one to
+// the nearest integer rounds the exact value.
+long double ideal_lns_exact_correction(int fraction_bits, int path, std::int64_t delta) noexcept;
+
+class IdealLnsArithmetic {
+public:
+    using Value = std::int32_t;
+    using Carried = double;
+    static constexpr const char* name = "ideal_lns";
+
+    // Throws std::invalid_argument unless IDEAL_LNS_MIN_FRACTION_BITS <= fraction_bits <= IDEAL_LNS_MAX_FRACTION_BITS.
+    explicit IdealLnsArithmetic(int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS);
+
+    int fraction_bits() const noexcept { return f_; }
+    Value zero() const noexcept { return std::int32_t{1} << (7 + f_); }
+    Value invalid() const noexcept { return std::int32_t{3} << (7 + f_); }
+    std::int32_t log_max() const noexcept { return (std::int32_t{1} << (7 + f_)) - 1; }
+    int sign_bit(Value w) const noexcept { return static_cast<int>((static_cast<std::uint32_t>(w) >> (8 + f_)) & 1U); }
+    std::int32_t log_field(Value w) const noexcept;  // bits 7 + F .. 0 as a two's complement number
+    Value signed_word(std::int32_t log, int sign) const noexcept;  // the word of a log in range
+
+    // The rounded correction that add and sub put on the larger log; 0 from the cut-off on.
+    std::int32_t correction(int path, std::int64_t delta) const noexcept;
+
+    LnsResult mul_with_status(Value a, Value b) const noexcept;
+    LnsResult div_with_status(Value a, Value b) const noexcept;
+    LnsResult add_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 0); }
+    LnsResult sub_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 1); }
+    LnsResult sqrt_with_status(Value a) const noexcept;
+    LnsResult from_double_with_status(double x) const noexcept;
+
+    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
+    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
+    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
+    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
+    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
+    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
+    double to_double(Value a) const noexcept;  // zero and invalid give +0.0
+
+    Value load(Carried c) const noexcept;  // truncation toward zero, as for 19-bit words
+    Carried store(Value a) const noexcept { return a; }
+
+private:
+    bool is_reserved(Value w) const noexcept { return (w & ~(std::int32_t{1} << (8 + f_))) == zero(); }
+    LnsResult range_limit(std::int64_t log, int sign) const noexcept;
+    LnsResult add_or_sub(Value a, Value b, int b_sign_flip) const noexcept;
+
+    int f_;
+    // Rounded corrections of both paths for every delta below the cut-off, built for the small F
+    // where the table is small; above it the corrections are computed at each operation.
+    std::int64_t cutoff_[2];
+    std::shared_ptr<const std::vector<std::int32_t>> table_[2];
+};
+
+static_assert(ArithmeticWithStatus<IdealLnsArithmetic>);

@@ -1,0 +1,34 @@
+// The 19-bit LNS as an arithmetic of the cores: the word forms of the operations, words carried
+// in doubles and read by truncation, as the plug-ins' arrays hold them.
+#pragma once
+
+#include "lns/arithmetic.h"
+#include "lns/lns_arith.h"
+#include "lns/lns_convert.h"
+#include "lns/lns_int.h"
+
+struct LnsArithmetic {
+    using Value = LnsWord;
+    using Carried = double;
+    static constexpr const char* name = "lns";
+
+    LnsResult mul_with_status(Value a, Value b) const noexcept { return lns_mul_with_status(a, b); }
+    LnsResult div_with_status(Value a, Value b) const noexcept { return lns_div_with_status(a, b); }
+    LnsResult add_with_status(Value a, Value b) const noexcept { return lns_add_with_status(a, b); }
+    LnsResult sub_with_status(Value a, Value b) const noexcept { return lns_sub_with_status(a, b); }
+    LnsResult sqrt_with_status(Value a) const noexcept { return lns_sqrt_with_status(a); }
+    LnsResult from_double_with_status(double x) const noexcept { return lns_word_from_double(x); }
+
+    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
+    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
+    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
+    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
+    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
+    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
+    double to_double(Value a) const noexcept { return lns_word_to_double(a); }
+
+    Value load(Carried c) const noexcept { return trunc_to_int32(c); }
+    Carried store(Value a) const noexcept { return a; }
+};
+
+static_assert(ArithmeticWithStatus<LnsArithmetic>);

@@ -1,0 +1,19 @@
+// An arithmetic whose arrays hold its own values instead of doubles: the same operations, with
+// load and store the identity, so that state kept as values from step to step skips the
+// reading of carried doubles. For the 19-bit LNS, arrays of LnsWord.
+#pragma once
+
+#include "lns/arithmetic.h"
+
+template <Arithmetic A>
+class ValuesCarried : public A {
+public:
+    using Value = typename A::Value;
+    using Carried = typename A::Value;
+
+    ValuesCarried() = default;
+    explicit ValuesCarried(const A& inner) : A(inner) {}
+
+    Value load(Carried c) const noexcept { return c; }
+    Carried store(Value a) const noexcept { return a; }
+};
