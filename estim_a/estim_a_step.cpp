@@ -64,7 +64,10 @@ bool check_fields(const CallCheckContext& c, const StateFields& f)
                       static_cast<long long>(n));
 }
 
+template <class A>
 struct EstimA {
+    static constexpr const PluginLayout* layout = &estim_a_layout;
+    const A& ar;
     double* const* data;
     ConversionMemo* memo;  // null for a single step
 
@@ -74,17 +77,16 @@ struct EstimA {
         return regressor_block(at(ESTIM_A_REGRESSOR_WORK), f.regressor_length, b);
     }
 
-    // The update on words; returns the residual samples pushed into e_line.
+    // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
-        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
-        estim_a_update(at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
-                       f.regressor_length, at(ESTIM_A_SAMPLE_COUNT),
-                       at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD), at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA),
-                       estimator_field(f, ESTIM_A_FORGETTING_MODE), at(ESTIM_A_LAMBDA_MIN),
-                       at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS), block(f, BLOCK_WEIGHTED_ERRORS),
-                       block(f, BLOCK_PARTIAL_SUMS));
-        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
+        estim_a_update(ar, at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
+                       f.regressor_length, at(ESTIM_A_SAMPLE_COUNT), at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD),
+                       at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA), estimator_field(f, ESTIM_A_FORGETTING_MODE),
+                       at(ESTIM_A_LAMBDA_MIN), at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS),
+                       block(f, BLOCK_WEIGHTED_ERRORS), block(f, BLOCK_PARTIAL_SUMS));
+        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         double* posterior_error = at(ARG_POSTERIOR_ERROR);
         posterior_error[0] = at(ARG_PRIOR_ERROR)[0] / (at(ESTIM_A_ZETA)[0] + 1.0);
@@ -116,15 +118,11 @@ const PluginLayout estim_a_layout{ARGUMENTS,
                                   "estim_a needs the output sample and at least one regressor entry",
                                   check_fields};
 
+const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
+
 void estim_a_step(double* const* data) noexcept
 {
-    estim_a_step_with_memo(data, nullptr);
-}
-
-void estim_a_step_with_memo(double* const* data, ConversionMemo* memo) noexcept
-{
-    EstimA estimator{data, memo};
-    run_step(common_arrays(data, estim_a_layout), estimator);
+    estim_a_steps.lns(data, nullptr);
 }
 
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -135,5 +133,5 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ARG_NAMES.data(), estim_a_check, estim_a_step,
                                 &estim_a_layout};
 
-const BatchSpec estim_a_batch{&estim_a_plugin, estim_a_step_with_memo, "estim_a_run", ESTIM_A_THETA,
+const BatchSpec estim_a_batch{&estim_a_plugin, &estim_a_steps, "estim_a_run", ESTIM_A_THETA,
                               ESTIM_A_NOISE_VARIANCE, ESTIM_A_SAMPLE_COUNT, ESTIM_A_LAMBDA};

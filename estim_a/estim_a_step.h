@@ -35,8 +35,8 @@ enum EstimAField : int {
 // data: the 25 arrays in argument order, worked on in place.
 void estim_a_step(double* const* data) noexcept;
 
-// The same step, converting through the memo of a run of steps (null: as estim_a_step).
-void estim_a_step_with_memo(double* const* data, ConversionMemo* memo) noexcept;
+// The same step in each arithmetic of a run (estim_a_steps.lns(data, nullptr) is estim_a_step).
+extern const EstimatorSteps estim_a_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);

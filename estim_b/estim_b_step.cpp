@@ -12,7 +12,6 @@
 #include "gateway/regressor.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
-#include "lns/lns_convert.h"
 
 namespace {
 
@@ -50,33 +49,40 @@ constexpr auto ARG_NAMES = argument_names<ESTIM_B_ARRAY_COUNT>(ARGUMENTS, ROWS);
 constexpr const char* FIELD_NAMES[estimator_field_count(ESTIM_B_STATE_COUNT)] = {"extract_period",
                                                                                 "extract_countdown"};
 
-// The regressor with its first entry, the newest output sample, moved to the end, as words.
-void fill_data_vector(const double* normalized, std::int32_t n, double* data_vector) noexcept
+// The regressor with its first entry, the newest output sample, moved to the end, in the
+// arithmetic's values.
+template <class A>
+void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, double* data_vector) noexcept
 {
-    lns_from_double(normalized + 1, n - 1, data_vector, nullptr);
-    lns_from_double(normalized, 1, data_vector + (n - 1), nullptr);
+    for (std::int32_t k = 1; k <= n - 1; ++k) {
+        data_vector[k - 1] = ar.store(ar.from_double(normalized[k]));
+    }
+    data_vector[n - 1] = ar.store(ar.from_double(normalized[0]));
 }
 
+template <class A>
 struct EstimB {
+    static constexpr const PluginLayout* layout = &estim_b_layout;
+    const A& ar;
     double* const* data;
     ConversionMemo* memo;  // null for a single step
 
     double* at(int position) const noexcept { return arg(data, position); }
 
-    // The update on words; returns the residual samples pushed into e_line.
+    // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
-        fill_data_vector(w.normalized, n, at(ESTIM_B_DATA_VECTOR));
-        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
-        estim_b_update(n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DATA_VECTOR), at(ESTIM_B_PIVOT_ROW),
+        fill_data_vector(ar, w.normalized, n, at(ESTIM_B_DATA_VECTOR));
+        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
+        estim_b_update(ar, n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DATA_VECTOR), at(ESTIM_B_PIVOT_ROW),
                        at(ESTIM_B_SAMPLE_COUNT), at(ESTIM_B_INV_ROW_WEIGHT), at(ESTIM_B_LAMBDA), at(ESTIM_B_DIAG),
                        at(ESTIM_B_FACTOR), at(ESTIM_B_ROT_S), at(ESTIM_B_ROT_C), at(ESTIM_B_WORK_ROW),
                        at(ESTIM_B_ROW_WEIGHT));
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
-            estim_b_extract(n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DIAG), at(ESTIM_B_THETA));
+            estim_b_extract(ar, n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DIAG), at(ESTIM_B_THETA));
         }
-        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
         // infinity or a NaN of double arithmetic, pushed into e_line like any residual.
         const double prior = at(ESTIM_B_PIVOT_ROW)[n - 1];
@@ -112,15 +118,11 @@ const PluginLayout estim_b_layout{ARGUMENTS,
                                   "the data vector needs at least one regressor entry besides the output sample",
                                   nullptr};
 
+const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
+
 void estim_b_step(double* const* data) noexcept
 {
-    estim_b_step_with_memo(data, nullptr);
-}
-
-void estim_b_step_with_memo(double* const* data, ConversionMemo* memo) noexcept
-{
-    EstimB estimator{data, memo};
-    run_step(common_arrays(data, estim_b_layout), estimator);
+    estim_b_steps.lns(data, nullptr);
 }
 
 bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -131,5 +133,5 @@ bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_b_plugin{"estim_b", ESTIM_B_ARRAY_COUNT, ARG_NAMES.data(), estim_b_check, estim_b_step,
                                 &estim_b_layout};
 
-const BatchSpec estim_b_batch{&estim_b_plugin, estim_b_step_with_memo, "estim_b_run", ESTIM_B_THETA,
+const BatchSpec estim_b_batch{&estim_b_plugin, &estim_b_steps, "estim_b_run", ESTIM_B_THETA,
                               ESTIM_B_NOISE_VARIANCE, ESTIM_B_SAMPLE_COUNT, ESTIM_B_LAMBDA};

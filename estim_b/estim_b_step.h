@@ -41,8 +41,8 @@ enum EstimBField : int {
 // data: the 31 arrays in argument order, worked on in place.
 void estim_b_step(double* const* data) noexcept;
 
-// The same step, converting through the memo of a run of steps (null: as estim_b_step).
-void estim_b_step_with_memo(double* const* data, ConversionMemo* memo) noexcept;
+// The same step in each arithmetic of a run (estim_b_steps.lns(data, nullptr) is estim_b_step).
+extern const EstimatorSteps estim_b_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.
 bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);

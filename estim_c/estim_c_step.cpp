@@ -13,7 +13,6 @@
 #include "gateway/regressor.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
-#include "lns/lns_arith.h"
 
 namespace {
 
@@ -65,7 +64,10 @@ void fill_data_vector(const double* normalized, std::int32_t n, double* data_vec
     data_vector[n - 1] = normalized[0];
 }
 
+template <class A>
 struct EstimC {
+    static constexpr const PluginLayout* layout = &estim_c_layout;
+    const A& ar;
     double* const* data;
     ConversionMemo* memo;       // null for a single step
     double error_sample = 0.0;  // the one residual sample pushed into e_line
@@ -76,20 +78,23 @@ struct EstimC {
     // energy is then forgotten by lambda, ready for the next step.
     void normalize_data_vector(std::int32_t n) noexcept
     {
+        using V = ValueOf<A>;
         const double* x = at(ESTIM_C_DATA_VECTOR);
         double* energy = at(ESTIM_C_ENERGY);
         double* energy_root = at(ESTIM_C_ENERGY_ROOT);
         double* rho = at(ESTIM_C_RHO);
-        const double lambda = at(ESTIM_C_LAMBDA)[0];
+        const V lambda = ar.load(at(ESTIM_C_LAMBDA)[0]);
         for (std::int32_t j = 1; j <= n; ++j) {
-            energy[j - 1] = lns_add(energy[j - 1], lns_mul(x[j - 1], x[j - 1]));
-            energy_root[j - 1] = lns_sqrt(energy[j - 1]);
-            rho[estim_c_at(n, 1, j)] = lns_div(x[j - 1], energy_root[j - 1]);
-            energy[j - 1] = lns_mul(lambda, energy[j - 1]);
+            const V xj = ar.load(x[j - 1]);
+            const V e = ar.add(ar.load(energy[j - 1]), ar.mul(xj, xj));
+            const V root = ar.sqrt(e);
+            energy_root[j - 1] = ar.store(root);
+            rho[estim_c_at(n, 1, j)] = ar.store(ar.div(xj, root));
+            energy[j - 1] = ar.store(ar.mul(lambda, e));
         }
     }
 
-    // The update on words; returns the residual sample pushed into e_line.
+    // The update in the arithmetic's values; returns the residual sample pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
@@ -97,16 +102,16 @@ struct EstimC {
         // With lambda as passed in: on the first step that is the caller's value, not its word.
         sample_count[0] = (sample_count[0] + 1.0) * at(ESTIM_C_LAMBDA)[0];
         fill_data_vector(w.normalized, n, at(ESTIM_C_DATA_VECTOR));
-        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_words(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
         normalize_data_vector(n);
-        estim_c_update(n, at(ESTIM_C_RHO), at(ESTIM_C_RHO_COMP), at(ESTIM_C_GAMMA_ROOT));
+        estim_c_update(ar, n, at(ESTIM_C_RHO), at(ESTIM_C_RHO_COMP), at(ESTIM_C_GAMMA_ROOT));
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
-            estim_c_extract(n, at(ESTIM_C_RHO), at(ESTIM_C_THETA), at(ESTIM_C_RHO_COMP), at(ESTIM_C_ENERGY_ROOT),
+            estim_c_extract(ar, n, at(ESTIM_C_RHO), at(ESTIM_C_THETA), at(ESTIM_C_RHO_COMP), at(ESTIM_C_ENERGY_ROOT),
                             at(ESTIM_C_RESIDUAL_ROOT));
         }
-        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(memo, a, count); });
+        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
 
         const double output_residual = at(ESTIM_C_RHO)[estim_c_at(n, n, n)];
         const double gamma_root = at(ESTIM_C_GAMMA_ROOT)[n - 1];
@@ -152,15 +157,11 @@ const PluginLayout estim_c_layout{ARGUMENTS,
                                   "estim_c needs at least the output sample",
                                   check_fields};
 
+const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
+
 void estim_c_step(double* const* data) noexcept
 {
-    estim_c_step_with_memo(data, nullptr);
-}
-
-void estim_c_step_with_memo(double* const* data, ConversionMemo* memo) noexcept
-{
-    EstimC estimator{data, memo};
-    run_step(common_arrays(data, estim_c_layout), estimator);
+    estim_c_steps.lns(data, nullptr);
 }
 
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -171,5 +172,5 @@ bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_c_plugin{"estim_c", ESTIM_C_ARRAY_COUNT, ARG_NAMES.data(), estim_c_check, estim_c_step,
                                 &estim_c_layout};
 
-const BatchSpec estim_c_batch{&estim_c_plugin, estim_c_step_with_memo, "estim_c_run", ESTIM_C_THETA,
+const BatchSpec estim_c_batch{&estim_c_plugin, &estim_c_steps, "estim_c_run", ESTIM_C_THETA,
                               ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT, ESTIM_C_LAMBDA};

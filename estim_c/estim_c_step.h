@@ -38,8 +38,8 @@ enum EstimCField : int {
 // data: the 26 arrays in argument order, worked on in place.
 void estim_c_step(double* const* data) noexcept;
 
-// The same step, converting through the memo of a run of steps (null: as estim_c_step).
-void estim_c_step_with_memo(double* const* data, ConversionMemo* memo) noexcept;
+// The same step in each arithmetic of a run (estim_c_steps.lns(data, nullptr) is estim_c_step).
+extern const EstimatorSteps estim_c_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
@@ -172,8 +174,12 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
     room.count = 0;
 }
 
-void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-               ConversionMemo* memo) noexcept
+namespace {
+
+// The record loop around one step: the samples in before it, the histories out after it.
+template <class Step>
+void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
+                Step step) noexcept
 {
     const StateFields f = batch_state_fields(entry, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
@@ -190,16 +196,108 @@ void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& 
         for (int k = 0; k < 3; ++k) {
             put_sample(arg(data, ARG_U_NEW + k), signals[k], s.samples, signal_channels(f, k), t);
         }
-        if (memo != nullptr) {
-            conversion_memo_next_step(*memo);
-            entry.step_with_memo(data, memo);
-        } else {
-            entry.plugin->step(data);
-        }
+        step();
         for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
             if (histories[h] != nullptr) {
                 record_row(histories[h], s.samples, t, sources[h], batch_history_width(h, n));
             }
         }
     }
+}
+
+}  // namespace
+
+void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
+               ConversionMemo* memo, RunArithmetic arithmetic, const IdealLnsArithmetic* ideal) noexcept
+{
+    const EstimatorSteps& steps = *entry.steps;
+    if (arithmetic == RunArithmetic::in_double) {
+        run_record(entry, data, s, histories, [&] { steps.in_double(data); });
+    } else if (arithmetic == RunArithmetic::ideal_lns && ideal != nullptr) {
+        run_record(entry, data, s, histories, [&] { steps.in_ideal_lns(*ideal, data); });
+    } else if (memo != nullptr) {
+        run_record(entry, data, s, histories, [&] {
+            conversion_memo_next_step(*memo);
+            steps.lns(data, memo);
+        });
+    } else {
+        run_record(entry, data, s, histories, [&] { steps.lns(data, nullptr); });
+    }
+}
+
+namespace {
+
+// "'a', 'b' or 'c'": the names a message offers.
+void list_names(const char* const* names, int count, char* out, std::size_t size) noexcept
+{
+    std::size_t used = 0;
+    out[0] = '\0';
+    for (int i = 0; i < count && used < size; ++i) {
+        const char* joint = i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        const int wrote = std::snprintf(out + used, size - used, "%s'%s'", joint, names[i]);
+        used += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+    }
+}
+
+// The index of text among names, or -1 (also for a null text).
+int find_name(const char* text, const char* const* names, int count) noexcept
+{
+    for (int i = 0; i < count && text != nullptr; ++i) {
+        if (std::strcmp(text, names[i]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
+                        CheckMessage& message)
+{
+    constexpr int ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
+    char expected[128];
+    bool fraction_bits_given = false;
+    for (int k = 0; k < count; k += 2) {
+        const int option = find_name(options[k].text, BATCH_OPTION_NAMES, BATCH_OPTION_COUNT);
+        if (option < 0) {
+            list_names(BATCH_OPTION_NAMES, BATCH_OPTION_COUNT, expected, sizeof expected);
+            std::snprintf(message.text, sizeof message.text, "argument %d is not an option name; expected %s",
+                          first_arg + k, expected);
+            return false;
+        }
+        if (k + 1 >= count) {
+            std::snprintf(message.text, sizeof message.text, "argument %d (%s) has no value after it", first_arg + k,
+                          BATCH_OPTION_NAMES[option]);
+            return false;
+        }
+        const OptionArgument& value = options[k + 1];
+        if (option == BATCH_OPTION_ARITHMETIC) {
+            const int found = find_name(value.text, RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT);
+            if (found < 0) {
+                list_names(RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT, expected, sizeof expected);
+                std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
+                              first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
+                return false;
+            }
+            settings.arithmetic = static_cast<RunArithmetic>(found);
+            continue;
+        }
+        const double f = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
+        if (!(f >= IDEAL_LNS_MIN_FRACTION_BITS && f <= IDEAL_LNS_MAX_FRACTION_BITS && f == std::floor(f))) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (the value of %s) must be one whole number from %d to %d", first_arg + k + 1,
+                          BATCH_OPTION_NAMES[option], IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS);
+            return false;
+        }
+        settings.fraction_bits = static_cast<int>(f);
+        fraction_bits_given = true;
+    }
+    if (fraction_bits_given && settings.arithmetic != RunArithmetic::ideal_lns) {
+        std::snprintf(message.text, sizeof message.text, "%s applies to the arithmetic '%s' only; the run is in '%s'",
+                      BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IdealLnsArithmetic::name,
+                      RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
+        return false;
+    }
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "gateway/plugin.h"
 #include "gateway/state.h"
+#include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
 // The histories, in output order. Each is T x width, column-major (sample t of column j at
@@ -31,7 +32,7 @@ std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 // where its layout says.
 struct BatchSpec {
     const PluginSpec* plugin;  // an estimator: plugin->layout is set
-    void (*step_with_memo)(double* const* data, ConversionMemo* memo);  // plugin->step, converting through a memo
+    const EstimatorSteps* steps;  // its step in each arithmetic
     const char* name;  // of the batch entry, "estim_a_run"
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
 };
@@ -75,15 +76,44 @@ bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::
 // The StateVector of a set that passed the plug-in's check.
 StateFields batch_state_fields(const BatchSpec& entry, const double* const* data) noexcept;
 
+// The arithmetic of a run: the plug-in's own (lns), IEEE double, or an ideal LNS of
+// fraction_bits bits. The names are those the batch entries take.
+enum class RunArithmetic : int { lns, in_double, ideal_lns };
+inline constexpr const char* RUN_ARITHMETIC_NAMES[] = {LnsArithmetic::name, DoubleArithmetic::name,
+                                                       IdealLnsArithmetic::name};
+struct RunSettings {
+    RunArithmetic arithmetic = RunArithmetic::lns;
+    int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS;
+};
+
+// The options of a batch call after u, y, w: name-value pairs, each a text or a number.
+struct OptionArgument {
+    const char* text;     // the text of a char argument, null for any other
+    const double* value;  // the elements of a real double argument, null for any other
+    std::int64_t count;   // its elements
+};
+enum BatchOption : int { BATCH_OPTION_ARITHMETIC, BATCH_OPTION_FRACTION_BITS, BATCH_OPTION_COUNT };
+inline constexpr const char* BATCH_OPTION_NAMES[BATCH_OPTION_COUNT] = {"arithmetic", "fraction_bits"};
+inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
+
+// Reads the options (first_arg: the 1-based position of the first, for messages); a name
+// may come more than once, the last one holds. fraction_bits is a whole number in
+// IDEAL_LNS_MIN_FRACTION_BITS .. IDEAL_LNS_MAX_FRACTION_BITS and needs 'ideal_lns'.
+bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
+                        CheckMessage& message);
+
 // Runs s.samples steps in place on the K arrays of data, which passed the plug-in's check (a
 // step leaves a valid StateVector valid, so one check covers the record). Before step t the
 // first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
-// them; after it, row t of every history whose pointer is not null is written. The steps
+// them; after it, row t of every history whose pointer is not null is written. In lns the steps
 // convert through memo when it is not null (started by the caller with conversion_memo_start),
-// else as single steps; the bits are the same. Allocates nothing but what a reserving memo
-// takes as the first step converts.
+// else as single steps; the bits are the same. In another arithmetic (ideal: that arithmetic,
+// for ideal_lns) every step converts as the plug-in's does, with that arithmetic's conversions,
+// so the arrays hold its values as doubles between the steps and at the end. Allocates nothing
+// but what a reserving memo takes as the first step converts.
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-               ConversionMemo* memo) noexcept;
+               ConversionMemo* memo, RunArithmetic arithmetic = RunArithmetic::lns,
+               const IdealLnsArithmetic* ideal = nullptr) noexcept;
 
 // Room for a memo that holds every element of the arrays once: 2 * capacity doubles.
 std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -103,19 +105,46 @@ mxArray* copy_of(const mxArray* a)
     return out;
 }
 
-// Every check of a batch call, in the order of its arguments; fills the record's length.
-// Nothing is created before all have passed.
+// The options of a batch call after u, y, w, read into settings. Option texts are copied by the
+// host and freed before returning.
+bool read_batch_options(int first, int nrhs, const mxArray* prhs[], RunSettings& settings, CheckMessage& message)
+{
+    const int count = nrhs - first;
+    if (count > BATCH_MAX_OPTION_ARGS) {
+        std::snprintf(message.text, sizeof message.text, "expected at most %d option arguments after w, got %d",
+                      BATCH_MAX_OPTION_ARGS, count);
+        return false;
+    }
+    OptionArgument options[BATCH_MAX_OPTION_ARGS] = {};
+    char* texts[BATCH_MAX_OPTION_ARGS] = {};
+    for (int k = 0; k < count; ++k) {
+        const mxArray* x = prhs[first + k];
+        texts[k] = mxIsChar(x) ? mxArrayToString(x) : nullptr;
+        const bool real_double = mxIsDouble(x) && !mxIsSparse(x) && !mxIsComplex(x);
+        options[k] = {texts[k], real_double ? mxGetPr(x) : nullptr, element_count(x)};
+    }
+    const bool accepted = batch_read_options(options, count, first + 1, settings, message);
+    for (int k = 0; k < count; ++k) {
+        if (texts[k] != nullptr) {
+            mxFree(texts[k]);
+        }
+    }
+    return accepted;
+}
+
+// Every check of a batch call, in the order of its arguments; fills the record's length and the
+// run's settings. Nothing is created before all have passed.
 bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec& entry, std::int64_t& samples,
-                      CheckMessage& message)
+                      RunSettings& settings, CheckMessage& message)
 {
     const int arrays = entry.plugin->array_count;
     const int inputs = arrays + 1 + BATCH_SIGNAL_COUNT;
     if (!check_array_count(*entry.plugin, message)) {
         return false;
     }
-    if (nrhs != inputs) {
+    if (nrhs < inputs) {
         std::snprintf(message.text, sizeof message.text,
-                      "expected %d input arguments (%s, the %d arrays of %s, u, y, w), got %d", inputs,
+                      "expected %d input arguments (%s, the %d arrays of %s, u, y, w) and options, got %d", inputs,
                       BATCH_SAMPLES_NAME, arrays, entry.plugin->name, nrhs);
         return false;
     }
@@ -127,7 +156,7 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     }
     CallArrays a;
     const CallNames names{*entry.plugin, BATCH_SAMPLES_ARG, BATCH_SIGNAL_NAMES, BATCH_SIGNAL_COUNT};
-    if (!check_classes(names, nrhs, prhs, message) ||
+    if (!check_classes(names, inputs, prhs, message) ||
         !batch_check_samples(mxGetPr(prhs[0]), element_count(prhs[0]), samples, message) ||
         !gather_and_check(names, prhs, a, message)) {
         return false;
@@ -139,7 +168,8 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     }
     const StateFields f = batch_state_fields(entry, a.data);
     return batch_check_new_samples(entry, f, samples, a.counts, message) &&
-           batch_check_signals(entry, f, samples, shapes, message);
+           batch_check_signals(entry, f, samples, shapes, message) &&
+           read_batch_options(inputs, nrhs, prhs, settings, message);
 }
 
 // Raises the error of a refused call under the identifier "<entry>:argument"; the host copies
@@ -190,7 +220,8 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
 {
     CheckMessage message{};
     std::int64_t samples = 0;
-    if (!check_batch_call(nlhs, nrhs, prhs, entry, samples, message)) {
+    RunSettings settings;
+    if (!check_batch_call(nlhs, nrhs, prhs, entry, samples, settings, message)) {
         refuse(entry.name, message);
         return;
     }
@@ -209,6 +240,27 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),
                                mxGetPr(prhs[arrays + 3])};
+    if (settings.arithmetic == RunArithmetic::ideal_lns) {
+        // Made after the last host call that may leave this function, so nothing it holds leaks.
+        std::optional<IdealLnsArithmetic> ideal;
+        try {
+            ideal.emplace(settings.fraction_bits);
+        } catch (const std::exception&) {
+            ideal.reset();
+        }
+        if (!ideal) {
+            std::snprintf(message.text, sizeof message.text, "no memory for the tables of '%s' at %d fraction bits",
+                          IdealLnsArithmetic::name, settings.fraction_bits);
+            refuse(entry.name, message);
+            return;
+        }
+        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic, &*ideal);
+        return;
+    }
+    if (settings.arithmetic != RunArithmetic::lns) {
+        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic);
+        return;
+    }
     // The memo takes room for the arrays the steps convert, as the first step converts them. No
     // host call comes between the reservations and their release.
     BatchMemoRoom room;

@@ -6,6 +6,11 @@
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
+#include "gateway/step_conversions.h"
+#include "lns/counting_arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
 
 // Data pointers of the arguments that every plug-in has at the same positions.
 struct CommonArrays {
@@ -46,3 +51,31 @@ void run_step(const CommonArrays& a, Estimator& estimator)
     estimator.after_push(f);
     pack_state(f, a.state_vector, a.state_count);
 }
+
+// One step of an estimator in each arithmetic a run may take. lns is the plug-in's own step
+// (memo may be null); the others convert every element on every step, with no memo.
+struct EstimatorSteps {
+    void (*lns)(double* const* data, ConversionMemo* memo);
+    void (*in_double)(double* const* data);
+    void (*in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data);
+    void (*counted)(double* const* data, OpCounts& counts);  // lns, every operation counted
+};
+
+// The steps of Estimator<A>, which is made as {ar, data, memo} and names its layout.
+template <template <class> class Estimator>
+struct StepsOf {
+    template <class A>
+    static void run(const A& ar, double* const* data, ConversionMemo* memo) noexcept
+    {
+        Estimator<A> estimator{ar, data, memo};
+        run_step(common_arrays(data, *Estimator<A>::layout), estimator);
+    }
+    static constexpr EstimatorSteps steps{
+        [](double* const* data, ConversionMemo* memo) noexcept { run(LnsArithmetic{}, data, memo); },
+        [](double* const* data) noexcept { run(DoubleArithmetic{}, data, nullptr); },
+        [](const IdealLnsArithmetic& ar, double* const* data) noexcept { run(ar, data, nullptr); },
+        [](double* const* data, OpCounts& counts) noexcept {
+            run(CountingArithmetic<LnsArithmetic>(LnsArithmetic{}, counts), data, nullptr);
+        },
+    };
+};

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "lns/lns_arithmetic.h"
+
 // The memo keeps, for every element it follows, the word that the last conversion back to
 // doubles started from and the double it made. A double that is still the kept one, bit for
 // bit, becomes the kept word again, or LNS_ZERO when the kept word is LNS_INVALID (whose double
@@ -54,3 +56,29 @@ void conversion_memo_next_step(ConversionMemo& memo) noexcept;
 // lns_from_double and lns_to_double (statuses dropped).
 void step_to_words(ConversionMemo* memo, double* a, std::int64_t count) noexcept;
 void step_to_doubles(ConversionMemo* memo, double* a, std::int64_t count) noexcept;
+
+// The same conversions in any arithmetic A of the cores: the caller's doubles to A's carried
+// values before the estimator, and back after it, element by element. The 19-bit LNS takes the
+// forms above, with the memo; another arithmetic converts every element on every step.
+template <class A>
+void step_to_values(const A& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        a[i] = ar.store(ar.from_double(a[i]));
+    }
+}
+template <class A>
+void step_to_doubles(const A& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        a[i] = ar.to_double(ar.load(a[i]));
+    }
+}
+inline void step_to_values(const LnsArithmetic&, ConversionMemo* memo, double* a, std::int64_t count) noexcept
+{
+    step_to_words(memo, a, count);
+}
+inline void step_to_doubles(const LnsArithmetic&, ConversionMemo* memo, double* a, std::int64_t count) noexcept
+{
+    step_to_doubles(memo, a, count);
+}

@@ -30,6 +30,19 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   where the batch entry exists; true or 'auto' (the default) takes the batch entry
 %   when it is on the path.
 %
+%   [HIST, C] = ESTIM_RUN(..., 'arithmetic', A) runs the same estimator, operation for
+%   operation, in another arithmetic: A = 'lns' (the default) is the plug-ins' 19-bit LNS;
+%   'double' is IEEE double precision, what the estimator would do with exact arithmetic
+%   (to 53 bits) on the same quantized regressor; 'ideal_lns' is an LNS of F fraction bits of
+%   log (..., 'fraction_bits', F, F = 4 .. 20, default 10) whose sums and differences are
+%   correctly rounded instead of interpolated. Another arithmetic runs in the batch entry
+%   only. C keeps the plug-in's format: every step converts the doubles of C into the
+%   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
+%   takes the numbers in C as they are and leaves them unrounded, and one in 'ideal_lns'
+%   rounds them to its words on its first step and leaves the numbers of its words; a later
+%   run in 'lns' rounds either to the 19-bit words on its first step. The histories are
+%   doubles in signal units whatever the arithmetic.
+%
 %   [HIST, C] = ESTIM_RUN(..., 'progress', P), for the calls per sample: P true prints
 %   the progress every tenth of the record with the time elapsed and the time left,
 %   false never; 'auto' (the default) prints it for records of more than 20000 samples
@@ -76,6 +89,7 @@ w = signal_matrix('w', w, nw, T);
 warn_non_finite({'u', 'y', 'w'}, {u, y, w});
 progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
 batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
+arithmetic = arithmetic_options(name, varargin, batch);
 
 work_arg = at('RegressorWork');
 
@@ -99,7 +113,7 @@ hist.sample_count = zeros(T, 1);
 hist.regressor = zeros(T, N);
 
 if batch
-    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K);
+    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K, arithmetic);
 else
     [c, hist] = run_per_sample(name, c, u, y, w, hist, passed_entries(scales), progress, at);
 end
@@ -115,11 +129,11 @@ function passed = passed_entries(scales)
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K)
+function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K, arithmetic)
 % The whole record in one call of NAME_run, which returns the histories of the loop below.
 T = size(y, 1);
 out = cell(1, K + 8);
-[out{:}] = feval([name '_run'], T, c{:}, u, y, w);
+[out{:}] = feval([name '_run'], T, c{:}, u, y, w, arithmetic{:});
 c = out(1:K);
 hist.theta = out{K + 1};
 hist.prior_error = out{K + 2};
@@ -190,7 +204,38 @@ tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
 end
 
 function names = option_names()
-names = {'progress', 'batch'};
+names = {'progress', 'batch', 'arithmetic', 'fraction_bits'};
+end
+
+function pairs = arithmetic_options(name, option_pairs, batch)
+% The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS. Only
+% the batch entry runs another arithmetic: the plug-ins are the 19-bit LNS alone.
+known = {'lns', 'double', 'ideal_lns'};
+[is_text, a] = estim_text(option(option_pairs, 'arithmetic', 'lns'));
+if ~is_text || ~any(strcmp(a, known))
+    error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));
+end
+f = option(option_pairs, 'fraction_bits', []);
+if ~isempty(f)
+    if ~strcmp(a, 'ideal_lns')
+        error('estim:run:option', 'estim_run: ''fraction_bits'' applies to the arithmetic ''ideal_lns'' only');
+    end
+    if ~(isnumeric(f) && isscalar(f) && isreal(f) && f == fix(f) && f >= 4 && f <= 20)
+        error('estim:run:option', 'estim_run: ''fraction_bits'' must be a whole number from 4 to 20');
+    end
+end
+pairs = {};
+if strcmp(a, 'lns')
+    return
+end
+if ~batch
+    error('estim:run:arithmetic', ['estim_run: the arithmetic ''%s'' runs in the batch entry %s_run only, ' ...
+           'which is not on the path or was declined with ''batch'', false (see estim_build)'], a, name);
+end
+pairs = {'arithmetic', a};
+if ~isempty(f)
+    pairs = [pairs, {'fraction_bits', double(f)}];
+end
 end
 
 function tf = is_option_name(x)

@@ -1,6 +1,7 @@
 % ESTIM_A_RUN  A whole record of U-D factorized recursive least squares in one call.
 %
 %   [c{:}] = estim_a_run(T, c{:}, u, y, w)
+%   [c{:}] = estim_a_run(T, c{:}, u, y, w, 'arithmetic', A)
 %   [out{1:25+8}] = estim_a_run(T, c{:}, u, y, w)
 %
 %   Runs T steps of ESTIM_A on the 1x25 array set c (see ESTIM_SETUP) and returns the
@@ -24,6 +25,12 @@
 %     25+7  codes            T x N      block codes of RegressorWork (units of 2^-14)
 %     25+8  raw              T x N      block raw of RegressorWork, the regressor as assembled
 %   ESTIM_RUN calls this entry when it is on the path and turns the histories into its record.
+%
+%   [...] = estim_a_run(T, c{:}, u, y, w, 'arithmetic', A, 'fraction_bits', F) runs the
+%   same steps in another arithmetic: A = 'lns' (the default, the plug-in's), 'double' or
+%   'ideal_lns' with F fraction bits of log (4 to 20, default 10; for 'ideal_lns' only).
+%   Every step converts the arrays that the plug-in carries as the doubles of its words into
+%   that arithmetic's values and back, so c comes back holding the numbers of those values.
 %
 %   The arrays are checked once, as one call of estim_a checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that

@@ -11,6 +11,7 @@
 
 #include "batch_reference.h"
 #include "gateway/mex_gateway.h"
+#include "lns/lns_convert.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
 
@@ -36,6 +37,14 @@ struct BatchCall {
     }
 
     MexArrayPtr& signal(int s) { return in[static_cast<std::size_t>(K + 1 + s)]; }
+
+    // Appends an option's name and value after w.
+    BatchCall& option(const std::string& name, mxArray* value)
+    {
+        in.emplace_back(mex_layer_string(name));
+        in.emplace_back(value);
+        return *this;
+    }
 
     // Runs the entry with nlhs outputs; returns them, or the error text in `error`.
     std::vector<MexArrayPtr> run(int nlhs, std::string& error, int nrhs = -1)
@@ -142,7 +151,7 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Rejection cases[] = {
         {[](BatchCall&, int&, int& nrhs) { nrhs = K + 3; },
-         "expected 29 input arguments (T, the 25 arrays of estim_a, u, y, w), got 28"},
+         "expected 29 input arguments (T, the 25 arrays of estim_a, u, y, w) and options, got 28"},
         {[](BatchCall&, int& nlhs, int&) { nlhs = K - 1; }, "expected 25 to 33 outputs (the 25 arrays, then up to 8 histories), got 24"},
         {[](BatchCall&, int& nlhs, int&) { nlhs = K + 9; }, "expected 25 to 33 outputs"},
         {[](BatchCall& c, int&, int&) { set_samples(c, {2.5}); }, "argument 1 (T) is 2.5; expected a whole number of samples"},
@@ -173,11 +182,39 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          },
          "argument 25 (StateVector) element 4 (u_position) = 3 is not a multiple of u_channels = 1 in 0 .. 2 "
          "(line u_line, argument 11)"},
+        // Options after w: name-value pairs.
+        {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetc", mex_layer_string("double")); nrhs += 2; },
+         "argument 30 is not an option name; expected 'arithmetic' or 'fraction_bits'"},
+        {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_real(1, 1, {1.0})); nrhs += 1; },
+         "argument 30 is not an option name"},
+        {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
+         "argument 30 (arithmetic) has no value after it"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_string("single")); nrhs += 2; },
+         "argument 31 (the value of arithmetic) must be 'lns', 'double' or 'ideal_lns'"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_real(1, 1, {1.0})); nrhs += 2; },
+         "argument 31 (the value of arithmetic) must be"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("arithmetic", mex_layer_string("ideal_lns")).option("fraction_bits", mex_layer_real(1, 1, {21.0}));
+             nrhs += 4;
+         },
+         "argument 33 (the value of fraction_bits) must be one whole number from 4 to 20"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("arithmetic", mex_layer_string("ideal_lns")).option("fraction_bits", mex_layer_real(1, 1, {9.5}));
+             nrhs += 4;
+         },
+         "argument 33 (the value of fraction_bits) must be one whole number"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("fraction_bits", mex_layer_real(1, 2, {8.0, 8.0})).option("arithmetic", mex_layer_string("ideal_lns"));
+             nrhs += 4;
+         },
+         "argument 31 (the value of fraction_bits) must be one whole number"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("fraction_bits", mex_layer_real(1, 1, {12.0})); nrhs += 2; },
+         "fraction_bits applies to the arithmetic 'ideal_lns' only; the run is in 'lns'"},
     };
     for (const Rejection& r : cases) {
         BatchCall call(first_set(), make_record(T, 1, 1, 0, 3));
         int nlhs = K + BATCH_HISTORY_COUNT;
-        int nrhs = K + 4;
+        int nrhs = K + 4;  // options add to it
         r.change(call, nlhs, nrhs);
         const std::int64_t live = mex_layer_live_arrays();
         std::string error;
@@ -185,6 +222,70 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
         EXPECT_EQ(error.rfind(r.message, 0), 0U) << "expected: " << r.message << "\n     got: " << error;
         EXPECT_EQ(mex_layer_live_arrays(), live) << r.message << ": a rejected call created outputs";
     }
+}
+
+// The same record in each arithmetic, through the entry's options. Every arithmetic runs the
+// same estimator, so the parameters agree to the precision of the coarser one; double and wider
+// ideal LNS words come closer to one another than the 19-bit words do.
+TEST(BatchCalls, TheArithmeticOptionRunsTheSameEstimatorInThatArithmetic)
+{
+    const ArraySet set = first_set();
+    const Record r = make_record(400, 1, 1, 0, 8);
+    const auto last_theta = [&](BatchCall& call, std::vector<double>* array_theta = nullptr) {
+        std::string error;
+        const std::vector<MexArrayPtr> out = call.run(K + 1, error);
+        EXPECT_EQ(error, "");
+        if (out.empty()) {
+            return std::vector<double>{};
+        }
+        if (array_theta != nullptr) {
+            *array_theta = mex_layer_values(out[IX_THETA].get());
+        }
+        const std::vector<double> h = mex_layer_values(out[K + BATCH_THETA].get());
+        std::vector<double> last;
+        for (std::size_t j = 0; j < h.size() / static_cast<std::size_t>(r.samples); ++j) {
+            last.push_back(h[(j + 1) * static_cast<std::size_t>(r.samples) - 1]);
+        }
+        return last;
+    };
+    const auto distance = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double d = 0.0, size = 0.0;
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            d += (a[j] - b[j]) * (a[j] - b[j]);
+            size += b[j] * b[j];
+        }
+        return std::sqrt(d / size);
+    };
+    const auto ideal = [&](double bits) {
+        BatchCall call(set, r);
+        call.option("arithmetic", mex_layer_string("ideal_lns")).option("fraction_bits", mex_layer_real(1, 1, {bits}));
+        return last_theta(call);
+    };
+
+    BatchCall plain(set, r), lns(set, r), in_double(set, r), ideal_10(set, r);
+    lns.option("arithmetic", mex_layer_string("lns"));
+    in_double.option("arithmetic", mex_layer_string("double"));
+    ideal_10.option("arithmetic", mex_layer_string("ideal_lns"));  // 10 fraction bits unless set
+    std::vector<double> double_array_theta;
+    const std::vector<double> theta_lns = last_theta(plain);
+    const std::vector<double> theta_double = last_theta(in_double, &double_array_theta);
+    ASSERT_EQ(theta_lns.size(), theta_double.size());
+    EXPECT_EQ(last_theta(lns), theta_lns) << "'lns' is the plug-in's own arithmetic";
+
+    const double lns_off = distance(theta_lns, theta_double);
+    EXPECT_GT(lns_off, 0.0);
+    EXPECT_LT(lns_off, 0.05);
+    EXPECT_LT(distance(last_theta(ideal_10), theta_double), 0.05);
+    const double off_8 = distance(ideal(8), theta_double), off_16 = distance(ideal(16), theta_double);
+    EXPECT_LT(off_16, off_8);
+    EXPECT_LT(off_16, lns_off / 4) << "16 fraction bits resolve what 10 cannot";
+
+    // The array set of a double run holds that arithmetic's values: numbers off the word grid.
+    int off_grid = 0;
+    for (const double x : double_array_theta) {
+        off_grid += lns_word_to_double(lns_word_from_double(x).word) != x;
+    }
+    EXPECT_GT(off_grid, 0);
 }
 
 }  // namespace

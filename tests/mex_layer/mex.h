@@ -24,7 +24,13 @@ double* mxGetPr(const mxArray* a);
 
 bool mxIsDouble(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
+bool mxIsChar(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
 void mxDestroyArray(mxArray* a);
+
+// A char array as a new C string that the caller gives to mxFree; null for any other array.
+char* mxArrayToString(const mxArray* a);
+void mxFree(void* p);
 
 // Leave the call by throwing MexError (mex_layer.h) with a copy of the text; the second form
 // formats it printf-style and keeps the identifier.

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -16,6 +19,8 @@
 struct mxArray {
     std::size_t rows = 0, cols = 0;
     bool is_double = true;
+    bool is_char = false;
+    std::string text;  // a char array's characters, one row
     bool is_sparse = false;
     bool is_complex = false;
     std::vector<double> real, imag;
@@ -75,6 +80,22 @@ double* mxGetPr(const mxArray* a)
 
 bool mxIsDouble(const mxArray* a) { return a->is_double; }
 bool mxIsSparse(const mxArray* a) { return a->is_sparse; }
+bool mxIsChar(const mxArray* a) { return a->is_char; }
+bool mxIsComplex(const mxArray* a) { return a->is_complex; }
+
+char* mxArrayToString(const mxArray* a)
+{
+    if (!a->is_char) {
+        return nullptr;
+    }
+    auto* copy = static_cast<char*>(std::malloc(a->text.size() + 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, a->text.c_str(), a->text.size() + 1);
+    }
+    return copy;
+}
+
+void mxFree(void* p) { std::free(p); }
 
 void mxDestroyArray(mxArray* a)
 {
@@ -124,6 +145,15 @@ mxArray* mex_layer_non_double(mwSize m, mwSize n)
 {
     mxArray* a = make_array(m, n);
     a->is_double = false;
+    return a;
+}
+
+mxArray* mex_layer_string(const std::string& text)
+{
+    mxArray* a = make_array(text.empty() ? 0 : 1, static_cast<mwSize>(text.size()));
+    a->is_double = false;
+    a->is_char = true;
+    a->text = text;
     return a;
 }
 

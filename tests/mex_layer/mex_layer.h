@@ -23,8 +23,10 @@ struct MexError : std::runtime_error {
 mxArray* mex_layer_real(mwSize m, mwSize n, const std::vector<double>& values);
 // A complex double array with real part `re` and imaginary part `im`.
 mxArray* mex_layer_complex(mwSize m, mwSize n, const std::vector<double>& re, const std::vector<double>& im);
-// An array of another class (it stands for single, int32, char ...): not double.
+// An array of another class (it stands for single, int32 ...): not double.
 mxArray* mex_layer_non_double(mwSize m, mwSize n);
+// A char row array holding text.
+mxArray* mex_layer_string(const std::string& text);
 // A sparse double array of m x n (no stored entries).
 mxArray* mex_layer_sparse(mwSize m, mwSize n);
 
