@@ -117,5 +117,5 @@ print("On the words themselves (the *_with_status forms, no conversion between d
 if mismatches:
     print("Operation counts that differ from the derived formulas:", *mismatches, sep="\n  ")
 else:
-    print("Operation counts: the counting build agrees with the formulas derived from the loops.")
+    print("Operation counts: the counting arithmetic agrees with the formulas derived from the loops.")
 PY

@@ -1,6 +1,6 @@
-// The LNS operations of one step of each plug-in at n = 4, 8, 16, 32, counted by the counting
-// build (lns_counting.h ahead of the estimators' sources), beside the counts the estimators'
-// developers derived from the loops. Prints CSV: plugin,n,kind,counted,derived.
+// The LNS operations of one step of each plug-in at n = 4, 8, 16, 32, counted by running the
+// step in the counting arithmetic, beside the counts the estimators' developers derived from
+// the loops. Prints CSV: plugin,n,kind,counted,derived.
 #include <cstdio>
 
 #include "bench/steps/step_sets.h"
@@ -11,10 +11,10 @@ namespace {
 // sections or factor entries and B = (n-1)(n-2)/2 back-substitution terms), for the sets of
 // step_sets.h: estim_a in the computed mode taking the full update, estim_b and estim_c
 // extracting on every step.
-LnsOpCounts derived_counts(const char* plugin, long long n)
+OpCounts derived_counts(const char* plugin, long long n)
 {
     const long long m = n * (n - 1) / 2, b = (n - 1) * (n - 2) / 2;
-    LnsOpCounts c{};
+    OpCounts c{};
     if (plugin[6] == 'a') {
         c.mul = 2 * m + b + 5 * n + 1;
         c.div = 2 * n + 6;
@@ -53,11 +53,10 @@ int main()
                 s.put_sample(t);
                 p.step(s.data.data());
             }
-            lns_op_counts = LnsOpCounts{};
+            OpCounts got;
             s.put_sample(20);
-            p.step(s.data.data());
-            const LnsOpCounts got = lns_op_counts;
-            const LnsOpCounts want = derived_counts(p.name, n);
+            p.steps.counted(s.data.data(), got);
+            const OpCounts want = derived_counts(p.name, n);
             const struct {
                 const char* kind;
                 long long counted, derived;
