@@ -97,22 +97,21 @@ bool check_line_channels(const CallCheckContext& c, int state_arg, const LineFie
     return true;  // zero channels on a line in use: the shape check names the length it cannot divide
 }
 
-// The first input block read starts at (u_delay + 1) * u_channels + u_position, wrapped once at
-// the end of the line; a start before the line (a negative dead time beyond the write position)
-// would read in front of u_line.
+// The first input block read starts (u_delay + 1) * u_channels elements after the write
+// position that the push of this step leaves. That position visits every block of the line in
+// turn, down to the first, so a dead time below -1 would read in front of u_line at some step
+// of any record, even where it does not at this one: it is refused whatever the position.
 bool check_input_start(const CallCheckContext& c, int state_arg, const StateFields& f)
 {
-    if (f.u_lags <= 0 || f.u_length <= 0) {
+    if (f.u_lags <= 0 || f.u_length <= 0 || f.u_delay >= -1) {
         return true;
     }
-    const std::int64_t start = (static_cast<std::int64_t>(f.u_delay) + 1) * f.u_channels + f.u_position;
-    if (start >= 0) {
-        return true;
-    }
+    const std::int64_t before = -(static_cast<std::int64_t>(f.u_delay) + 1) * f.u_channels;
     return check_fail(c, state_arg,
-                      "element %d (u_delay) = %ld puts the first input block at (u_delay + 1) * u_channels + "
-                      "u_position = %lld, before the start of u_line (argument %d)",
-                      STATE_U_DELAY, static_cast<long>(f.u_delay), static_cast<long long>(start),
+                      "element %d (u_delay) = %ld puts the first input block %lld elements before the write "
+                      "position, which reaches the start of u_line (argument %d) once in every u_length / "
+                      "u_channels steps; the dead time must be at least -1",
+                      STATE_U_DELAY, static_cast<long>(f.u_delay), static_cast<long long>(before),
                       ARG_U_LINE + c.message->argument_offset);
 }
 

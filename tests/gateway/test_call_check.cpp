@@ -72,9 +72,16 @@ TEST(CallCheck, RejectsWhatWouldLeaveTheArraysOrOverflow)
          "argument 15 (StateVector) element 1 (y_channels) = 0 is less than 1"},
         {{[](StateFields& f) { f.u_channels = -2; }},
          "argument 15 (StateVector) element 0 (u_channels) = -2 is negative"},
-        {{[](StateFields& f) { f.u_delay = -4; }},
-         "argument 15 (StateVector) element 15 (u_delay) = -4 puts the first input block at (u_delay + 1) * "
-         "u_channels + u_position = -2, before the start of u_line (argument 10)"},
+        // The write position visits every block, so the start reaches the front of the line at
+        // some step even where it does not at this one.
+        {{[](StateFields& f) { f.u_delay = -2; }},
+         "argument 15 (StateVector) element 15 (u_delay) = -2 puts the first input block 2 elements before the "
+         "write position, which reaches the start of u_line (argument 10) once in every u_length / u_channels "
+         "steps; the dead time must be at least -1"},
+        {{[](StateFields& f) { f.u_delay = INT32_MIN; }},
+         "argument 15 (StateVector) element 15 (u_delay) = -2147483648 puts the first input block 4294967294 "
+         "elements before the write position, which reaches the start of u_line (argument 10) once in every "
+         "u_length / u_channels steps; the dead time must be at least -1"},
         {{[](StateFields& f) { f.w_channels = -1; f.w_length = 0; f.w_lags = 1; }},
          "argument 15 (StateVector) element 2 (w_channels) = -1 is negative"},
         {{[](StateFields& f) { f.w_channels = -1; f.w_lags = 0; }},
