@@ -80,10 +80,9 @@ std::int64_t regressor_extent(const StateFields& f) noexcept
     return max64(max64(entries, ny), max64(u_end, y_end));
 }
 
-void build_regressor(const RegressorWork& w, std::int32_t n, const double* u_line, const double* y_line,
+void build_regressor(const RegressorWork& w, const double* u_line, const double* y_line,
                      const double* w_line, const double* e_line, const StateFields& f) noexcept
 {
-    static_cast<void>(n);  // the fields alone decide which entries are written
     const std::int32_t nu = f.u_channels;
     const std::int32_t ny = f.y_channels;
     const std::int32_t nw = f.w_channels;

@@ -36,5 +36,5 @@ std::int64_t regressor_extent(const StateFields& f) noexcept;
 
 // Fills w.raw from the lines: grouped layout when f.interleave is zero, else interleaved.
 // Entries not assembled keep what they held.
-void build_regressor(const RegressorWork& w, std::int32_t n, const double* u_line, const double* y_line,
+void build_regressor(const RegressorWork& w, const double* u_line, const double* y_line,
                      const double* w_line, const double* e_line, const StateFields& f) noexcept;

@@ -31,7 +31,7 @@ void step_begin(const CommonArrays& a, StateFields& f, RegressorWork& w) noexcep
     delay_push(a.y_line, f.y_length, a.y_new, a.y_prev, f.y_channels, f.y_position, f.y_difference);
     const std::int32_t n = f.regressor_length;
     w = regressor_work(a.regressor_work, n);
-    build_regressor(w, n, a.u_line, a.y_line, a.w_line, a.e_line, f);
+    build_regressor(w, a.u_line, a.y_line, a.w_line, a.e_line, f);
     quantize_signal(w.raw, n, w.normalized, w.codes, w.widths, w.scales);
 }
 

@@ -3,7 +3,7 @@
 % relative error of the parameters averaged over the last quarter of a 3000-sample record.
 % The double row is the same algorithm on the same quantized regressor, so the LNS row's excess
 % over it is the arithmetic's share. Run from the top of the tree with the MEX files built:
-%   octave-cli --eval "addpath('matlab', 'build/mex'); run('bench/octave/arithmetic_shares.m')"
+%   octave-cli --eval "addpath([pwd '/matlab'], [pwd '/build/mex'], [pwd '/bench/octave']); arithmetic_shares"
 
 seeds = 1:20;
 T = 3000;

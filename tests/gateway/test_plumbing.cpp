@@ -193,7 +193,7 @@ struct SingleChannelLines {
     {
         std::vector<double> work(5 * n, -1.0);
         const RegressorWork rw = regressor_work(work.data(), n);
-        build_regressor(rw, n, u.data(), y.data(), w.data(), e.data(), f);
+        build_regressor(rw, u.data(), y.data(), w.data(), e.data(), f);
         return std::vector<double>(work.begin(), work.begin() + n);
     }
 };
@@ -255,7 +255,7 @@ TEST(BuildRegressor, MultiChannelBlocksAndEntryCount)
     f.w_length = 3;
     f.w_position = 0;  // newest w block at 3 -> wraps to 0
     std::vector<double> work(5 * 10, -1.0);
-    build_regressor(regressor_work(work.data(), 10), 10, u.data(), y.data(), w.data(), nullptr, f);
+    build_regressor(regressor_work(work.data(), 10), u.data(), y.data(), w.data(), nullptr, f);
     const std::vector<double> raw(work.begin(), work.begin() + 10);
     EXPECT_EQ(raw, (std::vector<double>{1, 10, 11, 2, 20, 21, 7, 8, 9, -1}));
     EXPECT_EQ(regressor_entries(f), 1 + 4 + 1 + 3);
