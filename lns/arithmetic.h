@@ -40,6 +40,21 @@ concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A:
     { a.from_double_with_status(d) } -> std::same_as<LnsResult>;
 };
 
+// The operations of an arithmetic with statuses, the statuses dropped: derived from the
+// *_with_status forms of Derived (struct MyLns : StatusDropped<MyLns, Word> { ... }).
+template <class Derived, class V>
+struct StatusDropped {
+    V mul(V a, V b) const noexcept { return self().mul_with_status(a, b).word; }
+    V div(V a, V b) const noexcept { return self().div_with_status(a, b).word; }
+    V add(V a, V b) const noexcept { return self().add_with_status(a, b).word; }
+    V sub(V a, V b) const noexcept { return self().sub_with_status(a, b).word; }
+    V sqrt(V a) const noexcept { return self().sqrt_with_status(a).word; }
+    V from_double(double x) const noexcept { return self().from_double_with_status(x).word; }
+
+private:
+    const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
+};
+
 // The value and array element types of an arithmetic; as parameter types they are not deduced,
 // so a core's arrays must be of the element type its arithmetic names.
 template <class A>

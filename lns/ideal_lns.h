@@ -26,7 +26,7 @@ inline constexpr int IDEAL_LNS_DEFAULT_FRACTION_BITS = 10;
 // the nearest integer rounds the exact value.
 long double ideal_lns_exact_correction(int fraction_bits, int path, std::int64_t delta) noexcept;
 
-class IdealLnsArithmetic {
+class IdealLnsArithmetic : public StatusDropped<IdealLnsArithmetic, std::int32_t> {
 public:
     using Value = std::int32_t;
     using Carried = double;
@@ -53,12 +53,6 @@ public:
     LnsResult sqrt_with_status(Value a) const noexcept;
     LnsResult from_double_with_status(double x) const noexcept;
 
-    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
-    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
-    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
-    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
-    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
-    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
     double to_double(Value a) const noexcept;  // zero and invalid give +0.0
 
     Value load(Carried c) const noexcept;  // truncation toward zero, as for 19-bit words

@@ -7,7 +7,7 @@
 #include "lns/lns_convert.h"
 #include "lns/lns_int.h"
 
-struct LnsArithmetic {
+struct LnsArithmetic : StatusDropped<LnsArithmetic, LnsWord> {
     using Value = LnsWord;
     using Carried = double;
     static constexpr const char* name = "lns";
@@ -19,12 +19,6 @@ struct LnsArithmetic {
     LnsResult sqrt_with_status(Value a) const noexcept { return lns_sqrt_with_status(a); }
     LnsResult from_double_with_status(double x) const noexcept { return lns_word_from_double(x); }
 
-    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
-    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
-    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
-    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
-    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
-    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
     double to_double(Value a) const noexcept { return lns_word_to_double(a); }
 
     Value load(Carried c) const noexcept { return trunc_to_int32(c); }

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "estim_a/estim_a_update.h"
+#include "tests/cores/double_rounding.h"
 #include "tests/estim_a/ud_model.h"
 
 namespace {
 
+// The model tracks each value with its history; the comparison is of the value.
 ::testing::AssertionResult same_to_double_rounding(const char* what, std::size_t k, double core, Tracked model)
 {
-    if (std::fabs(core - model.v) <= 1e-13 * std::fabs(model.v) + 1e-300) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << what << "[" << k << "]: core " << core << ", model " << model.v;
+    return ::same_to_double_rounding(what, k, core, model.v);
 }
 
 TEST(EstimADouble, UpdateInDoublesFollowsTheModelInEveryMode)

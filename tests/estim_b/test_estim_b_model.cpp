@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cores/double_rounding.h"
 #include "estim_b/estim_b_extract.h"
 #include "estim_b/estim_b_update.h"
 #include "estim_b_fixture.h"
@@ -338,20 +339,6 @@ INSTANTIATE_TEST_SUITE_P(Systems, EstimBArx,
                              name.append(std::to_string(c.param.b.size() + c.param.a.size() + 1));
                              return name;
                          });
-
-}  // namespace
-
-namespace {
-
-// Within a few roundings of a double: the core in doubles and the model perform the same
-// operations in the same order, so anything more is a different algorithm.
-::testing::AssertionResult same_to_double_rounding(const char* what, std::size_t k, double core, double model)
-{
-    if (std::fabs(core - model) <= 1e-13 * std::fabs(model) + 1e-300) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << what << "[" << k << "]: core " << core << ", model " << model;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cores/double_rounding.h"
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_update.h"
 #include "tests/estim_c/estim_c_fixture.h"
@@ -291,18 +292,6 @@ TEST(EstimCNumbers, ThetaApproachesWeightedLeastSquares)
             }
         }
     }
-}
-
-}  // namespace
-
-namespace {
-
-::testing::AssertionResult same_to_double_rounding(const char* what, std::size_t k, double core, double model)
-{
-    if (std::fabs(core - model) <= 1e-13 * std::fabs(model) + 1e-300) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << what << "[" << k << "]: core " << core << ", model " << model;
 }
 
 }  // namespace
