@@ -1,4 +1,5 @@
-// The estim_a step on the shared skeleton: LNS conversions around the update, errors in doubles.
+// The estim_a step on the shared skeleton, over an arithmetic (the plug-in's: the 19-bit LNS):
+// the estimator arrays converted to its values around the update, the errors in doubles.
 #include "estim_a/estim_a_step.h"
 
 #include <cstdint>

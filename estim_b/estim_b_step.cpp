@@ -1,6 +1,7 @@
-// The estim_b step on the shared skeleton: the data vector and the estimator arrays go to LNS
-// words, the rotations (and, when the countdown expires, the back substitution) run on words,
-// and the prediction errors and the noise variance are formed from the doubles.
+// The estim_b step on the shared skeleton, over an arithmetic (the plug-in's: the 19-bit LNS):
+// the data vector and the estimator arrays go to its values, the rotations (and, when the
+// countdown expires, the back substitution) run on them, and the prediction errors and the
+// noise variance are formed from the doubles.
 #include "estim_b/estim_b_step.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The estim_c step on the shared skeleton: the data vector normalized by running energies, the
-// lattice update and the periodic extraction on words, the error outputs and the noise variance
-// in doubles.
+// The estim_c step on the shared skeleton, over an arithmetic (the plug-in's: the 19-bit LNS):
+// the data vector normalized by running energies, the lattice update and the periodic
+// extraction in its values, the error outputs and the noise variance in doubles.
 #include "estim_c/estim_c_step.h"
 
 #include <cstdint>
