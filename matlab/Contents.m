@@ -21,6 +21,13 @@
 %   estim_arx         - Recursive ARX estimator object over the LNS plug-ins (a value class).
 %   estim_demo        - Identifies a simulated ARX system with the three plug-ins at several word lengths.
 %
+% Studies over word lengths, arithmetics and seeds
+%   estim_study       - Monte Carlo study of the estimators over word lengths, arithmetics and seeds.
+%   estim_study_run   - Runs the given runs of a study: every estimator, width and arithmetic on each record.
+%   estim_study_merge - Puts the shares of a study together into one result.
+%   estim_study_print - Prints the summary of a study as a table.
+%   estim_study_plot  - Draws the parameter error of a study against word length, with confidence bands.
+%
 % Building (without CMake)
 %   estim_build       - Builds every plug-in, batch entry and lns_op with this host's own mex.
 %

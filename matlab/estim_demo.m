@@ -2,102 +2,90 @@ function result = estim_demo(varargin)
 %ESTIM_DEMO  Identifies a simulated ARX system with the three plug-ins at several word lengths.
 %   ESTIM_DEMO simulates the stable system
 %       y(t) = 1.5 y(t-1) - 0.7 y(t-2) + 1.0 u(t-1) + 0.5 u(t-2) + e(t)
-%   with a uniform input in [-1, 1] and white noise e, identifies it with estim_a in each
-%   of its forgetting modes, estim_b and estim_c, at quantizer word lengths of 8, 10, 12
-%   and 14 bits, and with recursive least squares in double precision computed here on
-%   the same quantized regressor as the reference. It prints a table of the parameter
-%   error and the residual variance per estimator and word length, and writes a figure
-%   of the parameter trajectories and of the errors against the word length.
+%   with a uniform input in [-1, 1] and white noise e, from 20 seeds, and identifies each
+%   record with estim_a in each of its forgetting modes, estim_b and estim_c, at quantizer
+%   word lengths of 8, 10, 12 and 14 bits: a study (ESTIM_STUDY) that runs the records on
+%   every core. Each estimator runs in the plug-ins' 19-bit LNS and, beside it, the same
+%   estimator operation for operation in double precision on the same quantized regressor
+%   (ESTIM_RUN's arithmetic 'double'); estim_a with exponential forgetting in double is
+%   recursive least squares in double precision, the reference. It prints a table of the
+%   parameter error (mean over the seeds and its 95 % confidence interval) and the residual
+%   variance per estimator, arithmetic and word length, and writes a figure of the
+%   parameter trajectories of the first record and of the errors against the word length
+%   with their confidence bands.
 %
 %   RESULT = ESTIM_DEMO('setting', value, ...) returns the numbers of the table.
 %     'figure'   PNG file to write ('' writes none); default build/demo/estim_demo.png
 %                in the source tree, estim_demo.png in the current folder when the
 %                helpers are installed as a package
-%     'samples'  length of the record (3000)
+%     'samples'  length of each record (3000)
 %     'widths'   quantizer word lengths in bits (8:2:14)
 %     'noise'    standard deviation of e (0.01)
 %     'lambda'   forgetting factor of all estimators (0.99; estim_a computes its own in
 %                the computed mode). The plug-ins run it on the word grid (0.99 runs as
-%                0.98990): the table shows that effective value, and the double-precision
-%                reference runs it too.
-%     'seed'     seed of the random record (1)
+%                0.98990): the table shows that effective value.
+%     'seed'     seed of the study (1): the records come from the study's own generator,
+%                one seed per record derived from it (help estim_study)
+%     'seeds'    number of records (20)
+%     'workers'  processes for the records ('auto': every core; see estim_study)
+%
+%   RESULT.parameter_error and RESULT.residual_variance are estimators x widths, the means
+%   over the seeds (rows as RESULT.estimators: the reference, the LNS rows, then the double
+%   rows of the other estimators); RESULT.parameter_error_ci is estimators x widths x 2;
+%   RESULT.study is the whole study, with every seed's numbers.
 %
 %   The plug-ins must be on the path (build/mex, or the folder of ESTIM_BUILD); if they are
 %   not, the demo adds build/mex of the source tree. From a shell: make demo. The demo
-%   draws its random numbers through rng and leaves the generator, the graphics toolkit
-%   and the warning states as it found them.
+%   leaves the random generator, the graphics toolkit and the warning states as it found
+%   them.
 %
-%   See also ESTIM_SETUP, ESTIM_RUN, ESTIM_A, ESTIM_B, ESTIM_C.
+%   See also ESTIM_STUDY, ESTIM_SETUP, ESTIM_RUN, ESTIM_A, ESTIM_B, ESTIM_C.
 
 root = fileparts(fileparts(mfilename('fullpath')));
 figure_file = fullfile(root, 'build', 'demo', 'estim_demo.png');
 if ~exist(fullfile(root, 'lns'), 'dir')  % an installed package, away from the source tree
     figure_file = fullfile(pwd, 'estim_demo.png');
 end
-opt = struct('figure', figure_file, 'samples', 3000, ...
-             'widths', 8:2:14, 'noise', 0.01, 'lambda', 0.99, 'seed', 1);
+opt = struct('figure', figure_file, 'samples', 3000, 'widths', 8:2:14, 'noise', 0.01, 'lambda', 0.99, ...
+             'seed', 1, 'seeds', 20, 'workers', 'auto');
 opt = demo_options(opt, varargin);
 find_plugins(root);
-generator = rng();
-restore_generator = onCleanup(@() rng(generator));
 
 started = tic;
 T = opt.samples;
-[u, y, theta_true] = simulate_arx(T, opt.noise, opt.seed);
-y_scale = 1.25 * max(abs(y));  % the amplitude the output stays within, with a margin
-common = {'nu', 1, 'ny', 1, 'u_lags', 2, 'y_lags', 2, 'u_delay', 1, ...
-          'u_scale', 1, 'y_scale', y_scale, 'lambda', opt.lambda, 'prior_weight', 1e-3};
-
-[~, setup] = estim_setup('estim_b', common{:});
-lambda_effective = setup.lambda_effective;
 est = estimator_list();
-W = numel(opt.widths);
-E = numel(est);
-err = zeros(E, W);
-resvar = zeros(E, W);
-traj = cell(E, W);
-last = (T - floor(T / 4) + 1):T;  % the last quarter, where every estimator has settled
-half = (floor(T / 2) + 1):T;
+system = struct('a', [1 -1.5 0.7], 'b', [0 1.0 0.5], 'noise', opt.noise, 'input', 'uniform', 'amplitude', 1);
+study = {'system', system, 'samples', T, 'runs', opt.seeds, 'seed', opt.seed, 'lambda', opt.lambda, ...
+         'prior_weight', 1e-3, 'workers', opt.workers, 'progress', false};
+quiet = warning('off', 'estim:study:noParallel');  % the demo runs as well in one process
+restore_warning = onCleanup(@() warning(quiet));
+r = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], 'widths', opt.widths, ...
+                'arithmetics', {'lns', 'double'});
+% Without any quantizer (width 0 scales and clips only): the best that the records allow.
+free = estim_study(study{:}, 'estimators', {est(reference_index(est)).plugin, est(reference_index(est)).settings}, ...
+                   'widths', 0, 'arithmetics', {'double'});
+[~, setup] = estim_setup('estim_b', 'lambda', opt.lambda);
+lambda_effective = setup.lambda_effective;
 
-for j = 1:W
-    reference_regressor = [];
-    for i = 1:E
-        if strcmp(est(i).plugin, 'double')
-            continue
-        end
-        c = estim_setup(est(i).plugin, common{:}, 'width', opt.widths(j), est(i).settings{:});
-        h = estim_run(est(i).plugin, c, u, y, [], 'progress', false);
-        traj{i, j} = h.parameters;
-        [err(i, j), resvar(i, j)] = scores(h.parameters, h.prior_error * y_scale, theta_true, last, half);
-        if isempty(reference_regressor)
-            reference_regressor = h.regressor;
-            unit = h.unit;
-        end
-    end
-    % The reference sees the same quantized regressor as the plug-ins, in doubles.
-    [p, e_prior] = rls_double(reference_regressor, lambda_effective, 1e3);
-    p = p .* repmat(unit(1) ./ unit(2:end).', T, 1);
-    i = find(strcmp({est.plugin}, 'double'));
-    traj{i, j} = p;
-    [err(i, j), resvar(i, j)] = scores(p, e_prior * y_scale, theta_true, last, half);
-end
-
-% Without any quantizer: the best that the record allows.
-z = [y(3:T), u(2:T - 1), u(1:T - 2), y(2:T - 1), y(1:T - 2)];
-z = [zeros(2, 5); z];
-[p, e_prior] = rls_double(z, lambda_effective, 1e3);
-[unquantized_err, unquantized_var] = scores(p, e_prior, theta_true, last, half);
+% The rows: the reference (estim_a, exponential, in double), the LNS rows, the other double rows.
+ref = reference_index(est);
+rows = [struct('e', ref, 'a', 2), arrayfun(@(e) struct('e', e, 'a', 1), 1:numel(est)), ...
+        arrayfun(@(e) struct('e', e, 'a', 2), setdiff(1:numel(est), ref))];
+[labels, err, err_ci, resvar] = row_numbers(r, est, rows);
+unquantized_err = mean(free.parameter_error(:));
+unquantized_var = mean(free.residual_variance(:));
 elapsed = toc(started);
 
-print_table(est, opt, lambda_effective, err, resvar, unquantized_err, unquantized_var, T, numel(last), elapsed);
+print_table(est, rows, opt, lambda_effective, err, err_ci, resvar, unquantized_err, unquantized_var, r, elapsed);
 
-result = struct('estimators', {{est.label}}, 'widths', opt.widths, 'parameter_error', err, ...
-                'residual_variance', resvar, 'unquantized_error', unquantized_err, ...
-                'unquantized_variance', unquantized_var, 'noise_variance', opt.noise ^ 2, ...
-                'theta', theta_true, 'lambda', opt.lambda, 'lambda_effective', lambda_effective, ...
-                'seconds', elapsed);
+result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error', err, ...
+                'parameter_error_ci', err_ci, 'residual_variance', resvar, ...
+                'unquantized_error', unquantized_err, 'unquantized_variance', unquantized_var, ...
+                'noise_variance', opt.noise ^ 2, 'theta', r.theta, 'lambda', opt.lambda, ...
+                'lambda_effective', lambda_effective, 'seconds', elapsed, 'study', r);
 if ~isempty(opt.figure)
-    draw_figure(opt, est, traj, err, resvar, unquantized_err, theta_true);
+    traj = first_record_trajectories(r, est, opt);
+    draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta);
     fprintf('figure: %s\n', opt.figure);
 end
 end
@@ -105,88 +93,109 @@ end
 % ---------------------------------------------------------------------------------------
 
 function est = estimator_list()
-% Every estimator of the comparison with its settings, label and colour; 'double' is the
-% reference computed in this script.
-est = struct('plugin', {}, 'settings', {}, 'label', {}, 'color', {}, 'width', {});
-est(end + 1) = struct('plugin', 'double', 'settings', {{}}, 'label', 'double RLS (reference)', ...
-                      'color', [0 0 0], 'width', 2.5);
+% Every estimator of the comparison with its settings, label and colour.
+est = struct('plugin', {}, 'settings', {}, 'label', {}, 'color', {});
 est(end + 1) = struct('plugin', 'estim_a', 'settings', {{'forgetting_mode', 'computed'}}, ...
-                      'label', 'estim_a, computed forgetting', 'color', [0.00 0.45 0.74], 'width', 1.5);
+                      'label', 'estim_a, computed forgetting', 'color', [0.00 0.45 0.74]);
 est(end + 1) = struct('plugin', 'estim_a', 'settings', {{'forgetting_mode', 'directional'}}, ...
-                      'label', 'estim_a, directional', 'color', [0.30 0.75 0.93], 'width', 1.5);
+                      'label', 'estim_a, directional', 'color', [0.30 0.75 0.93]);
 est(end + 1) = struct('plugin', 'estim_a', 'settings', {{'forgetting_mode', 'exponential'}}, ...
-                      'label', 'estim_a, exponential', 'color', [0.49 0.18 0.56], 'width', 1.5);
+                      'label', 'estim_a, exponential', 'color', [0.49 0.18 0.56]);
 est(end + 1) = struct('plugin', 'estim_b', 'settings', {{'extract_period', 1}}, ...
-                      'label', 'estim_b (QR, Givens)', 'color', [0.85 0.33 0.10], 'width', 1.5);
+                      'label', 'estim_b (QR, Givens)', 'color', [0.85 0.33 0.10]);
 est(end + 1) = struct('plugin', 'estim_c', 'settings', {{'extract_period', 1}}, ...
-                      'label', 'estim_c (normalized lattice)', 'color', [0.47 0.67 0.19], 'width', 1.5);
+                      'label', 'estim_c (normalized lattice)', 'color', [0.47 0.67 0.19]);
 end
 
-function [u, y, theta] = simulate_arx(T, sigma, seed)
-% theta in the order of the grouped regressor: [b1 b2 -a1 -a2].
-rng(seed);
-a = [1 -1.5 0.7];
-b = [0 1.0 0.5];
-u = 2 * rand(T, 1) - 1;
-e = sigma * randn(T, 1);
-y = filter(b, a, u) + filter(1, a, e);
-theta = [b(2:3), -a(2:3)];
+function k = reference_index(est)
+% Exponentially weighted RLS: estim_a with exponential forgetting, run in double precision.
+k = find(strcmp({est.label}, 'estim_a, exponential'));
 end
 
-function [theta, e_prior] = rls_double(z, lambda, p0)
-% Exponentially weighted recursive least squares predicting z(:, 1) from z(:, 2:end).
-[T, N] = size(z);
-P = p0 * eye(N - 1);
-th = zeros(N - 1, 1);
-theta = zeros(T, N - 1);
-e_prior = zeros(T, 1);
-for t = 1:T
-    phi = z(t, 2:N).';
-    e = z(t, 1) - phi.' * th;
-    k = P * phi / (lambda + phi.' * P * phi);
-    th = th + k * e;
-    P = (P - k * (phi.' * P)) / lambda;
-    theta(t, :) = th.';
-    e_prior(t) = e;
+function [labels, err, err_ci, resvar] = row_numbers(r, est, rows)
+W = numel(r.widths);
+labels = cell(1, numel(rows));
+err = zeros(numel(rows), W);
+err_ci = zeros(numel(rows), W, 2);
+resvar = zeros(numel(rows), W);
+E = numel(est);
+for i = 1:numel(rows)
+    labels{i} = row_label(est, rows(i), i == 1);
+    for j = 1:W
+        s = r.summary(rows(i).e + E * (j - 1) + E * W * (rows(i).a - 1));
+        err(i, j) = s.error_mean;
+        err_ci(i, j, :) = reshape(s.error_ci, 1, 1, 2);
+        resvar(i, j) = s.variance_mean;
+    end
 end
 end
 
-function [err, resvar] = scores(theta, e_prior, theta_true, last, half)
-% RMS of the relative parameter error over the last quarter; variance of the a priori
-% prediction errors (in the units of y) over the second half.
-T = size(theta, 1);
-d = theta - repmat(theta_true, T, 1);
-rel = sum(d .^ 2, 2) / sum(theta_true .^ 2);
-err = sqrt(mean(rel(last)));
-resvar = mean(e_prior(half) .^ 2);
+function label = row_label(est, row, is_reference)
+if is_reference
+    label = 'double RLS (reference)';
+elseif row.a == 2
+    label = [est(row.e).label ', double'];
+else
+    label = est(row.e).label;
+end
 end
 
-function print_table(est, opt, lambda_effective, err, resvar, unquantized_err, unquantized_var, T, n_last, elapsed)
+function print_table(est, rows, opt, lambda_effective, err, err_ci, resvar, unquantized_err, unquantized_var, r, elapsed)
 W = numel(opt.widths);
+T = opt.samples;
+n_last = floor(T / 4);
 fprintf('\nIdentification of y(t) = 1.5 y(t-1) - 0.7 y(t-2) + 1.0 u(t-1) + 0.5 u(t-2) + e(t)\n');
-fprintf('%d samples, input uniform in [-1, 1], noise std %g (variance %.3g)\n', T, opt.noise, opt.noise ^ 2);
-fprintf('lambda %g, which runs as %.5f on the word grid (all estimators and the reference)\n', ...
-        opt.lambda, lambda_effective);
-fprintf('parameter error: RMS of |theta - theta_true| / |theta_true| over the last %d samples, in %%\n', n_last);
-fprintf('residual variance: mean square a priori prediction error over the second half, x 1e-4\n\n');
-head = sprintf('%-30s', 'estimator');
+fprintf('%d records (seeds) of %d samples, input uniform in [-1, 1], noise std %g (variance %.3g)\n', ...
+        numel(r.run_index), T, opt.noise, opt.noise ^ 2);
+fprintf('lambda %g, which runs as %.5f on the word grid (all estimators)\n', opt.lambda, lambda_effective);
+fprintf(['parameter error: |theta - theta_true| / |theta_true| averaged over the last %d samples, in %%: ' ...
+         'mean over the seeds +- half its 95 %% interval\n'], n_last);
+fprintf(['residual variance: mean square a priori prediction error over the last %d samples, x 1e-4, ' ...
+         'mean over the seeds\n'], n_last);
+fprintf('double: the same estimator in double precision on the same quantized regressor\n\n');
+label_width = 38;
+cell_width = 16;
+head = sprintf('%-*s', label_width, 'estimator');
 for j = 1:W
-    head = [head sprintf('%8s', sprintf('%d bit', opt.widths(j)))]; %#ok<AGROW>
+    head = [head sprintf('%*s', cell_width, sprintf('%d bit', opt.widths(j)))]; %#ok<AGROW>
 end
 head = [head '   |'];
 for j = 1:W
-    head = [head sprintf('%8s', sprintf('%d bit', opt.widths(j)))]; %#ok<AGROW>
+    head = [head sprintf('%9s', sprintf('%d bit', opt.widths(j)))]; %#ok<AGROW>
 end
 fprintf('%s\n', head);
-fprintf('%-30s%s   |%s\n', '', center('parameter error (%)', 8 * W), center('residual variance (1e-4)', 8 * W));
+fprintf('%-*s%s   |%s\n', label_width, '', center('parameter error (%)', cell_width * W), ...
+        center('residual variance (1e-4)', 9 * W));
 fprintf('%s\n', repmat('-', 1, numel(head)));
-for i = 1:numel(est)
-    fprintf('%-30s%s   |%s\n', est(i).label, sprintf('%8.3f', 100 * err(i, :)), sprintf('%8.3f', 1e4 * resvar(i, :)));
+% The reference first, then each estimator's LNS row with its double row beneath it.
+order = 1;
+for e = 1:numel(est)
+    order(end + 1) = find(arrayfun(@(x) x.e == e && x.a == 1, rows)); %#ok<AGROW>
+    twin = find(arrayfun(@(x) x.e == e && x.a == 2, rows(2:end))) + 1;
+    order = [order, twin(:).']; %#ok<AGROW>
+end
+for i = order
+    cells = '';
+    for j = 1:W
+        half = (err_ci(i, j, 2) - err_ci(i, j, 1)) / 2;
+        cells = [cells sprintf('%*s', cell_width, sprintf('%.3f +- %.3f', 100 * err(i, j), 100 * half))]; %#ok<AGROW>
+    end
+    label = row_label(est, rows(i), i == 1);
+    fprintf('%-*s%s   |%s\n', label_width, label, cells, sprintf('%9.3f', 1e4 * resvar(i, :)));
 end
 fprintf('%s\n', repmat('-', 1, numel(head)));
-fprintf('%-30s%8.3f%s   |%8.3f\n', 'double RLS, no quantizer', 100 * unquantized_err, blanks(8 * (W - 1)), ...
-        1e4 * unquantized_var);
-fprintf('\n%d runs of %d samples in %.1f s\n', (numel(est) - 1) * W, T, elapsed);
+fprintf('%-*s%*s%s   |%9.3f\n', label_width, 'double RLS, no quantizer', cell_width, ...
+        sprintf('%.3f', 100 * unquantized_err), blanks(cell_width * (W - 1)), 1e4 * unquantized_var);
+fprintf('\n%d runs of %d samples (%d estimators x 2 arithmetics x %d widths x %d seeds) in %.1f s (%s)\n', ...
+        numel(r.parameter_error), T, numel(est), W, numel(r.run_index), elapsed, engine_text(r));
+end
+
+function t = engine_text(r)
+if r.workers > 1
+    t = sprintf('%d workers', r.workers);
+else
+    t = 'one process';
+end
 end
 
 function s = center(text, n)
@@ -194,7 +203,25 @@ pad = max(n - numel(text), 0);
 s = [blanks(floor(pad / 2)) text blanks(ceil(pad / 2))];
 end
 
-function draw_figure(opt, est, traj, err, resvar, unquantized_err, theta_true)
+function traj = first_record_trajectories(r, est, opt)
+% The parameters over the first seed's record at the second-shortest word length, for the
+% trajectory panels: each estimator in LNS and the reference in double.
+[u, y] = estim_study_record(r.plan, 1);
+shown = min(2, numel(opt.widths));
+common = [r.plan.setup, {'u_scale', 1, 'y_scale', 1.25 * max(abs(y)), 'width', opt.widths(shown)}];
+traj = cell(1, numel(est) + 1);
+for e = 1:numel(est)
+    c = estim_setup(est(e).plugin, common{:}, est(e).settings{:});
+    h = estim_run(est(e).plugin, c, u, y, [], 'progress', false);
+    traj{e} = h.parameters;
+end
+k = reference_index(est);
+c = estim_setup(est(k).plugin, common{:}, est(k).settings{:});
+h = estim_run(est(k).plugin, c, u, y, [], 'progress', false, 'arithmetic', 'double');
+traj{end} = h.parameters;
+end
+
+function draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, theta_true)
 % The reference lines (true values, noise variance, the unquantized error) in a colour of
 % their own, drawn last and wider than the plug-ins' lines, and no grid line along them.
 marker_color = [0.85 0.10 0.10];
@@ -203,7 +230,7 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
     % The toolkit and the warning go back to what they were when the figure is written.
     notice = warning('query', 'Octave:gnuplot-graphics');
     toolkit = graphics_toolkit();
-    restore_session = onCleanup(@() restore_graphics(toolkit, notice));
+    restore_session = onCleanup(@() restore_graphics(toolkit, notice)); %#ok<NASGU>
     warning('off', 'Octave:gnuplot-graphics');
     graphics_toolkit('gnuplot');
 end
@@ -212,17 +239,21 @@ if ~isempty(folder) && ~exist(folder, 'dir')
     mkdir(folder);
 end
 W = numel(opt.widths);
-shown = min(2, W);  % the trajectories at the second-shortest word length
+shown = min(2, W);
 f = figure('visible', 'off', 'position', [0 0 1400 1000]);
-T = size(traj{1, 1}, 1);
+T = size(traj{1}, 1);
 t = (1:T).';
+colors = [reshape([est.color], 3, []).'; 0 0 0];
+labels = [{est.label}, {'double RLS (reference)'}];
+widths = [1.0 * ones(1, numel(est)), 2.0];
+draw_order = [numel(traj), 1:numel(est)];  % the reference first and widest, the plug-ins on top
 
 subplot(2, 2, 1);
-h = zeros(numel(est) + 1, 1);
-for i = 1:numel(est)  % the reference first and widest, so that the plug-ins show on top of it
-    p = traj{i, shown};
+h = zeros(numel(traj) + 1, 1);
+for i = draw_order
+    p = traj{i};
     for k = 1:size(p, 2)
-        line_k = semilogx(t, p(:, k), 'color', est(i).color, 'linewidth', est(i).width - 0.5);
+        line_k = semilogx(t, p(:, k), 'color', colors(i, :), 'linewidth', widths(i));
         hold on;
     end
     h(i) = line_k;
@@ -234,49 +265,54 @@ hold off;
 ylim([min(theta_true) - 2.6, max(theta_true) + 0.6]);  % room for the legend below
 xlim([1 T]);
 set(gca, 'xgrid', 'on', 'ygrid', 'off');  % the true values lie on the tick values
-title(sprintf('parameter trajectories at %d bits', opt.widths(shown)));
+title(sprintf('parameter trajectories of the first record at %d bits', opt.widths(shown)));
 xlabel('sample (log scale)');
 ylabel('b_1, b_2, -a_1, -a_2');
-legend(h, [{est.label}, {'true values'}], 'location', 'southeast', 'interpreter', 'none');
+legend(h, [labels, {'true values'}], 'location', 'southeast', 'interpreter', 'none');
 
 subplot(2, 2, 2);
 window = 50;
-h = zeros(numel(est), 1);
-for i = 1:numel(est)
-    p = traj{i, shown};
+h = zeros(numel(traj), 1);
+for i = draw_order
+    p = traj{i};
     rel = sum((p - repmat(theta_true, T, 1)) .^ 2, 2) / sum(theta_true .^ 2);
     smooth = sqrt(filter(ones(window, 1) / window, 1, rel));
-    h(i) = semilogy(t(window:end), 100 * smooth(window:end), 'color', est(i).color, 'linewidth', est(i).width);
+    h(i) = semilogy(t(window:end), 100 * smooth(window:end), 'color', colors(i, :), 'linewidth', widths(i) + 0.5);
     hold on;
 end
 hold off;
 xlim([1 T]);
 grid on;
-title(sprintf('parameter error over time at %d bits (RMS over %d samples)', opt.widths(shown), window));
+title(sprintf('parameter error over time, first record, %d bits (RMS over %d samples)', opt.widths(shown), window));
 xlabel('sample');
 ylabel('parameter error (%)');
-legend(h, {est.label}, 'location', 'northeast', 'interpreter', 'none');
+legend(h, labels, 'location', 'northeast', 'interpreter', 'none');
 
+% Against the word length: LNS solid, double dashed, with the 95 % interval of the mean as a band.
 subplot(2, 2, 3);
-for i = 1:numel(est)
-    semilogy(opt.widths, 100 * err(i, :), '-o', 'color', est(i).color, 'linewidth', est(i).width, ...
-             'markerfacecolor', est(i).color);
+for i = 1:numel(rows)
+    band(opt.widths, 100 * squeeze(err_ci(i, :, 1)), 100 * squeeze(err_ci(i, :, 2)), colors(rows(i).e, :));
+    hold on;
+end
+for i = 1:numel(rows)
+    semilogy(opt.widths, 100 * err(i, :), row_style(rows(i)), 'color', colors(rows(i).e, :), 'linewidth', 1.5, ...
+             'marker', 'o', 'markerfacecolor', colors(rows(i).e, :));
     hold on;
 end
 semilogy(opt.widths([1 end]), 100 * unquantized_err * [1 1], '--', 'color', marker_color, 'linewidth', 2);
 hold off;
-set(gca, 'xtick', opt.widths);
+set(gca, 'yscale', 'log', 'xtick', opt.widths);
 xlim([opt.widths(1) - 0.5, opt.widths(end) + 0.5]);
 grid on;
-title('parameter error against word length (dashed: double RLS without quantizer)');
+title('parameter error against word length: LNS solid, double dashed (red: no quantizer)');
 xlabel('quantizer word length (bits)');
-ylabel('parameter error, last quarter (%)');
+ylabel('parameter error, last quarter (%), mean and 95 % interval');
 
 % In the table's units: mean square a priori error times 1e4.
 subplot(2, 2, 4);
-for i = 1:numel(est)
-    semilogy(opt.widths, 1e4 * resvar(i, :), '-o', 'color', est(i).color, 'linewidth', est(i).width, ...
-             'markerfacecolor', est(i).color);
+for i = 1:numel(rows)
+    semilogy(opt.widths, 1e4 * resvar(i, :), row_style(rows(i)), 'color', colors(rows(i).e, :), 'linewidth', 1.5, ...
+             'marker', 'o', 'markerfacecolor', colors(rows(i).e, :));
     hold on;
 end
 semilogy(opt.widths([1 end]), 1e4 * opt.noise ^ 2 * [1 1], '--', 'color', marker_color, 'linewidth', 2);
@@ -285,12 +321,36 @@ set(gca, 'xtick', opt.widths);
 xlim([opt.widths(1) - 0.5, opt.widths(end) + 0.5]);
 set(gca, 'xgrid', 'on', 'ygrid', 'off');  % the noise variance lies on a decade line
 ylim(1e4 * [0.5 * opt.noise ^ 2, 2 * max(resvar(:))]);
-title('residual variance against word length (dashed: noise variance)');
+title('residual variance against word length (dashed red: noise variance)');
 xlabel('quantizer word length (bits)');
 ylabel('mean square prediction error (1e-4)');
 
 print(f, opt.figure, '-dpng', '-r90');
 close(f);
+end
+
+function s = row_style(row)
+if row.a == 2
+    s = '--';
+else
+    s = '-';
+end
+end
+
+function band(x, lo, hi, color)
+% A light patch; a lower end below zero (few seeds) is cut at a tenth of the smallest upper.
+x = x(:).'; lo = lo(:).'; hi = hi(:).';
+ok = isfinite(lo) & isfinite(hi);
+if ~any(ok)
+    return
+end
+x = x(ok); lo = lo(ok); hi = hi(ok);
+lo = max(lo, min(hi(hi > 0)) / 10);
+if numel(x) == 1
+    semilogy([x x], [lo hi], '-', 'color', 0.4 * color + 0.6, 'linewidth', 6);
+    return
+end
+patch([x, fliplr(x)], [lo, fliplr(hi)], 0.2 * color + 0.8, 'edgecolor', 'none');
 end
 
 function restore_graphics(toolkit, notice)

@@ -183,7 +183,7 @@ for t = 1:T
     if progress && t >= next_report * T / 10
         elapsed = toc(started);
         fprintf('%s: %3d%% (%d of %d samples), %s elapsed, about %s left\n', name, ...
-                round(100 * t / T), t, T, duration_text(elapsed), duration_text(elapsed * (T - t) / t));
+                round(100 * t / T), t, T, estim_duration_text(elapsed), estim_duration_text(elapsed * (T - t) / t));
         next_report = next_report + 1;
     end
 end
@@ -266,16 +266,6 @@ function tf = is_auto(v)
 tf = is_text && strcmp(t, 'auto');
 end
 
-function s = duration_text(seconds)
-if seconds < 60
-    s = sprintf('%.1f s', seconds);
-elseif seconds < 3600
-    s = sprintf('%d min %02d s', floor(seconds / 60), round(mod(seconds, 60)));
-else
-    s = sprintf('%d h %02d min', floor(seconds / 3600), round(mod(seconds, 3600) / 60));
-end
-end
-
 function warn_non_finite(names, records)
 % The quantizer turns a NaN into 0 and an Inf into the clip level without a word: say it
 % once, at the first sample that holds one.
@@ -330,7 +320,7 @@ end
 
 function tf = progress_wanted(p, T)
 if is_auto(p)
-    tf = T > 20000 && interactive_session();
+    tf = T > 20000 && estim_interactive();
     return
 end
 if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
@@ -339,17 +329,3 @@ end
 tf = logical(p);
 end
 
-function tf = interactive_session()
-% A session that a person types into. Octave: the GUI, or a command line started without
-% --eval and without a script file; inside `octave-cli FILE` argv() holds only the script's
-% own arguments, but program_invocation_name is the file. MATLAB: any session but -batch
-% (the desktop or -nodesktop alike).
-if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    a = argv();
-    script = regexp(program_invocation_name(), '\.m$', 'once');
-    tf = isguirunning() || ~(any(strcmp(a, '--eval')) || ~isempty(script) || ...
-                             any(~cellfun(@isempty, regexp(a, '\.m$', 'once'))));
-else
-    tf = ~isdeployed() && ~(exist('batchStartupOptionUsed') ~= 0 && batchStartupOptionUsed()); %#ok<EXIST>
-end
-end

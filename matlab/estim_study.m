@@ -1,0 +1,644 @@
+function r = estim_study(varargin)
+%ESTIM_STUDY  Monte Carlo study of the estimators over word lengths, arithmetics and seeds.
+%   R = ESTIM_STUDY('setting', value, ...) simulates a system once per run, each run from
+%   its own seed, identifies it with every estimator at every quantizer width and in every
+%   arithmetic through ESTIM_RUN, and returns the parameter error, the residual variance
+%   and the divergences of every run with a summary per cell (mean, standard deviation and
+%   95 % confidence interval). The runs are independent records: they run in parallel on
+%   the cores of the machine, on the servers of a cluster, or in chunks that any engine
+%   runs and ESTIM_STUDY_MERGE puts together, always with the same bits.
+%
+%   What is simulated:
+%     'system'       a struct of the ARX system
+%                        A(q) y(t) = sum over inputs i of B_i(q) u_i(t) + e(t)
+%                    with the fields
+%                      a          [1 a1 ... a_na], stable (all roots inside the unit circle)
+%                      b          one row per input, [b0 b1 ... ] from lag 0; the leading
+%                                 columns that are zero in every row are the dead time
+%                      noise      standard deviation of the white Gaussian e (0.01)
+%                      input      'uniform' (in [-amplitude, amplitude]), 'gaussian'
+%                                 (standard deviation amplitude) or 'prbs' (+-amplitude,
+%                                 the maximal-length sequence of x^15 + x^14 + 1 at a
+%                                 phase per channel from the seed); default 'uniform'
+%                      amplitude  of the input (1)
+%                    default struct('a', [1 -1.5 0.7], 'b', [0 1 0.5], 'noise', 0.01).
+%                    The regressor follows from it (nu, u_lags, y_lags, u_delay), and the
+%                    true parameters are [b at the lags of the regressor, -a(2:end)].
+%                    Or a function handle F: [U, Y, THETA] = F(SEED) (or F(SEED, SAMPLES)
+%                    when F takes two arguments) brings a plant or data of your own: U is
+%                    samples x inputs, Y samples x outputs (the settings 'ny', 'u_lags',
+%                    ... of ESTIM_SETUP say what the regressor holds) and THETA the N - 1
+%                    true parameters in the order of the regressor (help ESTIM_SETUP), in
+%                    the units of the signals. SEED is a whole number (rng(SEED) suits).
+%     'samples'      length of each record (3000); a function system sets its own
+%     'runs'         number of runs, each with its own record (20)
+%     'seed'         seed of the study (1), a whole number 0 .. 2^32 - 1: the seed of run
+%                    k is the k-th number of the study seed's stream, so the first runs of
+%                    a longer study are those of a shorter one
+%
+%   What identifies it:
+%     'estimators'   one plug-in per row with its ESTIM_SETUP settings, e.g.
+%                    {'estim_a', {'forgetting_mode', 'computed'}; 'estim_b', {}}; a cell row
+%                    of names takes each with its defaults (default: all three)
+%     'widths'       quantizer word lengths in bits, whole numbers 0 .. 14 (8:2:14)
+%     'arithmetics'  a cell of 'lns' (the 19-bit words, default), 'double' and
+%                    {'ideal_lns', F}, ideal LNS rounding with F = 4 .. 20 fraction bits
+%                    (a vector of F gives one arithmetic each; 'ideal_lns' alone is F = 10);
+%                    they are passed to ESTIM_RUN as 'arithmetic' and 'fraction_bits'
+%     'lambda'       forgetting factor (0.99)
+%   Any other setting of ESTIM_SETUP is passed to every estimator ('prior_weight', ...);
+%   the clip levels default to the input's amplitude (its largest magnitude for a
+%   Gaussian or function input) and 1.25 times the largest output magnitude of the run's
+%   record, unless 'scale', 'u_scale' or 'y_scale' is given. With a system struct the
+%   regressor settings (nu, lags, u_delay, layout, differencing) come from the system
+%   and cannot be set.
+%
+%   How it runs:
+%     'workers'      processes that run the runs ('auto', default: every core of the
+%                    machine). Octave: parcellfun of the parallel package (pkg load
+%                    parallel); MATLAB: parfor over the open parallel pool (the pool's
+%                    size when 'auto'). Without them the study runs in this process and
+%                    says so once (warning estim:study:noParallel).
+%     'cluster'      Octave: the connections of pconnect (parallel package); the runs go
+%                    to the servers through netcellfun, which runs them in parallel on
+%                    each. The servers must see this folder and the MEX files at the same
+%                    paths (estim_study adds them to the servers' path).
+%     'chunk'        [k K]: only the k-th of K shares of the runs (runs
+%                    floor((k-1) R/K) + 1 .. floor(k R/K) of R); ESTIM_STUDY_MERGE of all
+%                    K shares equals the whole study bit for bit
+%     'progress'     true prints the progress with the time elapsed and the time left,
+%                    false never; 'auto' (default) for studies of more than 2e6 estimator
+%                    samples in a session that a person types into (as ESTIM_RUN)
+%
+%   Every run's record comes from its own seed, so the result does not depend on the
+%   number of workers, the engine or the order in which runs finish. The generator is the
+%   study's own (exact in doubles), so the records are the same in MATLAB and Octave.
+%   Settings are checked before any estimator runs: unknown estimators or arithmetics,
+%   widths that are not whole numbers, runs < 1, an unstable system, a data function that
+%   returns the wrong shapes are refused with an error estim:study:... naming the setting.
+%
+%   R holds, for E estimators, W widths, A arithmetics and the runs done:
+%     parameter_error    E x W x A x runs: norm(parameters - theta) / norm(theta) per
+%                        sample (ESTIM_RUN's hist.parameters, in the units of the
+%                        signals), averaged over the last quarter of the samples
+%     residual_variance  E x W x A x runs: mean square a priori prediction error in the
+%                        units of y over the last quarter
+%     diverged           E x W x A x runs: parameters not finite at some sample, last
+%                        parameters that read exactly 0 where the true value is not, or
+%                        prediction errors of the last quarter not finite
+%     summary            struct array, one element per cell (estimator, width,
+%                        arithmetic): runs, diverged, error_mean, error_std, error_ci,
+%                        variance_mean, variance_std, variance_ci, over the runs that did
+%                        not diverge (Student t interval of the mean); ESTIM_STUDY_PRINT
+%                        shows it as a table
+%     estimators, widths, arithmetics, fraction_bits  the labels of the three axes
+%     run_index, seeds   the runs held and their seeds
+%     theta              the true parameters of a system struct ([] for a function)
+%     plan               the resolved settings (ESTIM_STUDY_RUN runs any runs of it)
+%     engine, workers, seconds   how it ran, and its wall time
+%
+%   Example:
+%     r = estim_study('estimators', {'estim_a', {'forgetting_mode', 'computed'}; 'estim_b', {}}, ...
+%                     'widths', [8 10 12], 'arithmetics', {'lns', 'double'}, 'runs', 20);
+%     estim_study_print(r);
+%     estim_study_plot(r, 'figure', 'study.png');
+%
+%   See also ESTIM_STUDY_RUN, ESTIM_STUDY_MERGE, ESTIM_STUDY_PRINT, ESTIM_STUDY_PLOT,
+%   ESTIM_RUN, ESTIM_SETUP.
+
+started = tic;
+opt = study_options(varargin);
+plan = make_plan(opt);
+runs = chunk_runs(opt.chunk, plan.runs);
+[engine, workers, conn] = choose_engine(opt, numel(runs));
+progress = progress_wanted(opt.progress, numel(runs) * numel(plan.estimators) * numel(plan.widths) * ...
+                           numel(plan.arithmetics) * plan.samples);
+
+E = numel(plan.estimators);
+W = numel(plan.widths);
+A = numel(plan.arithmetics);
+n = numel(runs);
+r = struct();
+r.estimators = {plan.estimators.label};
+r.widths = plan.widths;
+r.arithmetics = {plan.arithmetics.label};
+r.fraction_bits = [plan.arithmetics.fraction_bits];
+r.runs = plan.runs;
+r.run_index = runs;
+r.seeds = plan.run_seeds(runs);
+r.parameter_error = zeros(E, W, A, n);
+r.residual_variance = zeros(E, W, A, n);
+r.diverged = false(E, W, A, n);
+
+batches = run_batches(n, workers, progress);
+done = 0;
+for b = 1:numel(batches)
+    idx = batches{b};
+    parts = run_parts(engine, workers, conn, plan, runs(idx));
+    for i = 1:numel(idx)
+        r.parameter_error(:, :, :, idx(i)) = parts{i}.parameter_error;
+        r.residual_variance(:, :, :, idx(i)) = parts{i}.residual_variance;
+        r.diverged(:, :, :, idx(i)) = parts{i}.diverged;
+    end
+    done = done + numel(idx);
+    if progress
+        elapsed = toc(started);
+        fprintf('estim_study: %3d%% (%d of %d runs), %s elapsed, about %s left\n', round(100 * done / n), ...
+                done, n, estim_duration_text(elapsed), estim_duration_text(elapsed * (n - done) / done));
+    end
+end
+r.theta = plan.theta;
+r.plan = plan;
+r.engine = engine;
+r.workers = workers;
+r.summary = estim_study_summary(r);
+r.seconds = toc(started);
+end
+
+% ---------------------------------------------------------------------------------------
+% Settings
+
+function opt = study_options(pairs)
+opt = struct('system', struct('a', [1 -1.5 0.7], 'b', [0 1 0.5], 'noise', 0.01), ...
+             'estimators', {{'estim_a', {}; 'estim_b', {}; 'estim_c', {}}}, ...
+             'widths', 8:2:14, 'arithmetics', {{'lns'}}, 'runs', 20, 'samples', 3000, ...
+             'lambda', 0.99, 'seed', 1, 'workers', 'auto', 'cluster', [], 'chunk', [1 1], ...
+             'progress', 'auto');
+opt.setup = {};
+if mod(numel(pairs), 2) ~= 0
+    error('estim:study:pairs', 'estim_study: settings come in name, value pairs; got %d arguments', numel(pairs));
+end
+for k = 1:2:numel(pairs)
+    [is_text, key] = estim_text(pairs{k});
+    if ~is_text
+        error('estim:study:pairs', 'estim_study: argument %d must be a setting name (text), got a %s', ...
+              k, class(pairs{k}));
+    end
+    if isfield(opt, key) && ~strcmp(key, 'setup')
+        opt.(key) = pairs{k + 1};
+    elseif strcmp(key, 'width')
+        error('estim:study:setting', 'estim_study: give the word lengths as ''widths'', not ''width''');
+    else
+        opt.setup = [opt.setup, {key, pairs{k + 1}}];  % a setting of estim_setup
+    end
+end
+end
+
+function plan = make_plan(opt)
+plan = struct();
+plan.runs = whole_scalar('runs', opt.runs, 1, Inf, 'a whole number >= 1');
+plan.samples = whole_scalar('samples', opt.samples, 4, Inf, 'a whole number of samples >= 4');
+seed = whole_scalar('seed', opt.seed, 0, 2 ^ 32 - 1, 'a whole number 0 .. 2^32 - 1');
+plan.seed = seed;
+[~, z] = estim_study_random(seed, plan.runs);
+plan.run_seeds = z(:).';
+plan.widths = study_widths(opt.widths);
+if ~isnumeric(opt.lambda) || ~isscalar(opt.lambda) || ~(opt.lambda > 0 && opt.lambda <= 1)
+    error('estim:study:lambda', 'estim_study: ''lambda'' must be a forgetting factor in (0, 1]');
+end
+plan.estimators = study_estimators(opt.estimators);
+plan.arithmetics = study_arithmetics(opt.arithmetics);
+[plan.system, plan.theta, regressor] = study_system(opt.system);
+check_setup_settings(opt.setup, isstruct(plan.system));
+keys = opt.setup(1:2:end);
+plan.scales_given = any(ismember({'scale', 'u_scale', 'y_scale'}, keys));
+plan.setup = [regressor, {'lambda', double(opt.lambda)}, opt.setup];
+if ~isstruct(plan.system)
+    check_data_function(plan);
+end
+check_estimators(plan);
+check_arithmetics(plan);
+end
+
+function v = whole_scalar(key, v, lowest, highest, what)
+if ~isnumeric(v) || ~isscalar(v) || ~isreal(v) || ~isfinite(v) || v ~= round(v) || v < lowest || v > highest
+    error(['estim:study:' key], 'estim_study: ''%s'' must be %s', key, what);
+end
+v = double(v);
+end
+
+function w = study_widths(w)
+if ~isnumeric(w) || isempty(w) || ~isreal(w) || any(~isfinite(w(:))) || any(w(:) ~= round(w(:))) || ...
+        any(w(:) < 0) || any(w(:) > 14)
+    error('estim:study:widths', ['estim_study: ''widths'' must be quantizer word lengths in bits, ' ...
+           'whole numbers 0 .. 14']);
+end
+w = double(w(:).');
+end
+
+function est = study_estimators(list)
+[is_text, name] = estim_text(list);
+if is_text
+    list = {name};
+end
+if ~iscell(list) || isempty(list) || ndims(list) > 2
+    error('estim:study:estimator', ['estim_study: ''estimators'' must be a cell of plug-in names, or ' ...
+           'one row per estimator {name, {settings}}']);
+end
+if size(list, 2) ~= 2 || ~all(cellfun(@iscell, list(:, 2)))
+    if all(cellfun(@(x) estim_text(x), list(:)))
+        list = [list(:), repmat({{}}, numel(list), 1)];
+    else
+        error('estim:study:estimator', ['estim_study: ''estimators'' must be a cell of plug-in names, or ' ...
+               'one row per estimator {name, {settings}}']);
+    end
+end
+known = {'estim_a', 'estim_b', 'estim_c'};
+est = struct('name', {}, 'settings', {}, 'label', {});
+for k = 1:size(list, 1)
+    [is_text, name] = estim_text(list{k, 1});
+    if ~is_text || ~any(strcmp(name, known))
+        error('estim:study:estimator', 'estim_study: estimator %d is %s; known: %s', k, ...
+              describe_value(list{k, 1}), strjoin(known, ', '));
+    end
+    if exist(name, 'file') ~= 3
+        error('estim:study:estimator', 'estim_study: the plug-in %s is not on the path (build/mex or estim_build)', ...
+              name);
+    end
+    settings = list{k, 2};
+    if mod(numel(settings), 2) ~= 0
+        error('estim:study:estimator', 'estim_study: the settings of estimator %d (%s) must be name, value pairs', ...
+              k, name);
+    end
+    est(end + 1) = struct('name', name, 'settings', {settings(:).'}, 'label', estimator_label(name, settings)); %#ok<AGROW>
+end
+end
+
+function s = estimator_label(name, settings)
+s = name;
+for k = 1:2:numel(settings)
+    [~, key] = estim_text(settings{k});
+    value = settings{k + 1};
+    [is_text, text] = estim_text(value);
+    if ~is_text
+        text = mat2str(value, 6);
+    end
+    if k == 1
+        s = [s ', ']; %#ok<AGROW>
+    else
+        s = [s ' ']; %#ok<AGROW>
+    end
+    s = [s key ' ' text]; %#ok<AGROW>
+end
+end
+
+function ar = study_arithmetics(list)
+[is_text, name] = estim_text(list);
+if is_text
+    list = {name};
+end
+if ~iscell(list) || isempty(list)
+    error('estim:study:arithmetic', ['estim_study: ''arithmetics'' must be a cell of ''lns'', ''double'' ' ...
+           'and {''ideal_lns'', fraction bits}']);
+end
+ar = struct('name', {}, 'fraction_bits', {}, 'label', {}, 'options', {});
+for k = 1:numel(list)
+    item = list{k};
+    F = 10;
+    if iscell(item)
+        if isempty(item) || numel(item) > 2
+            error('estim:study:arithmetic', 'estim_study: arithmetic %d must be a name or {''ideal_lns'', F}', k);
+        end
+        if numel(item) == 2
+            F = item{2};
+        end
+        item = item{1};
+    end
+    [is_text, name] = estim_text(item);
+    if ~is_text || ~any(strcmp(name, {'lns', 'double', 'ideal_lns'}))
+        error('estim:study:arithmetic', 'estim_study: arithmetic %d is %s; known: lns, double, ideal_lns', ...
+              k, describe_value(item));
+    end
+    if ~strcmp(name, 'ideal_lns')
+        if iscell(list{k}) && numel(list{k}) == 2
+            error('estim:study:arithmetic', 'estim_study: fraction bits belong to ''ideal_lns'', not to ''%s''', name);
+        end
+        options = {};
+        if strcmp(name, 'double')
+            options = {'arithmetic', 'double'};
+        end
+        ar(end + 1) = struct('name', name, 'fraction_bits', NaN, 'label', name, 'options', {options}); %#ok<AGROW>
+        continue
+    end
+    if ~isnumeric(F) || isempty(F) || any(~isfinite(F(:))) || any(F(:) ~= round(F(:))) || any(F(:) < 4) || ...
+            any(F(:) > 20)
+        error('estim:study:arithmetic', ['estim_study: the fraction bits of ''ideal_lns'' (arithmetic %d) ' ...
+               'must be whole numbers 4 .. 20'], k);
+    end
+    for f = double(F(:).')
+        ar(end + 1) = struct('name', 'ideal_lns', 'fraction_bits', f, 'label', sprintf('ideal_lns %d', f), ...
+                             'options', {{'arithmetic', 'ideal_lns', 'fraction_bits', f}}); %#ok<AGROW>
+    end
+end
+end
+
+function [sys, theta, regressor] = study_system(sys)
+if isa(sys, 'function_handle')
+    theta = [];
+    regressor = {};
+    return
+end
+if ~isstruct(sys) || ~isscalar(sys)
+    error('estim:study:system', ['estim_study: ''system'' must be a struct with fields a, b (and noise, ' ...
+           'input, amplitude) or a function handle [u, y, theta] = f(seed)']);
+end
+known = {'a', 'b', 'noise', 'input', 'amplitude'};
+extra = setdiff(fieldnames(sys), known);
+if ~isempty(extra)
+    error('estim:study:system', 'estim_study: ''system'' has the unknown field %s; known: %s', extra{1}, ...
+          strjoin(known, ', '));
+end
+if ~isfield(sys, 'a') || ~isfield(sys, 'b')
+    error('estim:study:system', 'estim_study: ''system'' needs the polynomials a and b');
+end
+defaults = struct('noise', 0.01, 'input', 'uniform', 'amplitude', 1);
+for f = fieldnames(defaults).'
+    if ~isfield(sys, f{1})
+        sys.(f{1}) = defaults.(f{1});
+    end
+end
+a = sys.a;
+b = sys.b;
+if ~isnumeric(a) || ~isreal(a) || ~isvector(a) || any(~isfinite(a)) || a(1) == 0
+    error('estim:study:system', 'estim_study: system.a must be a real vector [1 a1 ... a_na] of finite values');
+end
+if ~isnumeric(b) || ~isreal(b) || isempty(b) || ndims(b) > 2 || any(~isfinite(b(:))) || all(b(:) == 0)
+    error('estim:study:system', ['estim_study: system.b must be a real matrix of finite values, one row ' ...
+           'per input, not all zero']);
+end
+a = double(a(:).') / a(1);
+b = double(b) / double(sys.a(1));
+if numel(a) > 1 && any(abs(roots(a)) >= 1)
+    error('estim:study:unstable', ['estim_study: the system is unstable: a = %s has roots of magnitude ' ...
+           '%.4g, needs all inside the unit circle'], mat2str(a, 5), max(abs(roots(a))));
+end
+if ~isnumeric(sys.noise) || ~isscalar(sys.noise) || ~isfinite(sys.noise) || sys.noise < 0
+    error('estim:study:system', 'estim_study: system.noise must be a standard deviation >= 0');
+end
+[is_text, input] = estim_text(sys.input);
+if ~is_text || ~any(strcmp(input, {'uniform', 'gaussian', 'prbs'}))
+    error('estim:study:system', 'estim_study: system.input must be ''uniform'', ''gaussian'' or ''prbs''');
+end
+if ~isnumeric(sys.amplitude) || ~isscalar(sys.amplitude) || ~isfinite(sys.amplitude) || sys.amplitude <= 0
+    error('estim:study:system', 'estim_study: system.amplitude must be a finite number > 0');
+end
+delay = find(any(b ~= 0, 1), 1) - 1;
+u_lags = size(b, 2) - delay;
+block = b(:, delay + 1:end);
+theta = [block(:).', -a(2:end)];
+sys = struct('a', a, 'b', b, 'noise', double(sys.noise), 'input', input, ...
+             'amplitude', double(sys.amplitude), 'theta', theta);
+regressor = {'nu', size(b, 1), 'ny', 1, 'u_lags', u_lags, 'y_lags', numel(a) - 1, 'u_delay', delay};
+end
+
+function check_setup_settings(setup, from_struct)
+fixed = {'nu', 'ny', 'nw', 'u_lags', 'y_lags', 'w_lags', 'e_lags', 'lags', 'u_delay', 'layout', ...
+         'u_difference', 'y_difference', 'w_difference', 'e_difference', 'difference'};
+for k = 1:2:numel(setup)
+    if from_struct && any(strcmp(setup{k}, fixed))
+        error('estim:study:setting', ['estim_study: ''%s'' comes from the system''s polynomials; ' ...
+               'give a function system to set the regressor yourself'], setup{k});
+    end
+end
+end
+
+function check_data_function(plan)
+% One record of the user's function, with the seed of run 1, before any estimator runs.
+f = plan.system;
+seed = plan.run_seeds(1);
+try
+    if nargin(f) == 1
+        [u, y, theta] = f(seed);
+    else
+        [u, y, theta] = f(seed, plan.samples);
+    end
+catch err
+    error('estim:study:system', 'estim_study: the data function of ''system'' failed for seed %d: %s', ...
+          seed, err.message);
+end
+if ~isnumeric(y) || ~isreal(y) || ndims(y) > 2 || size(y, 1) < 4 || size(y, 2) < 1
+    error('estim:study:system', ['estim_study: the data function of ''system'' must return y as ' ...
+           'samples x outputs (at least 4 samples); got %s'], describe_value(y));
+end
+T = size(y, 1);
+if ~isnumeric(u) || ~isreal(u) || ndims(u) > 2 || size(u, 1) ~= T
+    error('estim:study:system', ['estim_study: the data function of ''system'' must return u as ' ...
+           'samples x inputs with the %d samples of y; got %s'], T, describe_value(u));
+end
+setup = [{'nu', size(u, 2)}, plan.setup];
+try
+    [~, cfg] = estim_setup(plan.estimators(1).name, setup{:});
+catch err
+    error('estim:study:setting', 'estim_study: the settings of the data function''s regressor: %s', err.message);
+end
+if cfg.ny ~= size(y, 2)
+    error('estim:study:system', ['estim_study: the data function of ''system'' returned y with %d columns, ' ...
+           'the regressor has ny = %d outputs (setting ''ny'')'], size(y, 2), cfg.ny);
+end
+if ~isnumeric(theta) || ~isreal(theta) || numel(theta) ~= cfg.N - 1 || any(~isfinite(theta(:))) || all(theta(:) == 0)
+    error('estim:study:system', ['estim_study: the data function of ''system'' must return theta as the ' ...
+           '%d true parameters of the regressor (N - 1, not all zero); got %s'], cfg.N - 1, describe_value(theta));
+end
+end
+
+function check_estimators(plan)
+% Every estimator's settings with the study's, at the first width, before anything runs.
+setup = plan.setup;
+if ~isstruct(plan.system)
+    [u, y] = estim_study_record(plan, 1);
+    setup = [{'nu', size(u, 2)}, setup];
+    if size(y, 2) > 1 && ~any(strcmp(setup(1:2:end), 'ny'))
+        setup = [setup, {'ny', size(y, 2)}];
+    end
+end
+for k = 1:numel(plan.estimators)
+    est = plan.estimators(k);
+    try
+        estim_setup(est.name, setup{:}, 'width', plan.widths(1), est.settings{:});
+    catch err
+        error('estim:study:setting', 'estim_study: estimator %d (%s): %s', k, est.label, err.message);
+    end
+end
+end
+
+function check_arithmetics(plan)
+% An arithmetic other than the words is an option of estim_run: a run of four samples shows
+% that this estim_run takes it before the study runs.
+for k = 1:numel(plan.arithmetics)
+    ar = plan.arithmetics(k);
+    if isempty(ar.options)
+        continue
+    end
+    for e = 1:numel(plan.estimators)
+        name = plan.estimators(e).name;
+        [c, cfg] = estim_setup(name, 'nu', 1, 'ny', 1);
+        try
+            estim_run(name, c, zeros(4, cfg.nu), zeros(4, 1), [], 'progress', false, ar.options{:});
+        catch err
+            if strcmp(err.identifier, 'estim:run:option') && ~isempty(strfind(err.message, 'is not an option'))
+                error('estim:study:arithmetic', ['estim_study: arithmetic ''%s'': this estim_run takes no ' ...
+                       '''arithmetic'' option (%s)'], ar.label, err.message);
+            end
+            error('estim:study:arithmetic', 'estim_study: arithmetic ''%s'' with %s: %s', ar.label, name, err.message);
+        end
+    end
+end
+end
+
+function runs = chunk_runs(chunk, R)
+if ~isnumeric(chunk) || numel(chunk) ~= 2 || any(~isfinite(chunk)) || any(chunk ~= round(chunk)) || ...
+        chunk(1) < 1 || chunk(1) > chunk(2) || chunk(2) > R
+    error('estim:study:chunk', ['estim_study: ''chunk'' must be [k K], share k of K with 1 <= k <= K <= ' ...
+           'runs (%d)'], R);
+end
+k = chunk(1);
+K = chunk(2);
+runs = (floor((k - 1) * R / K) + 1):floor(k * R / K);
+end
+
+function d = describe_value(x)
+[is_text, t] = estim_text(x);
+if is_text
+    d = ['''' t ''''];
+elseif isnumeric(x) || islogical(x)
+    d = sprintf('a %s %s', strjoin(arrayfun(@num2str, size(x), 'UniformOutput', false), ' x '), class(x));
+else
+    d = sprintf('a %s', class(x));
+end
+end
+
+% ---------------------------------------------------------------------------------------
+% Engines
+
+function [engine, workers, conn] = choose_engine(opt, n)
+conn = [];
+octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if ~isempty(opt.cluster)
+    if ~octave || ~parallel_package()
+        error('estim:study:cluster', ['estim_study: ''cluster'' takes the connections of pconnect of the ' ...
+               'Octave parallel package, which is not available here']);
+    end
+    if ~isa(opt.cluster, 'pconnections') && ~isa(opt.cluster, 'pconnection')
+        error('estim:study:cluster', 'estim_study: ''cluster'' must be the connections that pconnect returns; got a %s', ...
+              class(opt.cluster));
+    end
+    engine = 'cluster';
+    workers = NaN;
+    conn = opt.cluster;
+    return
+end
+[is_text, t] = estim_text(opt.workers);
+if is_text && strcmp(t, 'auto')
+    workers = default_workers(octave);
+elseif isnumeric(opt.workers) && isscalar(opt.workers) && isfinite(opt.workers) && ...
+        opt.workers == round(opt.workers) && opt.workers >= 1
+    workers = double(opt.workers);
+else
+    error('estim:study:workers', 'estim_study: ''workers'' must be a whole number >= 1 or ''auto''');
+end
+workers = min(workers, n);
+engine = 'local';
+if workers <= 1
+    workers = 1;
+    return
+end
+if octave
+    if parallel_package()
+        engine = 'parcellfun';
+        return
+    end
+    warning('estim:study:noParallel', ['estim_study: the Octave parallel package is not installed ' ...
+            '(pkg install -forge parallel): the %d workers asked for run as one, in this process'], workers);
+else
+    if exist('gcp', 'file') ~= 0 && ~isempty(gcp('nocreate'))
+        engine = 'parfor';
+        return
+    end
+    warning('estim:study:noParallel', ['estim_study: no parallel pool is open (parpool): the %d workers ' ...
+            'asked for run as one, in this process'], workers);
+end
+workers = 1;
+end
+
+function w = default_workers(octave)
+if octave
+    w = nproc();
+elseif exist('gcp', 'file') ~= 0 && ~isempty(gcp('nocreate'))
+    pool = gcp('nocreate');
+    w = pool.NumWorkers;
+else
+    w = 1;
+end
+end
+
+function ok = parallel_package()
+ok = exist('parcellfun', 'file') ~= 0;
+if ~ok
+    try
+        pkg('load', 'parallel');
+        ok = exist('parcellfun', 'file') ~= 0;
+    catch
+        ok = false;
+    end
+end
+end
+
+function batches = run_batches(n, workers, progress)
+% One batch for the engine, or about ten when the progress is printed between them (each of
+% at least two runs per worker, so that the workers stay busy).
+if ~progress
+    batches = {1:n};
+    return
+end
+size_b = max(ceil(n / 10), 2 * workers);
+starts = 1:size_b:n;
+batches = arrayfun(@(s) s:min(s + size_b - 1, n), starts, 'UniformOutput', false);
+end
+
+function parts = run_parts(engine, workers, conn, plan, runs)
+n = numel(runs);
+switch engine
+    case 'local'
+        parts = cell(1, n);
+        for i = 1:n
+            parts{i} = estim_study_run(plan, runs(i));
+        end
+    case 'parcellfun'
+        parts = parcellfun(workers, @(k) estim_study_run(plan, k), num2cell(runs), ...
+                           'UniformOutput', false, 'VerboseLevel', 0);
+    case 'parfor'
+        parts = cell(1, n);
+        parfor (i = 1:n, workers)
+            parts{i} = estim_study_run(plan, runs(i));
+        end
+    case 'cluster'
+        cluster_path(conn);
+        parts = netcellfun(conn, @estim_study_run, repmat({plan}, 1, n), num2cell(runs), ...
+                           'UniformOutput', false, 'VerboseLevel', 0);
+end
+end
+
+function cluster_path(conn)
+% The servers find the helpers and the plug-ins at the paths the client has them, when they
+% exist there (a shared file system), and the parallel package for their local workers.
+folders = unique({fileparts(mfilename('fullpath')), fileparts(which('estim_a')), ...
+                  fileparts(which('estim_a_run')), fileparts(which('lns_op'))});
+folders = folders(~cellfun(@isempty, folders));
+command = 'pkg load parallel;';
+for k = 1:numel(folders)
+    command = sprintf('%s if exist(''%s'', ''dir''), addpath(''%s''); end;', command, folders{k}, folders{k});
+end
+reval(command, conn(2:end));
+end
+
+function tf = progress_wanted(p, work)
+[is_text, t] = estim_text(p);
+if is_text && strcmp(t, 'auto')
+    tf = work > 2e6 && estim_interactive();
+    return
+end
+if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
+    error('estim:study:progress', 'estim_study: ''progress'' must be true, false or ''auto''');
+end
+tf = logical(p);
+end

@@ -1,0 +1,63 @@
+function r = estim_study_merge(varargin)
+%ESTIM_STUDY_MERGE  Puts the shares of a study together into one result.
+%   R = ESTIM_STUDY_MERGE(R1, R2, ...) or ESTIM_STUDY_MERGE({R1, R2, ...}) merges results
+%   of ESTIM_STUDY run with the same settings and different 'chunk's (or of any runs of
+%   ESTIM_STUDY_RUN put into results), in any order: the runs are placed by their index
+%   and the summary is computed again. When the shares hold every run once, R equals the
+%   whole study run in one piece, bit for bit, whatever engine ran each share. Shares of
+%   different studies (other settings, seeds or number of runs) are refused, and so is a
+%   run held twice; a merge of some of the shares is a result of those runs (R.run_index).
+%
+%   Example, a study in four shares (each could run on another machine, saved with SAVE
+%   and loaded here):
+%     for k = 1:4
+%         parts{k} = estim_study('runs', 40, 'chunk', [k 4]);
+%     end
+%     r = estim_study_merge(parts);
+%
+%   See also ESTIM_STUDY, ESTIM_STUDY_RUN.
+
+parts = varargin;
+if numel(parts) == 1 && iscell(parts{1})
+    parts = parts{1};
+end
+if isempty(parts) || ~all(cellfun(@(p) isstruct(p) && isfield(p, 'plan') && isfield(p, 'run_index'), parts))
+    error('estim:study:merge', 'estim_study_merge: give results of estim_study (structs with the fields plan and run_index)');
+end
+r = parts{1};
+reference = comparable(r.plan);
+index = [];
+for k = 1:numel(parts)
+    if ~isequaln(comparable(parts{k}.plan), reference)
+        error('estim:study:merge', ['estim_study_merge: share %d comes from a study with other settings ' ...
+               '(system, estimators, widths, arithmetics, runs, samples or seed) than share 1'], k);
+    end
+    index = [index, parts{k}.run_index(:).']; %#ok<AGROW>
+end
+[sorted, order] = sort(index);
+twice = sorted(find(diff(sorted) == 0, 1));
+if ~isempty(twice)
+    error('estim:study:merge', 'estim_study_merge: run %d is in more than one share', twice);
+end
+fields = {'parameter_error', 'residual_variance', 'diverged'};
+for f = 1:numel(fields)
+    all_runs = cellfun(@(p) p.(fields{f}), parts, 'UniformOutput', false);
+    joined = cat(4, all_runs{:});
+    r.(fields{f}) = joined(:, :, :, order);
+end
+r.run_index = sorted;
+r.seeds = r.plan.run_seeds(sorted);
+engines = cellfun(@(p) p.engine, parts, 'UniformOutput', false);
+r.engine = strjoin(unique(engines), ' + ');
+r.workers = sum(cellfun(@(p) p.workers, parts));
+r.seconds = sum(cellfun(@(p) p.seconds, parts));
+r.summary = estim_study_summary(r);
+end
+
+function p = comparable(plan)
+% A function handle compares by its text: handles made in different sessions are not equal.
+p = plan;
+if isa(p.system, 'function_handle')
+    p.system = func2str(p.system);
+end
+end

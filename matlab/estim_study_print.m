@@ -1,0 +1,45 @@
+function text = estim_study_print(r)
+%ESTIM_STUDY_PRINT  Prints the summary of a study as a table.
+%   ESTIM_STUDY_PRINT(R) prints one row per estimator, width and arithmetic of the study
+%   result R (ESTIM_STUDY or ESTIM_STUDY_MERGE): the number of runs and of diverged runs,
+%   the mean, standard deviation and 95 % confidence interval of the parameter error (in
+%   %) and of the residual variance, over the runs that did not diverge.
+%   TEXT = ESTIM_STUDY_PRINT(R) returns the table as text instead of printing it.
+%
+%   See also ESTIM_STUDY, ESTIM_STUDY_PLOT.
+
+if ~isstruct(r) || ~isfield(r, 'summary')
+    error('estim:study:print', 'estim_study_print: give a result of estim_study (a struct with the field summary)');
+end
+s = r.summary;
+label_width = max([numel('estimator'), cellfun(@numel, {s.estimator})]);
+arith_width = max([numel('arithmetic'), cellfun(@numel, {s.arithmetic})]);
+lines = {};
+lines{end + 1} = sprintf(['%d runs of %d samples, seed %d; parameter error: norm(theta - theta_true) / ' ...
+                          'norm(theta_true) averaged over the last quarter, in %%; residual variance: mean ' ...
+                          'square a priori error over the last quarter'], r.runs, r.plan.samples, r.plan.seed);
+if numel(r.run_index) < r.runs
+    lines{end + 1} = sprintf('this result holds %d of the %d runs (a share of the study)', numel(r.run_index), r.runs);
+end
+head = sprintf('%-*s %5s  %-*s %5s %4s | %10s %9s %23s | %10s %10s %23s', label_width, 'estimator', 'width', ...
+               arith_width, 'arithmetic', 'runs', 'div', 'error %', 'std', '95 % interval', ...
+               'variance', 'std', '95 % interval');
+lines{end + 1} = head;
+lines{end + 1} = repmat('-', 1, numel(head));
+for k = 1:numel(s)
+    lines{end + 1} = sprintf('%-*s %5d  %-*s %5d %4d | %10.4f %9.4f %23s | %10.3e %10.3e %23s', label_width, ...
+                             s(k).estimator, s(k).width, arith_width, s(k).arithmetic, s(k).runs, s(k).diverged, ...
+                             100 * s(k).error_mean, 100 * s(k).error_std, interval(100 * s(k).error_ci, '%.4f'), ...
+                             s(k).variance_mean, s(k).variance_std, interval(s(k).variance_ci, '%.3e')); %#ok<AGROW>
+end
+out = sprintf('%s\n', lines{:});
+if nargout > 0
+    text = out;
+else
+    fprintf('%s', out);
+end
+end
+
+function t = interval(ci, form)
+t = sprintf(['[' form ', ' form ']'], ci(1), ci(2));
+end

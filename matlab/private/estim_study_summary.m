@@ -1,0 +1,62 @@
+function s = estim_study_summary(r)
+%ESTIM_STUDY_SUMMARY  The summary of a study result: one element per estimator, width and arithmetic.
+%   S = ESTIM_STUDY_SUMMARY(R) gives, over the runs of each cell that did not diverge, the
+%   mean, the standard deviation and the 95 % confidence interval of the mean (Student t
+%   with runs - 1 degrees of freedom) of R.parameter_error and R.residual_variance, with the
+%   number of runs and of diverged runs. The elements run over the estimators first, then
+%   the widths, then the arithmetics (the order of R.parameter_error(:, :, :, 1)).
+[E, W, A, ~] = size(r.parameter_error);
+s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, ...
+           'error_mean', {}, 'error_std', {}, 'error_ci', {}, ...
+           'variance_mean', {}, 'variance_std', {}, 'variance_ci', {});
+for a = 1:A
+    for j = 1:W
+        for e = 1:E
+            dv = squeeze(r.diverged(e, j, a, :));
+            pe = squeeze(r.parameter_error(e, j, a, :));
+            rv = squeeze(r.residual_variance(e, j, a, :));
+            [pm, ps, pci] = statistics(pe(~dv));
+            [vm, vs, vci] = statistics(rv(~dv));
+            s(end + 1) = struct('estimator', r.estimators{e}, 'width', r.widths(j), ...
+                                'arithmetic', r.arithmetics{a}, 'runs', numel(dv), 'diverged', sum(dv), ...
+                                'error_mean', pm, 'error_std', ps, 'error_ci', pci, ...
+                                'variance_mean', vm, 'variance_std', vs, 'variance_ci', vci); %#ok<AGROW>
+        end
+    end
+end
+end
+
+function [m, sd, ci] = statistics(x)
+n = numel(x);
+if n == 0
+    m = NaN; sd = NaN; ci = [NaN NaN];
+    return
+end
+m = mean(x);
+if n == 1
+    sd = NaN; ci = [NaN NaN];
+    return
+end
+sd = std(x);
+half = t_quantile(0.975, n - 1) * sd / sqrt(n);
+ci = [m - half, m + half];
+end
+
+function t = t_quantile(p, nu)
+% The p-quantile (p > 0.5) of Student's t with nu degrees of freedom, by bisection on its
+% distribution function 1 - betainc(nu / (nu + t^2), nu / 2, 1 / 2) / 2 (no toolbox needed).
+lo = 0;
+hi = 1;
+while 1 - 0.5 * betainc(nu / (nu + hi ^ 2), nu / 2, 0.5) < p
+    hi = 2 * hi;
+end
+for k = 1:60
+    mid = (lo + hi) / 2;
+    if 1 - 0.5 * betainc(nu / (nu + mid ^ 2), nu / 2, 0.5) < p
+        lo = mid;
+    else
+        hi = mid;
+    end
+end
+t = (lo + hi) / 2;
+end
