@@ -28,11 +28,17 @@ function result = estim_demo(varargin)
 %                one seed per record derived from it (help estim_study)
 %     'seeds'    number of records (20)
 %     'workers'  processes for the records ('auto': every core; see estim_study)
+%     'fraction_bits'  fraction bits of the ideal LNS runs at the widest word length
+%                (8:2:16; [] runs none): the same estimators with F bits of log and
+%                correctly rounded sums, beside the 19-bit LNS (10 bits, interpolated sums)
 %
 %   RESULT.parameter_error and RESULT.residual_variance are estimators x widths, the means
 %   over the seeds (rows as RESULT.estimators: the reference, the LNS rows, then the double
 %   rows of the other estimators); RESULT.parameter_error_ci is estimators x widths x 2;
-%   RESULT.study is the whole study, with every seed's numbers.
+%   RESULT.study is the whole study, with every seed's numbers. RESULT.fraction_bits_error
+%   is estimators x numel(fraction_bits), the mean parameter error in the ideal LNS at the
+%   widest word length, beside RESULT.fraction_bits_lns, the same in the 19-bit LNS (rows
+%   as RESULT.fraction_bits_estimators).
 %
 %   The plug-ins must be on the path (build/mex, or the folder of ESTIM_BUILD); if they are
 %   not, the demo adds build/mex of the source tree. From a shell: make demo. The demo
@@ -47,7 +53,7 @@ if ~exist(fullfile(root, 'lns'), 'dir')  % an installed package, away from the s
     figure_file = fullfile(pwd, 'estim_demo.png');
 end
 opt = struct('figure', figure_file, 'samples', 3000, 'widths', 8:2:14, 'noise', 0.01, 'lambda', 0.99, ...
-             'seed', 1, 'seeds', 20, 'workers', 'auto');
+             'seed', 1, 'seeds', 20, 'workers', 'auto', 'fraction_bits', 8:2:16);
 opt = demo_options(opt, varargin);
 find_plugins(root);
 
@@ -64,6 +70,17 @@ r = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], 'wid
 % Without any quantizer (width 0 scales and clips only): the best that the records allow.
 free = estim_study(study{:}, 'estimators', {est(reference_index(est)).plugin, est(reference_index(est)).settings}, ...
                    'widths', 0, 'arithmetics', {'double'});
+% The arithmetic's share against the fraction bits of the log, at the widest word length.
+F = opt.fraction_bits(:).';
+fb_err = zeros(numel(est), numel(F));
+fb_lns = zeros(numel(est), 1);
+if ~isempty(F)
+    shares = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], 'widths', opt.widths(end), ...
+                         'arithmetics', {'lns', {'ideal_lns', F}});
+    per_cell = mean(shares.parameter_error, 4);  % estimators x 1 x arithmetics
+    fb_lns = per_cell(:, 1, 1);
+    fb_err = reshape(per_cell(:, 1, 2:end), numel(est), numel(F));
+end
 [~, setup] = estim_setup('estim_b', 'lambda', opt.lambda);
 lambda_effective = setup.lambda_effective;
 
@@ -77,15 +94,18 @@ unquantized_var = mean(free.residual_variance(:));
 elapsed = toc(started);
 
 print_table(est, rows, opt, lambda_effective, err, err_ci, resvar, unquantized_err, unquantized_var, r, elapsed);
+print_fraction_bits(est, opt, F, fb_err, fb_lns);
 
 result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error', err, ...
                 'parameter_error_ci', err_ci, 'residual_variance', resvar, ...
                 'unquantized_error', unquantized_err, 'unquantized_variance', unquantized_var, ...
                 'noise_variance', opt.noise ^ 2, 'theta', r.theta, 'lambda', opt.lambda, ...
-                'lambda_effective', lambda_effective, 'seconds', elapsed, 'study', r);
+                'lambda_effective', lambda_effective, 'seconds', elapsed, 'study', r, ...
+                'fraction_bits', F, 'fraction_bits_error', fb_err, 'fraction_bits_lns', fb_lns, ...
+                'fraction_bits_estimators', {{est.label}});
 if ~isempty(opt.figure)
     traj = first_record_trajectories(r, est, opt);
-    draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta);
+    draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta, F, fb_err, fb_lns);
     fprintf('figure: %s\n', opt.figure);
 end
 end
@@ -190,6 +210,23 @@ fprintf('\n%d runs of %d samples (%d estimators x 2 arithmetics x %d widths x %d
         numel(r.parameter_error), T, numel(est), W, numel(r.run_index), elapsed, engine_text(r));
 end
 
+function print_fraction_bits(est, opt, F, fb_err, fb_lns)
+if isempty(F)
+    return
+end
+fprintf(['\nparameter error (%%) at %d bits in an ideal LNS of F fraction bits (sums correctly rounded), ' ...
+         'mean over the seeds; lns: the plug-ins'' 19-bit LNS (F = 10, interpolated sums)\n'], opt.widths(end));
+fprintf('%-38s%10s', 'estimator', 'lns');
+heads = arrayfun(@(f) sprintf('F = %d', f), F, 'UniformOutput', false);
+fprintf('%10s', heads{:});
+fprintf('\n');
+for e = 1:numel(est)
+    fprintf('%-38s%10.3f', est(e).label, 100 * fb_lns(e));
+    fprintf('%10.3f', 100 * fb_err(e, :));
+    fprintf('\n');
+end
+end
+
 function t = engine_text(r)
 if r.workers > 1
     t = sprintf('%d workers', r.workers);
@@ -221,7 +258,7 @@ h = estim_run(est(k).plugin, c, u, y, [], 'progress', false, 'arithmetic', 'doub
 traj{end} = h.parameters;
 end
 
-function draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, theta_true)
+function draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, theta_true, F, fb_err, fb_lns)
 % The reference lines (true values, noise variance, the unquantized error) in a colour of
 % their own, drawn last and wider than the plug-ins' lines, and no grid line along them.
 marker_color = [0.85 0.10 0.10];
@@ -240,7 +277,7 @@ if ~isempty(folder) && ~exist(folder, 'dir')
 end
 W = numel(opt.widths);
 shown = min(2, W);
-f = figure('visible', 'off', 'position', [0 0 1400 1000]);
+f = figure('visible', 'off', 'position', [0 0 2000 1000]);
 T = size(traj{1}, 1);
 t = (1:T).';
 colors = [reshape([est.color], 3, []).'; 0 0 0];
@@ -248,7 +285,7 @@ labels = [{est.label}, {'double RLS (reference)'}];
 widths = [1.0 * ones(1, numel(est)), 2.0];
 draw_order = [numel(traj), 1:numel(est)];  % the reference first and widest, the plug-ins on top
 
-subplot(2, 2, 1);
+subplot(2, 3, 1);
 h = zeros(numel(traj) + 1, 1);
 for i = draw_order
     p = traj{i};
@@ -270,7 +307,7 @@ xlabel('sample (log scale)');
 ylabel('b_1, b_2, -a_1, -a_2');
 legend(h, [labels, {'true values'}], 'location', 'southeast', 'interpreter', 'none');
 
-subplot(2, 2, 2);
+subplot(2, 3, 2);
 window = 50;
 h = zeros(numel(traj), 1);
 for i = draw_order
@@ -289,7 +326,7 @@ ylabel('parameter error (%)');
 legend(h, labels, 'location', 'northeast', 'interpreter', 'none');
 
 % Against the word length: LNS solid, double dashed, with the 95 % interval of the mean as a band.
-subplot(2, 2, 3);
+subplot(2, 3, 4);
 for i = 1:numel(rows)
     band(opt.widths, 100 * squeeze(err_ci(i, :, 1)), 100 * squeeze(err_ci(i, :, 2)), colors(rows(i).e, :));
     hold on;
@@ -309,7 +346,7 @@ xlabel('quantizer word length (bits)');
 ylabel('parameter error, last quarter (%), mean and 95 % interval');
 
 % In the table's units: mean square a priori error times 1e4.
-subplot(2, 2, 4);
+subplot(2, 3, 5);
 for i = 1:numel(rows)
     semilogy(opt.widths, 1e4 * resvar(i, :), row_style(rows(i)), 'color', colors(rows(i).e, :), 'linewidth', 1.5, ...
              'marker', 'o', 'markerfacecolor', colors(rows(i).e, :));
@@ -324,6 +361,27 @@ ylim(1e4 * [0.5 * opt.noise ^ 2, 2 * max(resvar(:))]);
 title('residual variance against word length (dashed red: noise variance)');
 xlabel('quantizer word length (bits)');
 ylabel('mean square prediction error (1e-4)');
+
+% The arithmetic's share against the fraction bits of the log, the 19-bit LNS marked at F = 10.
+if ~isempty(F)
+    subplot(2, 3, 3);
+    for e = 1:numel(est)
+        semilogy(F, 100 * fb_err(e, :), '-', 'color', colors(e, :), 'linewidth', 1.5, 'marker', 'o', ...
+                 'markerfacecolor', colors(e, :));
+        hold on;
+    end
+    for e = 1:numel(est)
+        semilogy(10, 100 * fb_lns(e), 'p', 'color', colors(e, :), 'markersize', 14, 'markerfacecolor', colors(e, :));
+    end
+    hold off;
+    set(gca, 'xtick', F);
+    xlim([F(1) - 0.5, F(end) + 0.5]);
+    grid on;
+    title(sprintf('parameter error at %d bits against fraction bits of the log (stars: 19-bit LNS)', opt.widths(end)));
+    xlabel('fraction bits F of an ideal LNS, sums correctly rounded');
+    ylabel('parameter error, last quarter (%), mean');
+    legend({est.label}, 'location', 'northeast', 'interpreter', 'none');
+end
 
 print(f, opt.figure, '-dpng', '-r90');
 close(f);
