@@ -13,7 +13,7 @@ function test_estim_demo()
   rng(7);
   generator = rng();
   toolkit = graphics_toolkit();
-  table = evalc('r = estim_demo(''figure'', out, ''samples'', 800, ''widths'', [8 14]);');
+  table = evalc('r = estim_demo(''figure'', out, ''samples'', 800, ''widths'', [8 14], ''fraction_bits'', [8 16]);');
   assert(isequal(rng(), generator), 'the demo left the random generator in another state');
   notice = warning('query', 'Octave:gnuplot-graphics');
   assert(strcmp(notice.state, 'on'), 'the demo left the gnuplot warning off');
@@ -22,7 +22,7 @@ function test_estim_demo()
          abs(r.lambda_effective - 0.9899) < 1e-4, 'the table does not show the effective lambda:\n%s', table);
   % The same seed gives the same record whatever the generator's state before.
   rng(99);
-  again = estim_demo('figure', '', 'samples', 800, 'widths', [8 14]);
+  again = estim_demo('figure', '', 'samples', 800, 'widths', [8 14], 'fraction_bits', []);
   assert(isequal(again.parameter_error, r.parameter_error), 'the demo depends on the state of the generator');
   info = dir(out);
   assert(~isempty(info) && info.bytes > 10000, 'the demo wrote no figure to %s', out);
@@ -34,6 +34,13 @@ function test_estim_demo()
   assert(all(r.parameter_error(a, 2) < 3 * r.parameter_error(ref, 2)), 'estim_a within 3x the reference at 14 bits: %s', ...
          mat2str(r.parameter_error, 3));
   assert(all(r.parameter_error(:) < 0.05), 'every estimator identifies the system: %s', mat2str(r.parameter_error, 3));
+  % Sixteen fraction bits of log leave each estimator less error than eight, and the 19-bit
+  % LNS lies between them.
+  fb = r.fraction_bits_error;
+  assert(isequal(r.fraction_bits, [8 16]) && all(fb(:, 2) < fb(:, 1)) && all(r.fraction_bits_lns < fb(:, 1)) && ...
+         all(r.fraction_bits_lns > fb(:, 2)), 'error against fraction bits: %s, lns %s', mat2str(fb, 3), ...
+         mat2str(r.fraction_bits_lns, 3));
+  assert(~isempty(strfind(table, 'in an ideal LNS of F fraction bits')), 'the table of fraction bits is missing');
 
   args = {'estim_a', 25; 'estim_b', 31; 'estim_c', 26};
   for i = 1:size(args, 1)
