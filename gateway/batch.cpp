@@ -257,13 +257,13 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 {
     constexpr int ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
     char expected[128];
-    bool fraction_bits_given = false;
+    int fraction_bits_arg = 0;  // where fraction_bits was given, for the message
     for (int k = 0; k < count; k += 2) {
         const int option = find_name(options[k].text, BATCH_OPTION_NAMES, BATCH_OPTION_COUNT);
         if (option < 0) {
             list_names(BATCH_OPTION_NAMES, BATCH_OPTION_COUNT, expected, sizeof expected);
-            std::snprintf(message.text, sizeof message.text, "argument %d is not an option name; expected %s",
-                          first_arg + k, expected);
+            std::snprintf(message.text, sizeof message.text, "argument %d (option name) must be %s", first_arg + k,
+                          expected);
             return false;
         }
         if (k + 1 >= count) {
@@ -281,6 +281,7 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
                 return false;
             }
             settings.arithmetic = static_cast<RunArithmetic>(found);
+            settings.arithmetic_arg = first_arg + k + 1;
             continue;
         }
         const double f = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
@@ -291,10 +292,11 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
             return false;
         }
         settings.fraction_bits = static_cast<int>(f);
-        fraction_bits_given = true;
+        fraction_bits_arg = first_arg + k;
     }
-    if (fraction_bits_given && settings.arithmetic != RunArithmetic::ideal_lns) {
-        std::snprintf(message.text, sizeof message.text, "%s applies to the arithmetic '%s' only; the run is in '%s'",
+    if (fraction_bits_arg > 0 && settings.arithmetic != RunArithmetic::ideal_lns) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", fraction_bits_arg,
                       BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IdealLnsArithmetic::name,
                       RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
         return false;

@@ -84,6 +84,7 @@ inline constexpr const char* RUN_ARITHMETIC_NAMES[] = {LnsArithmetic::name, Doub
 struct RunSettings {
     RunArithmetic arithmetic = RunArithmetic::lns;
     int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS;
+    int arithmetic_arg = 0;  // the position of the arithmetic's value in the call, 0 when not given
 };
 
 // The options of a batch call after u, y, w: name-value pairs, each a text or a number.

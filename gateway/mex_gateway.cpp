@@ -249,8 +249,10 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
             ideal.reset();
         }
         if (!ideal) {
-            std::snprintf(message.text, sizeof message.text, "no memory for the tables of '%s' at %d fraction bits",
-                          IdealLnsArithmetic::name, settings.fraction_bits);
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (the value of %s) asks for '%s', whose tables at %d fraction bits found no memory",
+                          settings.arithmetic_arg, BATCH_OPTION_NAMES[BATCH_OPTION_ARITHMETIC], IdealLnsArithmetic::name,
+                          settings.fraction_bits);
             refuse(entry.name, message);
             return;
         }

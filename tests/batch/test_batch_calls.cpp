@@ -184,9 +184,9 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "(line u_line, argument 11)"},
         // Options after w: name-value pairs.
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetc", mex_layer_string("double")); nrhs += 2; },
-         "argument 30 is not an option name; expected 'arithmetic' or 'fraction_bits'"},
+         "argument 30 (option name) must be 'arithmetic' or 'fraction_bits'"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_real(1, 1, {1.0})); nrhs += 1; },
-         "argument 30 is not an option name"},
+         "argument 30 (option name) must be"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
          "argument 30 (arithmetic) has no value after it"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_string("single")); nrhs += 2; },
@@ -209,7 +209,7 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          },
          "argument 31 (the value of fraction_bits) must be one whole number"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("fraction_bits", mex_layer_real(1, 1, {12.0})); nrhs += 2; },
-         "fraction_bits applies to the arithmetic 'ideal_lns' only; the run is in 'lns'"},
+         "argument 30 (fraction_bits) applies to the arithmetic 'ideal_lns' only; the run is in 'lns'"},
     };
     for (const Rejection& r : cases) {
         BatchCall call(first_set(), make_record(T, 1, 1, 0, 3));
