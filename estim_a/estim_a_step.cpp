@@ -94,6 +94,10 @@ struct EstimA {
         return posterior_error;
     }
 
+    // After the step: whether the update's excitation test failed (zeta not above
+    // zeta_threshold), the same comparison on the same numbers, now carried as doubles.
+    bool excitation_low() const noexcept { return !(at(ESTIM_A_ZETA_THRESHOLD)[0] < at(ESTIM_A_ZETA)[0]); }
+
     // The remainder per sample, two samples taken off the count; kept as passed unless positive.
     void after_push(const StateFields&) noexcept
     {

@@ -1,6 +1,7 @@
 // Whole records in one call: the checks of T and the signals, and the loop of steps.
 #include "gateway/batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,13 @@ void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& 
     }
 }
 
+void batch_run_each(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
+                    BatchStep step, void* context) noexcept
+{
+    std::int64_t t = 0;
+    run_record(entry, data, s, histories, [&] { step(context, t++); });
+}
+
 namespace {
 
 // "'a', 'b' or 'c'": the names a message offers.
@@ -250,6 +258,23 @@ int find_name(const char* text, const char* const* names, int count) noexcept
     return -1;
 }
 
+// One or more whole numbers from 1 up, increasing: the steps of a trace.
+bool trace_steps_fit(const OptionArgument& value) noexcept
+{
+    if (value.value == nullptr || value.count < 1) {
+        return false;
+    }
+    double last = 0.0;
+    for (std::int64_t i = 0; i < value.count; ++i) {
+        const double t = value.value[i];
+        if (!(t > last && t <= BATCH_MAX_SAMPLES && std::floor(t) == t)) {
+            return false;
+        }
+        last = t;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
@@ -257,7 +282,8 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 {
     constexpr int ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
     char expected[128];
-    int fraction_bits_arg = 0;  // where fraction_bits was given, for the message
+    // Where fraction_bits, monitor and trace were given, for the messages.
+    int fraction_bits_arg = 0, monitor_arg = 0, trace_arg = 0;
     for (int k = 0; k < count; k += 2) {
         const int option = find_name(options[k].text, BATCH_OPTION_NAMES, BATCH_OPTION_COUNT);
         if (option < 0) {
@@ -284,6 +310,31 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
             settings.arithmetic_arg = first_arg + k + 1;
             continue;
         }
+        if (option == BATCH_OPTION_MONITOR) {
+            const double m = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
+            if (m != 0.0 && m != 1.0) {
+                std::snprintf(message.text, sizeof message.text,
+                              "argument %d (the value of %s) must be true or false (or 1 or 0)",
+                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
+                return false;
+            }
+            settings.monitor = m == 1.0;
+            monitor_arg = first_arg + k;
+            continue;
+        }
+        if (option == BATCH_OPTION_TRACE) {
+            if (!trace_steps_fit(value)) {
+                std::snprintf(message.text, sizeof message.text,
+                              "argument %d (the value of %s) must be the steps to trace: one or more whole numbers "
+                              "from 1 up, in increasing order",
+                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
+                return false;
+            }
+            settings.trace_steps = value.value;
+            settings.trace_step_count = value.count;
+            trace_arg = first_arg + k;
+            continue;
+        }
         const double f = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
         if (!(f >= IDEAL_LNS_MIN_FRACTION_BITS && f <= IDEAL_LNS_MAX_FRACTION_BITS && f == std::floor(f))) {
             std::snprintf(message.text, sizeof message.text,
@@ -299,6 +350,20 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
                       "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", fraction_bits_arg,
                       BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IdealLnsArithmetic::name,
                       RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
+        return false;
+    }
+    if (settings.trace_step_count > 0 && settings.arithmetic != RunArithmetic::lns) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", trace_arg,
+                      BATCH_OPTION_NAMES[BATCH_OPTION_TRACE], LnsArithmetic::name,
+                      RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
+        return false;
+    }
+    if (settings.trace_step_count > 0 && settings.monitor) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (%s) and argument %d (%s) are separate runs; ask for one of them",
+                      std::min(monitor_arg, trace_arg), BATCH_OPTION_NAMES[monitor_arg < trace_arg ? BATCH_OPTION_MONITOR : BATCH_OPTION_TRACE],
+                      std::max(monitor_arg, trace_arg), BATCH_OPTION_NAMES[monitor_arg < trace_arg ? BATCH_OPTION_TRACE : BATCH_OPTION_MONITOR]);
         return false;
     }
     return true;

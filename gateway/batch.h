@@ -85,6 +85,10 @@ struct RunSettings {
     RunArithmetic arithmetic = RunArithmetic::lns;
     int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS;
     int arithmetic_arg = 0;  // the position of the arithmetic's value in the call, 0 when not given
+    bool monitor = false;  // note every operation's status (gateway/batch_observe.h)
+    // The steps to trace (1-based, increasing), pointing into the option's value; none: no trace.
+    const double* trace_steps = nullptr;
+    std::int64_t trace_step_count = 0;
 };
 
 // The options of a batch call after u, y, w: name-value pairs, each a text or a number.
@@ -93,13 +97,22 @@ struct OptionArgument {
     const double* value;  // the elements of a real double argument, null for any other
     std::int64_t count;   // its elements
 };
-enum BatchOption : int { BATCH_OPTION_ARITHMETIC, BATCH_OPTION_FRACTION_BITS, BATCH_OPTION_COUNT };
-inline constexpr const char* BATCH_OPTION_NAMES[BATCH_OPTION_COUNT] = {"arithmetic", "fraction_bits"};
+enum BatchOption : int {
+    BATCH_OPTION_ARITHMETIC,
+    BATCH_OPTION_FRACTION_BITS,
+    BATCH_OPTION_MONITOR,
+    BATCH_OPTION_TRACE,
+    BATCH_OPTION_COUNT
+};
+inline constexpr const char* BATCH_OPTION_NAMES[BATCH_OPTION_COUNT] = {"arithmetic", "fraction_bits", "monitor",
+                                                                       "trace"};
 inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
 // may come more than once, the last one holds. fraction_bits is a whole number in
-// IDEAL_LNS_MIN_FRACTION_BITS .. IDEAL_LNS_MAX_FRACTION_BITS and needs 'ideal_lns'.
+// IDEAL_LNS_MIN_FRACTION_BITS .. IDEAL_LNS_MAX_FRACTION_BITS and needs 'ideal_lns'. monitor is
+// 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, and needs
+// 'lns' and no monitor.
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message);
 
@@ -115,6 +128,12 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo, RunArithmetic arithmetic = RunArithmetic::lns,
                const IdealLnsArithmetic* ideal = nullptr) noexcept;
+
+// The record loop of batch_run around any step: step(context, t) runs step t (0-based) after
+// the samples are put in, and the histories are written after it.
+using BatchStep = void (*)(void* context, std::int64_t t);
+void batch_run_each(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
+                    BatchStep step, void* context) noexcept;
 
 // Room for a memo that holds every element of the arrays once: 2 * capacity doubles.
 std::int64_t batch_memo_capacity(const std::int64_t* counts, int array_count) noexcept;

@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+#include "gateway/batch_observe.h"
+
 namespace {
 
 constexpr const char* COUNT_MISMATCH = "Define same output arguments as input arg.";
@@ -19,6 +21,13 @@ constexpr int GATEWAY_MAX_ARRAYS = 64;
 // Doubles a batch run's memo may hold: two per converted element, 16 GiB at most; the memo
 // converts what it finds no room for.
 constexpr std::int64_t BATCH_MEMO_BUDGET = std::int64_t{1} << 31;
+
+// Outputs after the histories: of a monitored run, the counts, the first steps, the log range and
+// the health history; of a traced run, the operations and the array words.
+constexpr int MONITOR_OUTPUTS = 4;
+constexpr int TRACE_OUTPUTS = 2;
+// Rows of a trace table at most (about 800 MB of operations): more steps are traced in parts.
+constexpr std::int64_t TRACE_MAX_ROWS = std::int64_t{1} << 24;
 
 // How the arguments of a call are named: a batch call puts T before the plug-in's arrays and
 // u, y, w after them; anything further is "extra".
@@ -117,11 +126,16 @@ bool read_batch_options(int first, int nrhs, const mxArray* prhs[], RunSettings&
     }
     OptionArgument options[BATCH_MAX_OPTION_ARGS] = {};
     char* texts[BATCH_MAX_OPTION_ARGS] = {};
+    double logicals[BATCH_MAX_OPTION_ARGS] = {};  // a logical scalar (true, false) read as 1 or 0
     for (int k = 0; k < count; ++k) {
         const mxArray* x = prhs[first + k];
         texts[k] = mxIsChar(x) ? mxArrayToString(x) : nullptr;
         const bool real_double = mxIsDouble(x) && !mxIsSparse(x) && !mxIsComplex(x);
         options[k] = {texts[k], real_double ? mxGetPr(x) : nullptr, element_count(x)};
+        if (mxIsLogical(x) && element_count(x) == 1 && mxGetLogicals(x) != nullptr) {
+            logicals[k] = mxGetLogicals(x)[0] ? 1.0 : 0.0;
+            options[k].value = &logicals[k];
+        }
     }
     const bool accepted = batch_read_options(options, count, first + 1, settings, message);
     for (int k = 0; k < count; ++k) {
@@ -148,7 +162,7 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
                       BATCH_SAMPLES_NAME, arrays, entry.plugin->name, nrhs);
         return false;
     }
-    if (nlhs < arrays || nlhs > arrays + BATCH_HISTORY_COUNT) {
+    if (nlhs < arrays) {
         std::snprintf(message.text, sizeof message.text,
                       "expected %d to %d outputs (the %d arrays, then up to %d histories), got %d", arrays,
                       arrays + BATCH_HISTORY_COUNT, arrays, BATCH_HISTORY_COUNT, nlhs);
@@ -167,9 +181,22 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
         shapes[s] = {static_cast<std::int64_t>(mxGetM(signal)), static_cast<std::int64_t>(mxGetN(signal))};
     }
     const StateFields f = batch_state_fields(entry, a.data);
-    return batch_check_new_samples(entry, f, samples, a.counts, message) &&
-           batch_check_signals(entry, f, samples, shapes, message) &&
-           read_batch_options(inputs, nrhs, prhs, settings, message);
+    if (!batch_check_new_samples(entry, f, samples, a.counts, message) ||
+        !batch_check_signals(entry, f, samples, shapes, message) ||
+        !read_batch_options(inputs, nrhs, prhs, settings, message)) {
+        return false;
+    }
+    const int observed = settings.monitor ? MONITOR_OUTPUTS : settings.trace_step_count > 0 ? TRACE_OUTPUTS : 0;
+    if (nlhs > arrays + BATCH_HISTORY_COUNT + observed) {
+        const char* after = settings.monitor ? ", then the 4 of the monitor"
+                            : observed > 0   ? ", then the 2 of the trace"
+                                             : "";
+        std::snprintf(message.text, sizeof message.text,
+                      "expected %d to %d outputs (the %d arrays, then up to %d histories%s), got %d", arrays,
+                      arrays + BATCH_HISTORY_COUNT + observed, arrays, BATCH_HISTORY_COUNT, after, nlhs);
+        return false;
+    }
+    return true;
 }
 
 // Raises the error of a refused call under the identifier "<entry>:argument"; the host copies
@@ -179,6 +206,75 @@ void refuse(const char* entry_name, const CheckMessage& message)
     char identifier[96];
     std::snprintf(identifier, sizeof identifier, "%s:argument", entry_name);
     mexErrMsgIdAndTxt(identifier, "%s", message.text);
+}
+
+// A traced run in two passes: the first counts the rows of the trace up to the last chosen step,
+// the second runs the whole record again from the inputs and fills tables of those sizes. Nothing
+// is held across the host calls between them.
+void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const BatchSpec& entry,
+                        double* const* data, const BatchSignals& signals, double* const* histories,
+                        const RunSettings& settings)
+{
+    const int arrays = entry.plugin->array_count;
+    const TraceSteps steps{settings.trace_steps, settings.trace_step_count};
+    TraceBuffer sizes;
+    double* no_histories[BATCH_HISTORY_COUNT] = {};
+    batch_run_traced(entry, data, signals, no_histories, steps, sizes, true);
+    if (sizes.op_count > TRACE_MAX_ROWS || sizes.word_count > TRACE_MAX_ROWS) {
+        CheckMessage message{};
+        std::snprintf(message.text, sizeof message.text,
+                      "the trace of the %lld steps chosen holds %lld operations and %lld array words, more than "
+                      "%lld: trace fewer steps at a time",
+                      static_cast<long long>(steps.count), static_cast<long long>(sizes.op_count),
+                      static_cast<long long>(sizes.word_count), static_cast<long long>(TRACE_MAX_ROWS));
+        refuse(entry.name, message);
+        return;
+    }
+    for (int k = 0; k < arrays; ++k) {  // the second pass starts from the inputs again
+        const std::size_t elements = mxGetM(prhs[k + 1]) * mxGetN(prhs[k + 1]);
+        if (elements > 0) {
+            std::memcpy(data[k], mxGetPr(prhs[k + 1]), elements * sizeof(double));
+        }
+    }
+    TraceBuffer trace;
+    const mwSize rows[TRACE_OUTPUTS] = {static_cast<mwSize>(sizes.op_count), static_cast<mwSize>(sizes.word_count)};
+    const mwSize cols[TRACE_OUTPUTS] = {TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS};
+    double* tables[TRACE_OUTPUTS] = {};
+    for (int m = 0; m < TRACE_OUTPUTS && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
+        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
+        tables[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
+    }
+    trace.operations = tables[0];
+    trace.op_room = tables[0] != nullptr ? sizes.op_count : 0;
+    trace.words = tables[1];
+    trace.word_room = tables[1] != nullptr ? sizes.word_count : 0;
+    batch_run_traced(entry, data, signals, histories, steps, trace, false);
+}
+
+// The monitor's outputs after the histories, those requested: count, first_step, log_range, health.
+struct MonitorTables {
+    double* out[MONITOR_OUTPUTS] = {};
+};
+
+MonitorTables monitor_outputs(int nlhs, mxArray* plhs[], int arrays, std::int64_t samples)
+{
+    const mwSize rows[MONITOR_OUTPUTS] = {OP_KIND_COUNT, OP_KIND_COUNT, OP_KIND_COUNT, static_cast<mwSize>(samples)};
+    const mwSize cols[MONITOR_OUTPUTS] = {LNS_STATUS_COUNT, LNS_STATUS_COUNT, 2, BATCH_HEALTH_COLUMNS};
+    MonitorTables tables;
+    for (int m = 0; m < MONITOR_OUTPUTS && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
+        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
+        tables.out[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
+    }
+    return tables;
+}
+
+// The monitored run and its tables; the record lives on the stack, no host call comes between.
+void monitored_run(const BatchSpec& entry, double* const* data, const BatchSignals& signals, double* const* histories,
+                   RunArithmetic arithmetic, const IdealLnsArithmetic* ideal, const MonitorTables& tables) noexcept
+{
+    MonitorRecord record;
+    batch_run_monitored(entry, data, signals, histories, arithmetic, ideal, record, tables.out[3]);
+    batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
 }  // namespace
@@ -233,13 +329,21 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     }
     const std::int32_t n = batch_state_fields(entry, data).regressor_length;
     double* histories[BATCH_HISTORY_COUNT] = {};
-    for (int h = 0; h < nlhs - arrays; ++h) {
+    for (int h = 0; h < nlhs - arrays && h < BATCH_HISTORY_COUNT; ++h) {
         plhs[arrays + h] = mxCreateDoubleMatrix(static_cast<mwSize>(samples),
                                                 static_cast<mwSize>(batch_history_width(h, n)), mxREAL);
         histories[h] = mxGetPr(plhs[arrays + h]);
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),
                                mxGetPr(prhs[arrays + 3])};
+    if (settings.trace_step_count > 0) {
+        gateway_traced_run(nlhs, plhs, prhs, entry, data, signals, histories, settings);
+        return;
+    }
+    MonitorTables tables;  // created before the ideal arithmetic: no host call follows it
+    if (settings.monitor) {
+        tables = monitor_outputs(nlhs, plhs, arrays, samples);
+    }
     if (settings.arithmetic == RunArithmetic::ideal_lns) {
         // Made after the last host call that may leave this function, so nothing it holds leaks.
         std::optional<IdealLnsArithmetic> ideal;
@@ -256,7 +360,15 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
             refuse(entry.name, message);
             return;
         }
+        if (settings.monitor) {
+            monitored_run(entry, data, signals, histories, settings.arithmetic, &*ideal, tables);
+            return;
+        }
         batch_run(entry, data, signals, histories, nullptr, settings.arithmetic, &*ideal);
+        return;
+    }
+    if (settings.monitor) {
+        monitored_run(entry, data, signals, histories, settings.arithmetic, nullptr, tables);
         return;
     }
     if (settings.arithmetic != RunArithmetic::lns) {

@@ -12,5 +12,6 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 // A whole record in one call: [c{1..K}, histories...] = NAME(T, c{1..K}, u, y, w). The same
 // checks as one call of the plug-in, and those of T and the signals, all before any output is
 // created; then T steps on copies of the arrays, recording the histories requested (K to K + 8
-// outputs, in BatchHistory order).
+// outputs, in BatchHistory order). With the option 'monitor', 1 up to 4 more outputs follow, the
+// monitor's tables (gateway/batch_observe.h); with 'trace', steps up to 2, the trace's tables.
 void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry);

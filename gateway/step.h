@@ -7,10 +7,13 @@
 #include "gateway/regressor.h"
 #include "gateway/state.h"
 #include "gateway/step_conversions.h"
+#include "gateway/step_observers.h"
 #include "lns/counting_arithmetic.h"
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/monitoring_arithmetic.h"
+#include "lns/tracing_arithmetic.h"
 
 // Data pointers of the arguments that every plug-in has at the same positions.
 struct CommonArrays {
@@ -52,6 +55,12 @@ void run_step(const CommonArrays& a, Estimator& estimator)
     pack_state(f, a.state_vector, a.state_count);
 }
 
+// What a monitored step tells of the estimator itself: estim_a's excitation test failed, so
+// that only the remainder learned from the sample (false for an estimator without the test).
+struct StepHealth {
+    bool excitation_low = false;
+};
+
 // One step of an estimator in each arithmetic a run may take. lns is the plug-in's own step
 // (memo may be null); the others convert every element on every step, with no memo.
 struct EstimatorSteps {
@@ -59,6 +68,11 @@ struct EstimatorSteps {
     void (*in_double)(double* const* data);
     void (*in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data);
     void (*counted)(double* const* data, OpCounts& counts);  // lns, every operation counted
+    // Every operation's status noted in record (MonitoringArithmetic), in lns, double, ideal_lns.
+    StepHealth (*monitored)(double* const* data, MonitorRecord& record);
+    StepHealth (*monitored_in_double)(double* const* data, MonitorRecord& record);
+    StepHealth (*monitored_in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data, MonitorRecord& record);
+    void (*traced)(double* const* data, TraceBuffer& trace);  // lns, every operation written down
 };
 
 // The steps of Estimator<A>, which is made as {ar, data, memo} and names its layout.
@@ -70,6 +84,19 @@ struct StepsOf {
         Estimator<A> estimator{ar, data, memo};
         run_step(common_arrays(data, *Estimator<A>::layout), estimator);
     }
+    // An estimator that has an excitation test says after the step whether it failed.
+    template <class A>
+    static StepHealth run_monitored(const A& ar, double* const* data, MonitorRecord& record) noexcept
+    {
+        const MonitoringArithmetic<A> monitoring(ar, record);
+        Estimator<MonitoringArithmetic<A>> estimator{monitoring, data, nullptr};
+        run_step(common_arrays(data, *Estimator<MonitoringArithmetic<A>>::layout), estimator);
+        StepHealth health;
+        if constexpr (requires { estimator.excitation_low(); }) {
+            health.excitation_low = estimator.excitation_low();
+        }
+        return health;
+    }
     static constexpr EstimatorSteps steps{
         [](double* const* data, ConversionMemo* memo) noexcept { run(LnsArithmetic{}, data, memo); },
         [](double* const* data) noexcept { run(DoubleArithmetic{}, data, nullptr); },
@@ -77,5 +104,13 @@ struct StepsOf {
         [](double* const* data, OpCounts& counts) noexcept {
             run(CountingArithmetic<LnsArithmetic>(LnsArithmetic{}, counts), data, nullptr);
         },
+        [](double* const* data, MonitorRecord& record) noexcept { return run_monitored(LnsArithmetic{}, data, record); },
+        [](double* const* data, MonitorRecord& record) noexcept {
+            return run_monitored(DoubleArithmetic{}, data, record);
+        },
+        [](const IdealLnsArithmetic& ar, double* const* data, MonitorRecord& record) noexcept {
+            return run_monitored(ar, data, record);
+        },
+        [](double* const* data, TraceBuffer& trace) noexcept { run(TracingArithmetic(trace), data, nullptr); },
     };
 };

@@ -28,6 +28,11 @@
 %   estim_study_print - Prints the summary of a study as a table.
 %   estim_study_plot  - Draws the parameter error of a study against word length, with confidence bands.
 %
+% Watching the arithmetic
+%   estim_monitor_report - Says in words what the monitor of a run found.
+%   estim_trace       - Writes the golden vectors of chosen steps: every LNS operation, in order.
+%   estim_trace_check - Replays a trace of ESTIM_TRACE through lns_op; reports the first difference.
+%
 % Building (without CMake)
 %   estim_build       - Builds every plug-in, batch entry and lns_op with this host's own mex.
 %

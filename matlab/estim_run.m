@@ -43,6 +43,26 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   run in 'lns' rounds either to the 19-bit words on its first step. The histories are
 %   doubles in signal units whatever the arithmetic.
 %
+%   [HIST, C] = ESTIM_RUN(..., 'monitor', true) also notes the status of every result of
+%   every operation (batch entry only; in 'lns', 'ideal_lns' and 'double') and returns it as
+%   HIST.monitor, with the same bits as a run without it (it takes longer: every element is
+%   converted on every step):
+%     mul, div, sqrt, add, sub, from_double   one struct per operation kind, with
+%        count       1x8  results per status 0 .. 7: positive, negative, zero, invalid,
+%                         positive and negative overflow (saturated at the largest
+%                         magnitude), positive and negative underflow (flushed to zero)
+%        first_step  1x8  the first step at which that status came, 0 when never
+%        log_range   1x2  the smallest and largest log2 |result| of the results that are
+%                         numbers (NaN NaN when there were none)
+%     invalid_theta     T x 1 logical: theta (entries 1 .. N-1) held an invalid word after the
+%                       step (in 'double': a value that is not finite)
+%     excitation_low    T x 1 logical, estim_a only: the excitation test failed (zeta not
+%                       above zeta_threshold), so only the remainder learned from the sample
+%     arithmetic        the arithmetic of the run
+%   In 'double', which has no statuses, results are classed the same way: NaN as invalid, an
+%   infinity as an overflow; nothing underflows. ESTIM_MONITOR_REPORT(HIST) says in words what
+%   the monitor found.
+%
 %   [HIST, C] = ESTIM_RUN(..., 'progress', P), for the calls per sample: P true prints
 %   the progress every tenth of the record with the time elapsed and the time left,
 %   false never; 'auto' (the default) prints it for records of more than 20000 samples
@@ -58,7 +78,8 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %     [h, c] = estim_run('estim_a', c, u, y, []);
 %     plot(h.parameters)
 %
-%   See also ESTIM_SETUP, ESTIM_A_RUN, ESTIM_TO_STRUCT, ESTIM_DEMO.
+%   See also ESTIM_SETUP, ESTIM_A_RUN, ESTIM_MONITOR_REPORT, ESTIM_TRACE, ESTIM_TO_STRUCT,
+%   ESTIM_DEMO.
 
 if nargin < 4
     error('estim:run:arguments', ['estim_run: expected estim_run(name, c, u, y, w): the plug-in name, ' ...
@@ -90,6 +111,7 @@ warn_non_finite({'u', 'y', 'w'}, {u, y, w});
 progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
 batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
 arithmetic = arithmetic_options(name, varargin, batch);
+monitor = monitor_wanted(name, option(varargin, 'monitor', false), batch);
 
 work_arg = at('RegressorWork');
 
@@ -113,7 +135,7 @@ hist.sample_count = zeros(T, 1);
 hist.regressor = zeros(T, N);
 
 if batch
-    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K, arithmetic);
+    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K, arithmetic, monitor);
 else
     [c, hist] = run_per_sample(name, c, u, y, w, hist, passed_entries(scales), progress, at);
 end
@@ -129,11 +151,19 @@ function passed = passed_entries(scales)
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K, arithmetic)
-% The whole record in one call of NAME_run, which returns the histories of the loop below.
+function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K, arithmetic, monitor)
+% The whole record in one call of NAME_run, which returns the histories of the loop below
+% and, for a monitored run, the monitor's four tables after them.
 T = size(y, 1);
-out = cell(1, K + 8);
-[out{:}] = feval([name '_run'], T, c{:}, u, y, w, arithmetic{:});
+options = arithmetic;
+if monitor
+    options = [options, {'monitor', 1}];
+end
+out = cell(1, K + 8 + 4 * monitor);
+[out{:}] = feval([name '_run'], T, c{:}, u, y, w, options{:});
+if monitor
+    hist.monitor = monitor_struct(name, out(K + 9:K + 12), arithmetic);
+end
 c = out(1:K);
 hist.theta = out{K + 1};
 hist.prior_error = out{K + 2};
@@ -204,7 +234,37 @@ tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
 end
 
 function names = option_names()
-names = {'progress', 'batch', 'arithmetic', 'fraction_bits'};
+names = {'progress', 'batch', 'arithmetic', 'fraction_bits', 'monitor'};
+end
+
+function tf = monitor_wanted(name, m, batch)
+if ~((islogical(m) || isnumeric(m)) && isscalar(m) && isreal(m) && (m == 0 || m == 1))
+    error('estim:run:option', 'estim_run: ''monitor'' must be true or false');
+end
+tf = logical(m);
+if tf && ~batch
+    error('estim:run:monitor', ['estim_run: ''monitor'' runs in the batch entry %s_run only, ' ...
+           'which is not on the path or was declined with ''batch'', false (see estim_build)'], name);
+end
+end
+
+function m = monitor_struct(name, tables, arithmetic)
+% The batch entry's tables as a struct: one row per operation kind, in this order.
+[counts, first, logs, health] = tables{:};
+kinds = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
+m = struct();
+for k = 1:numel(kinds)
+    m.(kinds{k}) = struct('count', counts(k, :), 'first_step', first(k, :), 'log_range', logs(k, :));
+end
+m.invalid_theta = health(:, 1) ~= 0;
+if strcmp(name, 'estim_a')
+    m.excitation_low = health(:, 2) ~= 0;
+end
+if isempty(arithmetic)
+    m.arithmetic = 'lns';
+else
+    m.arithmetic = arithmetic{2};
+end
 end
 
 function pairs = arithmetic_options(name, option_pairs, batch)

@@ -12,6 +12,8 @@ packages+=(gnuplot-nox ghostscript fonts-dejavu-core fonts-freefont-otf fontconf
 packages+=(g++-mingw-w64-x86-64-posix wine64)
 # The sanitizer runs: libFuzzer and the sanitizer runtimes of clang (scripts/fuzz.sh).
 packages+=(clang libclang-rt-14-dev)
+# The golden vectors read by a Verilog test bench (tests/octave/batch/test_trace_verilog.m).
+packages+=(iverilog)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

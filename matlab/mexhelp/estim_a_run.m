@@ -32,6 +32,26 @@
 %   Every step converts the arrays that the plug-in carries as the doubles of its words into
 %   that arithmetic's values and back, so c comes back holding the numbers of those values.
 %
+%   [out{1:25+12}] = estim_a_run(T, c{:}, u, y, w, 'monitor', 1) runs the same steps (in any
+%   arithmetic) with the status of every result noted; outputs 25+9 to 25+12, after the
+%   histories, are the monitor (rows: mul, div, sqrt, add, sub, from_double):
+%     25+9   count       6 x 8  results per status 0 .. 7 (as LNS_OP numbers them)
+%     25+10  first_step  6 x 8  the first step with that status, 0 when never
+%     25+11  log_range   6 x 2  smallest and largest log2 |result| of the results that are
+%                               numbers, NaN when none
+%     25+12  health      T x 2  column 1: theta held an invalid value after the step;
+%                               column 2: the excitation test failed (zeta not above zeta_threshold)
+%   In 'double' a NaN counts as invalid and an infinity as an overflow. The value of
+%   'monitor' is true or false (or 1 or 0). ESTIM_RUN(..., 'monitor', true) builds h.monitor from them.
+%
+%   [out{1:25+10}] = estim_a_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
+%   steps STEPS (whole numbers from 1 up, increasing; one past T gives no rows): output 25+9 has one row per LNS operation
+%   of those steps, in order: step, kind (0 mul, 1 div, 2 sqrt, 3 add, 4 sub, 5 from_double),
+%   a, b, result word, status (a is the double converted for from_double, b 0 for sqrt and
+%   from_double); output 25+10 one row per word of the step's arrays: step, 0 input or 1
+%   output, argument, element (0-based), word. ESTIM_TRACE writes them as golden vectors.
+%   The arrays and histories are the run's as without either option.
+%
 %   The arrays are checked once, as one call of estim_a checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that
 %   names the argument by its position in this call (the array set starts at argument 2).

@@ -141,6 +141,83 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
     return out;
 }
 
+namespace {
+
+// The histories of a run, T x width each, and the K data pointers of set.
+struct RunPointers {
+    std::vector<double*> histories, data;
+    RunPointers(RunResult& out, ArraySet& set, const Record& r, std::int32_t n)
+    {
+        out.histories.resize(BATCH_HISTORY_COUNT);
+        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+            std::vector<double>& history = out.histories[static_cast<std::size_t>(h)];
+            history.assign(static_cast<std::size_t>(r.samples * batch_history_width(h, n)), 0.0);
+            histories.push_back(history.data());
+        }
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            data.push_back(set[k].empty() ? nullptr : set[k].data());
+        }
+    }
+};
+
+BatchSignals signals_of(const Record& r)
+{
+    return BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()};
+}
+
+}  // namespace
+
+RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
+                       const IdealLnsArithmetic* ideal)
+{
+    RunResult out;
+    RunPointers p(out, set, r, regressor_length(set, entry.plugin->layout->state_arg));
+    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), nullptr, arithmetic, ideal);
+    out.last = std::move(set);
+    return out;
+}
+
+MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
+                                    const IdealLnsArithmetic* ideal)
+{
+    MonitoredResult out;
+    RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
+    out.health.assign(static_cast<std::size_t>(r.samples * BATCH_HEALTH_COLUMNS), -1.0);
+    batch_run_monitored(entry, p.data.data(), signals_of(r), p.histories.data(), arithmetic, ideal, out.record,
+                        out.health.data());
+    out.run.last = std::move(set);
+    return out;
+}
+
+TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps)
+{
+    TracedResult out;
+    const TraceSteps chosen{steps.data(), static_cast<std::int64_t>(steps.size())};
+    {
+        ArraySet first = set;
+        RunResult ignored;
+        RunPointers p(ignored, first, r, regressor_length(first, entry.plugin->layout->state_arg));
+        std::vector<double*> none(BATCH_HISTORY_COUNT, nullptr);
+        TraceBuffer sizes;
+        batch_run_traced(entry, p.data.data(), signals_of(r), none.data(), chosen, sizes, true);
+        out.op_count = sizes.op_count;
+        out.word_count = sizes.word_count;
+    }
+    out.operations.assign(static_cast<std::size_t>(out.op_count * TRACE_OP_COLUMNS), 0.0);
+    out.words.assign(static_cast<std::size_t>(out.word_count * TRACE_WORD_COLUMNS), 0.0);
+    TraceBuffer trace;
+    trace.operations = out.operations.data();
+    trace.op_room = out.op_count;
+    trace.words = out.words.data();
+    trace.word_room = out.word_count;
+    RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
+    batch_run_traced(entry, p.data.data(), signals_of(r), p.histories.data(), chosen, trace, false);
+    EXPECT_EQ(trace.op_count, out.op_count) << "the sizing pass counted another number of operations";
+    EXPECT_EQ(trace.word_count, out.word_count) << "the sizing pass counted another number of words";
+    out.run.last = std::move(set);
+    return out;
+}
+
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why)
 {
     ASSERT_EQ(per_sample.error, "") << why;
@@ -155,4 +232,19 @@ void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const
             return;
         }
     }
+}
+
+void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& set, const Record& r)
+{
+    const std::string name = entry.name;
+    const RunResult lns = run_batch(entry, set, r);
+    expect_same_bits(lns, run_batch_monitored(entry, set, r, RunArithmetic::lns).run, name + ", monitored in lns");
+    expect_same_bits(lns, run_batch_traced(entry, set, r, {1, 3, static_cast<double>(r.samples)}).run,
+                     name + ", traced");
+    expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::in_double),
+                     run_batch_monitored(entry, set, r, RunArithmetic::in_double).run, name + ", monitored in double");
+    const IdealLnsArithmetic ideal(8);
+    expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::ideal_lns, &ideal),
+                     run_batch_monitored(entry, set, r, RunArithmetic::ideal_lns, &ideal).run,
+                     name + ", monitored in ideal_lns");
 }

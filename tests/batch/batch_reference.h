@@ -8,6 +8,7 @@
 
 #include "array_set.h"
 #include "gateway/batch.h"
+#include "gateway/batch_observe.h"
 
 // Samples by channels, column-major (sample t of channel c at t + c * samples).
 struct Record {
@@ -40,6 +41,40 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
 // One batch_run on a copy of the set, every history recorded; with_memo: the steps convert
 // through a ConversionMemo that takes room as the batch entry does, as much as it asks for.
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true);
+
+// batch_run in an arithmetic of the seam, without a memo (ideal: that of ideal_lns).
+RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
+                       const IdealLnsArithmetic* ideal = nullptr);
+
+// A monitored run (batch_run_monitored) and what it noted: the record and the T x 2 health.
+struct MonitoredResult {
+    RunResult run;
+    MonitorRecord record;
+    std::vector<double> health;
+};
+MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
+                                    const IdealLnsArithmetic* ideal = nullptr);
+
+// A traced run as the batch entry makes it: a first pass that sizes the tables, then the run
+// from the same set that fills them (column-major, TRACE_OP_COLUMNS and TRACE_WORD_COLUMNS).
+struct TracedResult {
+    RunResult run;
+    std::int64_t op_count = 0, word_count = 0;
+    std::vector<double> operations, words;
+    double op(std::int64_t row, int column) const
+    {
+        return operations[static_cast<std::size_t>(row + column * op_count)];
+    }
+    double word(std::int64_t row, int column) const
+    {
+        return words[static_cast<std::size_t>(row + column * word_count)];
+    }
+};
+TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps);
+
+// The observed runs of a record give the bits of the ordinary ones: monitored in lns, double and
+// ideal_lns, traced at a few steps.
+void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& set, const Record& r);
 
 // Every array and every history bit for bit; reports the first element that differs.
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why);

@@ -184,7 +184,7 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "(line u_line, argument 11)"},
         // Options after w: name-value pairs.
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetc", mex_layer_string("double")); nrhs += 2; },
-         "argument 30 (option name) must be 'arithmetic' or 'fraction_bits'"},
+         "argument 30 (option name) must be 'arithmetic', 'fraction_bits', 'monitor' or 'trace'"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_real(1, 1, {1.0})); nrhs += 1; },
          "argument 30 (option name) must be"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
@@ -210,6 +210,31 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "argument 31 (the value of fraction_bits) must be one whole number"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("fraction_bits", mex_layer_real(1, 1, {12.0})); nrhs += 2; },
          "argument 30 (fraction_bits) applies to the arithmetic 'ideal_lns' only; the run is in 'lns'"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("monitor", mex_layer_real(1, 1, {2.0})); nrhs += 2; },
+         "argument 31 (the value of monitor) must be true or false (or 1 or 0)"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("monitor", mex_layer_string("on")); nrhs += 2; },
+         "argument 31 (the value of monitor) must be true or false"},
+        {[](BatchCall& c, int& nlhs, int& nrhs) { c.option("monitor", mex_layer_real(1, 1, {1.0})); nrhs += 2; nlhs = K + 13; },
+         "expected 25 to 37 outputs (the 25 arrays, then up to 8 histories, then the 4 of the monitor), got 38"},
+        {[](BatchCall& c, int& nlhs, int& nrhs) { c.option("trace", mex_layer_real(1, 1, {2.0})); nrhs += 2; nlhs = K + 11; },
+         "expected 25 to 35 outputs (the 25 arrays, then up to 8 histories, then the 2 of the trace), got 36"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("trace", mex_layer_real(1, 2, {3.0, 2.0})); nrhs += 2; },
+         "argument 31 (the value of trace) must be the steps to trace: one or more whole numbers from 1 up, in "
+         "increasing order"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("trace", mex_layer_real(1, 1, {0.0})); nrhs += 2; },
+         "argument 31 (the value of trace) must be the steps to trace"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("trace", mex_layer_real(1, 0, {})); nrhs += 2; },
+         "argument 31 (the value of trace) must be the steps to trace"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("trace", mex_layer_real(1, 1, {1.0})).option("arithmetic", mex_layer_string("double"));
+             nrhs += 4;
+         },
+         "argument 30 (trace) applies to the arithmetic 'lns' only; the run is in 'double'"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("trace", mex_layer_real(1, 1, {1.0})).option("monitor", mex_layer_real(1, 1, {1.0}));
+             nrhs += 4;
+         },
+         "argument 30 (trace) and argument 32 (monitor) are separate runs; ask for one of them"},
     };
     for (const Rejection& r : cases) {
         BatchCall call(first_set(), make_record(T, 1, 1, 0, 3));

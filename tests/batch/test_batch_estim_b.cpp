@@ -58,4 +58,10 @@ TEST(BatchEstimB, AWholeRecordGivesTheBitsOfOneCallPerSample)
     }
 }
 
+TEST(BatchEstimB, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
+{
+    EstimBConfig c = config(2, 2, 3, 2);
+    expect_observed_runs_keep_the_bits(estim_b_batch, estim_b_fixture(c), make_record(60, 1, 1, 1, 4));
+}
+
 }  // namespace

@@ -54,4 +54,11 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
     }
 }
 
+TEST(BatchEstimC, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
+{
+    EstimCConfig c;
+    c.extract_period = 2;
+    expect_observed_runs_keep_the_bits(estim_c_batch, estim_c_fixture(c), make_record(60, 1, 1, 1, 4));
+}
+
 }  // namespace

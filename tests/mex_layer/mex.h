@@ -26,6 +26,11 @@ bool mxIsDouble(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 bool mxIsChar(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
+
+// Logical arrays: true and false. Only scalars are made here (mex_layer_logical).
+using mxLogical = bool;
+bool mxIsLogical(const mxArray* a);
+mxLogical* mxGetLogicals(const mxArray* a);  // null for any other array
 void mxDestroyArray(mxArray* a);
 
 // A char array as a new C string that the caller gives to mxFree; null for any other array.

@@ -20,6 +20,8 @@ struct mxArray {
     std::size_t rows = 0, cols = 0;
     bool is_double = true;
     bool is_char = false;
+    bool is_logical = false;
+    bool logical = false;  // a logical scalar's value
     std::string text;  // a char array's characters, one row
     bool is_sparse = false;
     bool is_complex = false;
@@ -79,6 +81,8 @@ double* mxGetPr(const mxArray* a)
 }
 
 bool mxIsDouble(const mxArray* a) { return a->is_double; }
+bool mxIsLogical(const mxArray* a) { return a->is_logical; }
+mxLogical* mxGetLogicals(const mxArray* a) { return a->is_logical ? const_cast<bool*>(&a->logical) : nullptr; }
 bool mxIsSparse(const mxArray* a) { return a->is_sparse; }
 bool mxIsChar(const mxArray* a) { return a->is_char; }
 bool mxIsComplex(const mxArray* a) { return a->is_complex; }
@@ -154,6 +158,15 @@ mxArray* mex_layer_string(const std::string& text)
     a->is_double = false;
     a->is_char = true;
     a->text = text;
+    return a;
+}
+
+mxArray* mex_layer_logical(bool value)
+{
+    mxArray* a = make_array(1, 1);
+    a->is_double = false;
+    a->is_logical = true;
+    a->logical = value;
     return a;
 }
 

@@ -27,6 +27,8 @@ mxArray* mex_layer_complex(mwSize m, mwSize n, const std::vector<double>& re, co
 mxArray* mex_layer_non_double(mwSize m, mwSize n);
 // A char row array holding text.
 mxArray* mex_layer_string(const std::string& text);
+// A logical scalar, true or false.
+mxArray* mex_layer_logical(bool value);
 // A sparse double array of m x n (no stored entries).
 mxArray* mex_layer_sparse(mwSize m, mwSize n);
 

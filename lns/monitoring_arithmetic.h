@@ -1,0 +1,200 @@
+// An arithmetic that watches the results of another and returns them unchanged: per operation
+// kind, how many results had each status, the step at which each status first came, and the
+// range of the logs of the results that are numbers. What a run needs to say where it
+// saturated, flushed to zero or went invalid, without changing a bit of it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "lns/arithmetic.h"
+#include "lns/double_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+#include "lns/lns_word.h"
+
+// The operation kinds with a result status, in the order the records and the traces number them.
+enum class OpKind : int { mul, div, sqrt, add, sub, from_double };
+inline constexpr int OP_KIND_COUNT = 6;
+inline constexpr const char* OP_KIND_NAMES[OP_KIND_COUNT] = {"mul", "div", "sqrt", "add", "sub", "from_double"};
+inline constexpr int LNS_STATUS_COUNT = 8;  // LnsStatus pos .. neg_underflow
+
+// A result that stands for a number (in range or saturated) has a log; zero and invalid have none.
+constexpr bool status_has_log(LnsStatus s) noexcept
+{
+    return s == LnsStatus::pos || s == LnsStatus::neg || s == LnsStatus::pos_overflow || s == LnsStatus::neg_overflow;
+}
+
+struct KindRecord {
+    std::int64_t count[LNS_STATUS_COUNT] = {};
+    std::int64_t first_step[LNS_STATUS_COUNT] = {};  // 0: the status never came
+    double log_min = std::numeric_limits<double>::infinity();   // log2 |result|; +inf: no number yet
+    double log_max = -std::numeric_limits<double>::infinity();
+};
+
+// What a monitored run keeps. step is the run's step (1-based), set by the run before each step.
+// watched (null: none) is the array whose values the conversion back to doubles checks, the
+// first watched_count of them: watched_invalid is set when one of them is invalid or not finite.
+struct MonitorRecord {
+    KindRecord kinds[OP_KIND_COUNT];
+    std::int64_t step = 1;
+    const double* watched = nullptr;
+    std::int64_t watched_count = 0;
+    bool watched_invalid = false;
+
+    void note(OpKind kind, LnsStatus status, double log2_magnitude) noexcept
+    {
+        KindRecord& k = kinds[static_cast<int>(kind)];
+        const auto s = static_cast<int>(status);
+        if (k.count[s]++ == 0) {
+            k.first_step[s] = step;
+        }
+        if (status_has_log(status)) {
+            k.log_min = log2_magnitude < k.log_min ? log2_magnitude : k.log_min;
+            k.log_max = log2_magnitude > k.log_max ? log2_magnitude : k.log_max;
+        }
+    }
+};
+
+// log2 of the magnitude of a value that stands for a number, and whether a value is invalid,
+// in each arithmetic of the seam.
+inline double monitor_log2(const LnsArithmetic&, LnsWord w) noexcept
+{
+    return static_cast<double>(lns_log_field(w)) / (1 << LNS_FRACTION_BITS);
+}
+inline double monitor_log2(const IdealLnsArithmetic& ar, std::int32_t w) noexcept
+{
+    return std::ldexp(static_cast<double>(ar.log_field(w)), -ar.fraction_bits());
+}
+inline bool monitor_is_invalid(const LnsArithmetic&, LnsWord w) noexcept { return w == LNS_INVALID; }
+inline bool monitor_is_invalid(const IdealLnsArithmetic& ar, std::int32_t w) noexcept { return w == ar.invalid(); }
+inline bool monitor_is_invalid(const DoubleArithmetic&, double x) noexcept { return !std::isfinite(x); }
+
+// IEEE double has no statuses; its results are classed in the same numbering: a finite number
+// positive or negative, zero, NaN as invalid, an infinity as an overflow. Nothing underflows:
+// a result below the normal range is still a number, one below that is zero.
+inline LnsStatus double_status(double x) noexcept
+{
+    if (std::isnan(x)) {
+        return LnsStatus::invalid;
+    }
+    if (x == 0.0) {
+        return LnsStatus::zero;
+    }
+    if (std::isinf(x)) {
+        return x > 0.0 ? LnsStatus::pos_overflow : LnsStatus::neg_overflow;
+    }
+    return x > 0.0 ? LnsStatus::pos : LnsStatus::neg;
+}
+
+template <Arithmetic A>
+class MonitoringArithmetic {
+public:
+    using Value = typename A::Value;
+    using Carried = typename A::Carried;
+    static constexpr const char* name = A::name;
+
+    // record must outlive this arithmetic; it is added to, never reset.
+    MonitoringArithmetic(const A& inner, MonitorRecord& record) noexcept : inner_(inner), record_(&record) {}
+
+    // With statuses, the inner arithmetic's own; IEEE double's results are classed (double_status).
+    Value mul(Value a, Value b) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::mul, inner_.mul_with_status(a, b)).word;
+        } else {
+            return noted_double(OpKind::mul, inner_.mul(a, b));
+        }
+    }
+    Value div(Value a, Value b) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::div, inner_.div_with_status(a, b)).word;
+        } else {
+            return noted_double(OpKind::div, inner_.div(a, b));
+        }
+    }
+    Value add(Value a, Value b) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::add, inner_.add_with_status(a, b)).word;
+        } else {
+            return noted_double(OpKind::add, inner_.add(a, b));
+        }
+    }
+    Value sub(Value a, Value b) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::sub, inner_.sub_with_status(a, b)).word;
+        } else {
+            return noted_double(OpKind::sub, inner_.sub(a, b));
+        }
+    }
+    Value sqrt(Value a) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::sqrt, inner_.sqrt_with_status(a)).word;
+        } else {
+            return noted_double(OpKind::sqrt, inner_.sqrt(a));
+        }
+    }
+    Value from_double(double x) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(OpKind::from_double, inner_.from_double_with_status(x)).word;
+        } else {
+            return noted_double(OpKind::from_double, inner_.from_double(x));
+        }
+    }
+    double to_double(Value a) const noexcept { return inner_.to_double(a); }
+
+    LnsResult mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::mul, inner_.mul_with_status(a, b)); }
+    LnsResult div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::div, inner_.div_with_status(a, b)); }
+    LnsResult add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::add, inner_.add_with_status(a, b)); }
+    LnsResult sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::sub, inner_.sub_with_status(a, b)); }
+    LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::sqrt, inner_.sqrt_with_status(a)); }
+    LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
+    { return noted(OpKind::from_double, inner_.from_double_with_status(x)); }
+
+    Value load(Carried c) const noexcept { return inner_.load(c); }
+    Carried store(Value a) const noexcept { return inner_.store(a); }
+
+    const A& inner() const noexcept { return inner_; }
+    MonitorRecord& record() const noexcept { return *record_; }
+
+    // The check of the watched array as it goes back to doubles: any invalid value among its
+    // first watched_count elements of carried values a.
+    void check_watched(const Carried* a, std::int64_t count) const noexcept
+    {
+        if (a != record_->watched) {
+            return;
+        }
+        const std::int64_t n = count < record_->watched_count ? count : record_->watched_count;
+        for (std::int64_t i = 0; i < n; ++i) {
+            record_->watched_invalid |= monitor_is_invalid(inner_, inner_.load(a[i]));
+        }
+    }
+
+private:
+    LnsResult noted(OpKind kind, LnsResult r) const noexcept
+    {
+        record_->note(kind, r.status, status_has_log(r.status) ? monitor_log2(inner_, r.word) : 0.0);
+        return r;
+    }
+
+    double noted_double(OpKind kind, double v) const noexcept
+    {
+        const LnsStatus s = double_status(v);
+        record_->note(kind, s, status_has_log(s) ? std::log2(std::fabs(v)) : 0.0);  // an infinity: +inf
+        return v;
+    }
+
+    A inner_;
+    MonitorRecord* record_;
+};

@@ -1,0 +1,128 @@
+// The 19-bit LNS that writes down every operation it performs, in order: its kind, operands,
+// result word and status, the golden vectors that a hardware model is checked against. The
+// results are the plain LNS's, bit for bit.
+#pragma once
+
+#include <cstdint>
+
+#include "lns/lns_arithmetic.h"
+#include "lns/monitoring_arithmetic.h"
+
+// Where a trace goes: two column-major tables that the caller provides, each with room for a
+// number of rows. Rows past the room are counted but not written, so that a first run with no
+// room finds the sizes and a second one fills tables of those sizes.
+//   operations  op_room x TRACE_OP_COLUMNS: step, kind (OpKind), a, b, result, status; a is the
+//               double converted for from_double, b is 0 for sqrt and from_double
+//   words       word_room x TRACE_WORD_COLUMNS: step, 0 for an input (words as the update finds
+//               them, after the conversion) or 1 for an output (as it leaves them, before the
+//               conversion back), the argument (1-based position in the plug-in's call), the
+//               element within it (0-based), the word
+// Words are carried as in the plug-ins' arrays (negative numbers sign-extended).
+inline constexpr int TRACE_OP_COLUMNS = 6;
+inline constexpr int TRACE_WORD_COLUMNS = 5;
+
+struct TraceBuffer {
+    double* operations = nullptr;
+    std::int64_t op_room = 0, op_count = 0;
+    double* words = nullptr;
+    std::int64_t word_room = 0, word_count = 0;
+    std::int64_t step = 0;  // written in the first column; set by the run
+    // The plug-in's arrays, to tell which argument a converted array is part of.
+    double* const* data = nullptr;
+    int array_count = 0;
+
+    void operation(OpKind kind, double a, LnsWord b, LnsResult r) noexcept
+    {
+        if (op_count < op_room) {
+            const double row[TRACE_OP_COLUMNS] = {static_cast<double>(step), static_cast<double>(kind), a,
+                                                  static_cast<double>(b), static_cast<double>(r.word),
+                                                  static_cast<double>(r.status)};
+            for (int j = 0; j < TRACE_OP_COLUMNS; ++j) {
+                operations[op_count + j * op_room] = row[j];
+            }
+        }
+        ++op_count;
+    }
+
+    // The count words at a (carried in doubles) as inputs (io 0) or outputs (io 1) of the step.
+    void array_words(int io, const double* a, std::int64_t count) noexcept
+    {
+        int argument = 0;
+        std::int64_t offset = 0;
+        locate(a, argument, offset);
+        for (std::int64_t i = 0; i < count; ++i, ++word_count) {
+            if (word_count < word_room) {
+                const double row[TRACE_WORD_COLUMNS] = {static_cast<double>(step), static_cast<double>(io),
+                                                        static_cast<double>(argument),
+                                                        static_cast<double>(offset + i), a[i]};
+                for (int j = 0; j < TRACE_WORD_COLUMNS; ++j) {
+                    words[word_count + j * word_room] = row[j];
+                }
+            }
+        }
+    }
+
+private:
+    // The argument whose array holds a: the one that starts last at or before it (arrays do
+    // not overlap). 0 when none does.
+    void locate(const double* a, int& argument, std::int64_t& offset) const noexcept
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(a);
+        std::uintptr_t best = 0;
+        for (int k = 0; k < array_count; ++k) {
+            const auto start = reinterpret_cast<std::uintptr_t>(data[k]);
+            if (data[k] != nullptr && start <= at && (argument == 0 || start > best)) {
+                best = start;
+                argument = k + 1;
+            }
+        }
+        offset = argument == 0 ? 0 : static_cast<std::int64_t>((at - best) / sizeof(double));
+    }
+};
+
+class TracingArithmetic {
+public:
+    using Value = LnsWord;
+    using Carried = double;
+    static constexpr const char* name = LnsArithmetic::name;
+
+    // trace must outlive this arithmetic.
+    explicit TracingArithmetic(TraceBuffer& trace) noexcept : trace_(&trace) {}
+
+    LnsResult mul_with_status(Value a, Value b) const noexcept { return traced(OpKind::mul, a, b, lns_.mul_with_status(a, b)); }
+    LnsResult div_with_status(Value a, Value b) const noexcept { return traced(OpKind::div, a, b, lns_.div_with_status(a, b)); }
+    LnsResult add_with_status(Value a, Value b) const noexcept { return traced(OpKind::add, a, b, lns_.add_with_status(a, b)); }
+    LnsResult sub_with_status(Value a, Value b) const noexcept { return traced(OpKind::sub, a, b, lns_.sub_with_status(a, b)); }
+    LnsResult sqrt_with_status(Value a) const noexcept { return traced(OpKind::sqrt, a, 0, lns_.sqrt_with_status(a)); }
+    LnsResult from_double_with_status(double x) const noexcept
+    {
+        const LnsResult r = lns_.from_double_with_status(x);
+        trace_->operation(OpKind::from_double, x, 0, r);
+        return r;
+    }
+
+    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
+    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
+    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
+    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
+    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
+    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
+    double to_double(Value a) const noexcept { return lns_.to_double(a); }
+
+    Value load(Carried c) const noexcept { return lns_.load(c); }
+    Carried store(Value a) const noexcept { return lns_.store(a); }
+
+    TraceBuffer& trace() const noexcept { return *trace_; }
+
+private:
+    LnsResult traced(OpKind kind, Value a, Value b, LnsResult r) const noexcept
+    {
+        trace_->operation(kind, static_cast<double>(a), b, r);
+        return r;
+    }
+
+    LnsArithmetic lns_;
+    TraceBuffer* trace_;
+};
+
+static_assert(ArithmeticWithStatus<TracingArithmetic>);

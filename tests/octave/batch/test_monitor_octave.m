@@ -1,0 +1,151 @@
+% The monitor and the golden vectors through estim_run, estim_monitor_report, estim_trace and
+% estim_trace_check: the monitored run keeps the bits of the ordinary one in every estimator;
+% forced saturation, flush to zero and a record that stops exciting estim_a are reported at
+% their step and kind; a trace replays through lns_op, and one flipped bit is caught at its
+% line; misused options are refused with the argument named.
+
+here = fileparts(mfilename('fullpath'));
+addpath(fullfile(here, '..', 'matlab'));   % arx_record
+addpath(fullfile(here, '..', 'common'));   % expect_error
+
+T = 400;
+[u, y] = arx_record(T, 0.02, 5);
+flat = @(cc) cell2mat(cellfun(@(x) x(:), cc(:), 'UniformOutput', false));
+for name = {'estim_a', 'estim_b', 'estim_c'}
+  name = name{1};
+  c0 = estim_setup(name, 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14, 'lambda', 0.995);
+  for arithmetic = {'lns', 'ideal_lns', 'double'}
+    [h, c] = estim_run(name, c0, u, y, [], 'arithmetic', arithmetic{1});
+    [hm, cm] = estim_run(name, c0, u, y, [], 'arithmetic', arithmetic{1}, 'monitor', true);
+    assert(isequal(flat(c), flat(cm)) && isequal(h.theta, hm.theta) && isequal(h.prior_error, hm.prior_error), ...
+           '%s in %s: the monitored run changed the bits', name, arithmetic{1});
+    assert(strcmp(hm.monitor.arithmetic, arithmetic{1}) && numel(hm.monitor.invalid_theta) == T);
+    assert(isequal(size(hm.monitor.add.count), [1 8]) && sum(hm.monitor.mul.count) > 0, '%s: no products noted', name);
+    assert(~any(hm.monitor.invalid_theta), '%s in %s: theta flagged in an ordinary run', name, arithmetic{1});
+  end
+  assert(isfield(hm.monitor, 'excitation_low') == strcmp(name, 'estim_a'));
+  if strcmp(name, 'estim_c')  % the lattice takes square roots, estim_a none
+    assert(hm.monitor.sqrt.count(1) > 0, 'estim_c: no square roots noted');
+  elseif strcmp(name, 'estim_a')
+    assert(all(hm.monitor.sqrt.count == 0) && all(isnan(hm.monitor.sqrt.log_range)), 'estim_a: square roots');
+  end
+end
+
+% Forced cases in estim_a, each noted at its step and kind and said by the report.
+c_plain = estim_setup('estim_a', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
+N = 5;
+report = @(h) estim_monitor_report(h);
+% A prior of 1.5e38 (near 2^127): the first product with it saturates on step 2, the first
+% whose regressor holds a sample.
+c_big = estim_setup('estim_a', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14, ...
+                    'initial_diag', [1, 1.5e38 * ones(1, N - 1)]);
+h = estim_run('estim_a', c_big, u, y, [], 'monitor', true);
+assert(h.monitor.mul.first_step(5) == 2 && h.monitor.mul.count(5) > 0, 'saturation not noted at step 2');
+assert(h.monitor.mul.log_range(2) == 131071 / 1024, 'the largest log is not that of the saturated word');
+text = report(h);
+assert(~isempty(strfind(text, 'mul: ')) && ~isempty(strfind(text, 'saturated at the largest positive magnitude, first at step 2')), ...
+       'report: %s', text);
+% An input entry passed through unscaled takes the samples as they are: from sample 20 on
+% they are below 2^-128 and flush to zero as the regressor is converted, first on step 21,
+% whose regressor holds u(20).
+c_raw = estim_setup('estim_a', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'u_scale', 0, 'width', 14);
+u_tiny = u;
+u_tiny(20:end) = 1e-40;
+h = estim_run('estim_a', c_raw, u_tiny, y, [], 'monitor', true);
+assert(h.monitor.from_double.first_step(7) == 21, 'flush noted at step %d', h.monitor.from_double.first_step(7));
+text = report(h);
+assert(~isempty(strfind(text, 'from_double: ')) && ~isempty(strfind(text, 'flushed to zero, too small (positive), first at step 21')), ...
+       'report: %s', text);
+% The record stops at sample 30: from step 33 the regressor and the output are zero, zeta is
+% zero and the excitation test fails. Step 1 fails it in every run: its regressor is empty.
+u_stop = u; y_stop = y;
+u_stop(31:end) = 0; y_stop(31:end) = 0;
+h = estim_run('estim_a', c_plain, u_stop, y_stop, [], 'monitor', true);
+low = h.monitor.excitation_low;
+assert(low(1) && ~any(low(2:32)) && all(low(33:end)), 'excitation flags: first failures at %s', ...
+       mat2str(find(low, 3).'));
+text = report(h);
+assert(~isempty(strfind(text, sprintf('excitation test failed (zeta not above zeta_threshold) at %d steps', T - 31))), ...
+       'report: %s', text);
+assert(~isempty(strfind(report(estim_run('estim_a', c_plain, u, y, [], 'monitor', true)), ...
+                        'no result saturated, was flushed to zero or was invalid')));
+% A forgetting factor of zero: ud_diag(1) / lambda on step 1 is invalid.
+c_zero = estim_setup('estim_a', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14, 'lambda', 1);
+c_zero{19} = 0;
+h = estim_run('estim_a', c_zero, u, y, [], 'monitor', true);
+assert(h.monitor.div.first_step(4) == 1, 'invalid quotient noted at step %d', h.monitor.div.first_step(4));
+assert(~isempty(strfind(report(h.monitor), 'div: ')) && ~isempty(strfind(report(h.monitor), 'were invalid')));
+
+% Golden vectors: the trace of three steps replays through lns_op, and a flipped bit is caught
+% at its line, in a result word, a status or the operand of a conversion (the lowest bit of
+% its exponent: a bit low in the mantissa may round to the same word, which no replay sees).
+file = [tempname() '.hex'];
+cleanup = onCleanup(@() delete(file));
+for name = {'estim_a', 'estim_b', 'estim_c'}
+  c0 = estim_setup(name{1}, 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
+  count = estim_trace(name{1}, c0, u, y, [], [300 1 2], file);
+  [ok, line, message] = estim_trace_check(file);
+  assert(ok && line == 0 && count > 0, '%s: %s', name{1}, message);
+end
+lines = strsplit(fileread(file), "\n");
+assert(~isempty(strfind(lines{1}, 'step(s) 1 2 300')), 'header: %s', lines{1});
+flips = {
+  '^[034] ',  @(f) sprintf('%s %s %s %05x %s', f{1}, f{2}, f{3}, bitxor(hex2dec(f{4}), 1), f{5})
+  '^2 ',      @(f) sprintf('%s %s %s %s %x', f{1}, f{2}, f{3}, f{4}, bitxor(hex2dec(f{5}), 1))
+  '^5 ',      @(f) sprintf('%s %s%x%s %s %s %s', f{1}, f{2}(1:2), bitxor(hex2dec(f{2}(3)), 1), f{2}(4:16), f{3}, f{4}, f{5})
+  '^7 ',      @(f) sprintf('%s %s %s %05x %s', f{1}, f{2}, f{3}, bitxor(hex2dec(f{4}), 2^18), f{5})
+};
+for k = 1:rows(flips)
+  at = find(~cellfun(@isempty, regexp(lines, flips{k, 1}, 'once')));
+  target = at(ceil(end / 2));
+  changed = lines;
+  changed{target} = flips{k, 2}(strsplit(strtrim(lines{target}), ' '));
+  fid = fopen(file, 'w'); fprintf(fid, '%s', strjoin(changed, "\n")); fclose(fid);
+  [ok, line, message] = estim_trace_check(file);
+  assert(~ok && line == target, 'flip %d on line %d reported at line %d: %s', k, target, line, message);
+  assert(~isempty(strfind(message, sprintf('line %d', target))), '%s', message);
+end
+% Lines that are no records: text, a kind past 8; and a file with none.
+broken = {10, 'not a record', 'not a record of five hexadecimal fields'
+          12, '9 00000 00000 00000 0', 'is not a record: "9 00000 00000 00000 0" (kinds are 0 to 8'};
+for k = 1:size(broken, 1)
+  changed = lines;
+  changed{broken{k, 1}} = broken{k, 2};
+  fid = fopen(file, 'w'); fprintf(fid, '%s', strjoin(changed, "\n")); fclose(fid);
+  [ok, line, message] = estim_trace_check(file);
+  assert(~ok && line == broken{k, 1} && ~isempty(strfind(message, broken{k, 3})), '%s', message);
+end
+fid = fopen(file, 'w'); fprintf(fid, '// nothing\n'); fclose(fid);
+[ok, line, message] = estim_trace_check(file);
+assert(~ok && line == 0 && ~isempty(strfind(message, 'holds no record')), '%s', message);
+
+% Misuse is refused with the argument named.
+c0 = estim_setup('estim_a');
+expect_error(@() estim_run('estim_a', c0, u, y, [], 'monitor', 2), '''monitor'' must be true or false', 'estim:run:option');
+expect_error(@() estim_run('estim_a', c0, u, y, [], 'monitor', true, 'batch', false), ...
+             '''monitor'' runs in the batch entry estim_a_run only', 'estim:run:monitor');
+expect_error(@() estim_trace('estim_a', c0, u, y, [], [0 3], file), 'STEPS (argument 6) must be', 'estim:trace:steps');
+expect_error(@() estim_trace('estim_a', c0, u, y, [], T + 1, file), sprintf('from 1 to %d', T), 'estim:trace:steps');
+expect_error(@() estim_trace('estim_a', c0, u, y, [], 1, 3), 'FILE (argument 7)', 'estim:trace:file');
+expect_error(@() estim_trace_check(fullfile(tempdir(), 'no such trace.hex')), 'FILE must name a file', ...
+             'estim:trace_check:file');
+expect_error(@() estim_monitor_report(estim_run('estim_a', c0, u, y, [])), 'with ''monitor'', true', ...
+             'estim:monitor_report:arguments');
+K = numel(c0);
+refusals = {
+  {'monitor', 'yes'},                       'argument 31 (the value of monitor) must be true or false (or 1 or 0)'
+  {'monitor', [true true]},                 'argument 31 (the value of monitor) must be true or false'
+  {'trace', 1, 'arithmetic', 'double'},     'argument 30 (trace) applies to the arithmetic ''lns'' only; the run is in ''double'''
+  {'trace', [2 2]},                         'argument 31 (the value of trace) must be the steps to trace'
+};
+for k = 1:rows(refusals)
+  options = refusals{k, 1};
+  try
+    out = cell(1, K);
+    [out{:}] = estim_a_run(T, c0{:}, u, y, [], options{:});
+    error('test:missed', 'estim_a_run accepted options that should fail with: %s', refusals{k, 2});
+  catch err
+    assert(~isempty(strfind(err.message, refusals{k, 2})), 'expected "%s", got "%s"', refusals{k, 2}, err.message);
+    assert(strcmp(err.identifier, 'estim_a_run:argument'), 'identifier "%s"', err.identifier);
+  end
+end
