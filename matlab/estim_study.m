@@ -66,6 +66,8 @@ function r = estim_study(varargin)
 %     'chunk'        [k K]: only the k-th of K shares of the runs (runs
 %                    floor((k-1) R/K) + 1 .. floor(k R/K) of R); ESTIM_STUDY_MERGE of all
 %                    K shares equals the whole study bit for bit
+%     'monitor'      true runs every record with ESTIM_RUN's monitor and returns
+%                    R.status_counts (default false)
 %     'progress'     true prints the progress with the time elapsed and the time left,
 %                    false never; 'auto' (default) for studies of more than 2e6 estimator
 %                    samples in a session that a person types into (as ESTIM_RUN)
@@ -86,6 +88,10 @@ function r = estim_study(varargin)
 %     diverged           E x W x A x runs: parameters not finite at some sample, last
 %                        parameters that read exactly 0 where the true value is not, or
 %                        prediction errors of the last quarter not finite
+%     status_counts      with 'monitor': E x W x A x runs x 8 x 6, the results of each
+%                        run per status 0 .. 7 (as LNS_OP numbers them) and operation kind,
+%                        the kinds in R.status_kinds ({'mul', 'div', 'sqrt', 'add', 'sub',
+%                        'from_double'})
 %     summary            struct array, one element per cell (estimator, width,
 %                        arithmetic): runs, diverged, error_mean, error_std, error_ci,
 %                        variance_mean, variance_std, variance_ci, over the runs that did
@@ -129,6 +135,10 @@ r.seeds = plan.run_seeds(runs);
 r.parameter_error = zeros(E, W, A, n);
 r.residual_variance = zeros(E, W, A, n);
 r.diverged = false(E, W, A, n);
+if plan.monitor
+    r.status_kinds = estim_study_run('status kinds');
+    r.status_counts = zeros(E, W, A, n, 8, numel(r.status_kinds));
+end
 
 batches = run_batches(n, workers, progress);
 done = 0;
@@ -139,6 +149,9 @@ for b = 1:numel(batches)
         r.parameter_error(:, :, :, idx(i)) = parts{i}.parameter_error;
         r.residual_variance(:, :, :, idx(i)) = parts{i}.residual_variance;
         r.diverged(:, :, :, idx(i)) = parts{i}.diverged;
+        if plan.monitor
+            r.status_counts(:, :, :, idx(i), :, :) = parts{i}.status_counts;
+        end
     end
     done = done + numel(idx);
     if progress
@@ -163,7 +176,7 @@ opt = struct('system', struct('a', [1 -1.5 0.7], 'b', [0 1 0.5], 'noise', 0.01),
              'estimators', {{'estim_a', {}; 'estim_b', {}; 'estim_c', {}}}, ...
              'widths', 8:2:14, 'arithmetics', {{'lns'}}, 'runs', 20, 'samples', 3000, ...
              'lambda', 0.99, 'seed', 1, 'workers', 'auto', 'cluster', [], 'chunk', [1 1], ...
-             'progress', 'auto');
+             'progress', 'auto', 'monitor', false);
 opt.setup = {};
 if mod(numel(pairs), 2) ~= 0
     error('estim:study:pairs', 'estim_study: settings come in name, value pairs; got %d arguments', numel(pairs));
@@ -198,6 +211,11 @@ if ~isnumeric(opt.lambda) || ~isscalar(opt.lambda) || ~(opt.lambda > 0 && opt.la
 end
 plan.estimators = study_estimators(opt.estimators);
 plan.arithmetics = study_arithmetics(opt.arithmetics);
+if ~(islogical(opt.monitor) || isnumeric(opt.monitor)) || ~isscalar(opt.monitor) || ...
+        ~(opt.monitor == 0 || opt.monitor == 1)
+    error('estim:study:monitor', 'estim_study: ''monitor'' must be true or false');
+end
+plan.monitor = logical(opt.monitor);
 [plan.system, plan.theta, regressor] = study_system(opt.system);
 check_setup_settings(opt.setup, isstruct(plan.system));
 keys = opt.setup(1:2:end);

@@ -40,10 +40,13 @@ if ~isempty(twice)
     error('estim:study:merge', 'estim_study_merge: run %d is in more than one share', twice);
 end
 fields = {'parameter_error', 'residual_variance', 'diverged'};
+if isfield(r, 'status_counts')
+    fields{end + 1} = 'status_counts';  % runs along dimension 4 as well
+end
 for f = 1:numel(fields)
     all_runs = cellfun(@(p) p.(fields{f}), parts, 'UniformOutput', false);
     joined = cat(4, all_runs{:});
-    r.(fields{f}) = joined(:, :, :, order);
+    r.(fields{f}) = joined(:, :, :, order, :, :);
 end
 r.run_index = sorted;
 r.seeds = r.plan.run_seeds(sorted);

@@ -21,12 +21,19 @@ function part = estim_study_run(plan, runs)
 %                        some sample, or its last parameters read exactly 0 where the
 %                        true value is not (the LNS word of an undefined result reads as
 %                        0), or a prediction error of the last quarter was not finite
+%     status_counts      with PLAN.monitor: E x W x A x n x 8 x 6, the results per status
+%                        and operation kind (ESTIM_RUN's monitor; kinds in the order of
+%                        ESTIM_STUDY_RUN('status kinds'))
 %
 %   A run depends only on the plan and its index: the same run gives the same bits in
 %   any process, in any order and next to any other runs.
 %
 %   See also ESTIM_STUDY, ESTIM_STUDY_MERGE, ESTIM_RUN.
 
+if ischar(plan) && strcmp(plan, 'status kinds')  % the kinds of status_counts, in order
+    part = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
+    return
+end
 if ~isstruct(plan) || ~isfield(plan, 'run_seeds') || ~isfield(plan, 'estimators')
     error('estim:study:plan', 'estim_study_run: PLAN must be the field plan of a result of estim_study');
 end
@@ -43,17 +50,24 @@ part = struct('run_index', runs, ...
               'parameter_error', zeros(E, W, A, n), ...
               'residual_variance', zeros(E, W, A, n), ...
               'diverged', false(E, W, A, n));
+monitored = isfield(plan, 'monitor') && plan.monitor;
+if monitored
+    part.status_counts = zeros(E, W, A, n, 8, 6);
+end
 for i = 1:n
-    [pe, rv, dv] = one_run(plan, runs(i));
+    [pe, rv, dv, sc] = one_run(plan, runs(i), monitored);
     part.parameter_error(:, :, :, i) = pe;
     part.residual_variance(:, :, :, i) = rv;
     part.diverged(:, :, :, i) = dv;
+    if monitored
+        part.status_counts(:, :, :, i, :, :) = reshape(sc, E, W, A, 1, 8, 6);
+    end
 end
 end
 
 % ---------------------------------------------------------------------------------------
 
-function [pe, rv, dv] = one_run(plan, k)
+function [pe, rv, dv, sc] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
 T = size(y, 1);
 last = (T - floor(T / 4) + 1):T;
@@ -64,6 +78,12 @@ A = numel(plan.arithmetics);
 pe = zeros(E, W, A);
 rv = zeros(E, W, A);
 dv = false(E, W, A);
+sc = zeros(E, W, A, 8, 6);
+kinds = estim_study_run('status kinds');
+monitor = {};
+if monitored
+    monitor = {'monitor', true};
+end
 theta = theta(:).';
 theta_norm = norm(theta);
 for e = 1:E
@@ -71,7 +91,12 @@ for e = 1:E
     for j = 1:W
         c = estim_setup(est.name, common{:}, 'width', plan.widths(j), est.settings{:});
         for a = 1:A
-            h = estim_run(est.name, c, u, y, [], 'progress', false, plan.arithmetics(a).options{:});
+            h = estim_run(est.name, c, u, y, [], 'progress', false, plan.arithmetics(a).options{:}, monitor{:});
+            if monitored
+                for q = 1:numel(kinds)
+                    sc(e, j, a, :, q) = reshape(h.monitor.(kinds{q}).count, 1, 1, 1, 8);
+                end
+            end
             p = h.parameters;
             d = p - repmat(theta, T, 1);
             rel = sqrt(sum(d .^ 2, 2)) / theta_norm;

@@ -16,6 +16,27 @@ function test_study_runs()
   shares_merge_into_the_whole(settings, one);
   runs_come_from_their_own_seeds(settings, one);
   summary_of_the_runs(one);
+  monitored_studies_count_the_statuses(settings, one);
+end
+
+% With 'monitor', every run's statuses per kind come back beside the same bits, in shares too;
+% a prior that saturates shows in the lns cells' mul counts.
+function monitored_studies_count_the_statuses(settings, plain)
+  settings = [settings, {'monitor', true}];
+  whole = estim_study(settings{:}, 'workers', 2);
+  same_runs(whole, plain, 'a monitored study');
+  assert(isequal(size(whole.status_counts), [3 2 2 8 8 6]) && ...
+         isequal(whole.status_kinds, {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'}), ...
+         'status_counts is %s', mat2str(size(whole.status_counts)));
+  products = sum(whole.status_counts(:, :, 1, :, :, 1), 5);  % every lns run multiplies
+  assert(all(products(:) > 0), 'an lns run without products');
+  merged = estim_study_merge(estim_study(settings{:}, 'chunk', [2 2]), estim_study(settings{:}, 'chunk', [1 2]));
+  assert(isequal(merged.status_counts, whole.status_counts), 'merged status counts differ');
+  saturating = estim_study('estimators', {'estim_a', {'initial_diag', [1 1.5e38 1.5e38 1.5e38 1.5e38]}}, ...
+                           'widths', 12, 'runs', 2, 'samples', 100, 'progress', false, 'monitor', true);
+  overflow = saturating.status_counts(1, 1, 1, :, 5, 1) + saturating.status_counts(1, 1, 1, :, 6, 1);
+  assert(all(overflow(:) > 0), 'the saturating prior shows no overflow of mul: %s', mat2str(overflow(:).'));
+  expect_error(@() estim_study(settings{1:end - 1}, 'yes'), '''monitor'' must be true or false', 'estim:study:monitor');
 end
 
 function same_runs(a, b, what)
