@@ -6,6 +6,7 @@
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
+#include "gateway/step_arrays.h"
 #include "gateway/step_conversions.h"
 #include "lns/counting_arithmetic.h"
 #include "lns/double_arithmetic.h"
@@ -59,17 +60,27 @@ struct EstimatorSteps {
     void (*in_double)(double* const* data);
     void (*in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data);
     void (*counted)(double* const* data, OpCounts& counts);  // lns, every operation counted
+    // A whole record in lns with the word arrays kept as words from step to step.
+    const ResidentSteps* resident = nullptr;
 };
 
-// The steps of Estimator<A>, which is made as {ar, data, memo} and names its layout.
+// The steps of Estimator<A>, which is made as {{ar, data, memo, words}} (its StepArrays), names
+// its layout and its Table (see gateway/step_arrays.h).
 template <template <class> class Estimator>
 struct StepsOf {
     template <class A>
-    static void run(const A& ar, double* const* data, ConversionMemo* memo) noexcept
+    static void run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
     {
-        Estimator<A> estimator{ar, data, memo};
+        Estimator<A> estimator{{ar, data, memo, words}};
         run_step(common_arrays(data, *Estimator<A>::layout), estimator);
     }
+    using Table = typename Estimator<LnsArithmetic>::Table;
+    static constexpr ResidentSteps resident{
+        ResidentStepsOf<Table>::words_needed,
+        ResidentStepsOf<Table>::start,
+        [](ResidentWords& words, double* const* data) noexcept { run(ResidentLns{}, data, nullptr, &words); },
+        ResidentStepsOf<Table>::finish,
+    };
     static constexpr EstimatorSteps steps{
         [](double* const* data, ConversionMemo* memo) noexcept { run(LnsArithmetic{}, data, memo); },
         [](double* const* data) noexcept { run(DoubleArithmetic{}, data, nullptr); },
@@ -77,5 +88,6 @@ struct StepsOf {
         [](double* const* data, OpCounts& counts) noexcept {
             run(CountingArithmetic<LnsArithmetic>(LnsArithmetic{}, counts), data, nullptr);
         },
+        &resident,
     };
 };
