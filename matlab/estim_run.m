@@ -93,16 +93,45 @@ arithmetic = arithmetic_options(name, varargin, batch);
 
 work_arg = at('RegressorWork');
 
-[entries] = estim_entries(sv);
 scales = c{work_arg}(3 * N + 1:4 * N);
 scales = scales(:);
 unit = scales;
 unit(scales <= 0) = 1;
-is_e = strcmp(entries.source(1:min(end, N)), 'e');
+is_e = residual_entries(sv, N);
 unit(is_e) = unit(is_e) * unit(1);
 widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
+if batch
+    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic);
+else
+    [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, at);
+end
+hist.unit = unit;
+hist.widths = widths;
+hist.parameters = bsxfun(@times, hist.theta, unit(1) ./ unit(2:N).');
+end
+
+% ---------------------------------------------------------------------------------------
+
+function is_e = residual_entries(sv, N)
+% The entries 1 .. N that hold residual samples: the e group comes last, grouped in either
+% layout, after the y, u, y and w groups. A StateVector that estim_entries would refuse goes
+% to it, for its message.
+if ~(isnumeric(sv) && isreal(sv)) || numel(sv) < 22 || any(~isfinite(sv(1:22))) || ...
+        any(fix(double(sv([1:3, 12:16]))) < 0)
+    entries = estim_entries(sv);
+    is_e = strcmp(entries.source(1:min(end, N)), 'e');
+    return
+end
+s = fix(double(sv(1:15)));
+[nu, ny, nw, ul, yl, wl, el] = deal(s(1), s(2), s(3), s(12), s(13), s(14), s(15));
+first = ny + ul * nu + yl * ny + wl * nw;  % entries before the e group
+is_e = false(N, 1);
+is_e(first + 1:min(N, first + el * ny)) = true;
+end
+
+function hist = empty_histories(T, N)
 hist = struct();
 hist.theta = zeros(T, N - 1);
 hist.prior_error = zeros(T, 1);
@@ -111,30 +140,20 @@ hist.noise_variance = zeros(T, 1);
 hist.lambda = zeros(T, 1);
 hist.sample_count = zeros(T, 1);
 hist.regressor = zeros(T, N);
-
-if batch
-    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K, arithmetic);
-else
-    [c, hist] = run_per_sample(name, c, u, y, w, hist, passed_entries(scales), progress, at);
 end
-hist.unit = unit;
-hist.widths = widths;
-hist.parameters = hist.theta .* repmat(unit(1) ./ unit(2:N).', T, 1);
-end
-
-% ---------------------------------------------------------------------------------------
 
 function passed = passed_entries(scales)
 % Entries the quantizer passes through unscaled: the regressor history takes them raw.
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K, arithmetic)
+function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic)
 % The whole record in one call of NAME_run, which returns the histories of the loop below.
 T = size(y, 1);
 out = cell(1, K + 8);
 [out{:}] = feval([name '_run'], T, c{:}, u, y, w, arithmetic{:});
 c = out(1:K);
+hist = struct();
 hist.theta = out{K + 1};
 hist.prior_error = out{K + 2};
 hist.posterior_error = out{K + 3};
@@ -142,16 +161,19 @@ hist.noise_variance = out{K + 4};
 hist.lambda = out{K + 5};
 hist.sample_count = out{K + 6};
 z = out{K + 7} / 16384;
-raw = out{K + 8};
-z(:, passed) = raw(:, passed);
+if any(passed)
+    raw = out{K + 8};
+    z(:, passed) = raw(:, passed);
+end
 hist.regressor = z;
 end
 
-function [c, hist] = run_per_sample(name, c, u, y, w, hist, passed, progress, at)
+function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, at)
 [nu, ny, nw] = deal(size(u, 2), size(y, 2), size(w, 2));
 T = size(y, 1);
-N = size(hist.regressor, 2);
 work_arg = at('RegressorWork');
+N = numel(passed);
+hist = empty_histories(T, N);
 theta_arg = at('theta');
 prior_arg = at('prior_error');
 posterior_arg = at('posterior_error');
@@ -281,7 +303,11 @@ function warn_non_finite(names, records)
 % once, at the first sample that holds one.
 first = Inf;
 for k = 1:numel(records)
-    [rows, cols] = find(~isfinite(records{k}));
+    bad = ~isfinite(records{k});
+    if ~any(bad(:))
+        continue
+    end
+    [rows, cols] = find(bad);
     [t, i] = min(rows);
     if ~isempty(t) && t < first
         first = t;
