@@ -163,7 +163,11 @@ struct StepArrays {
         if constexpr (resident) {
             for_each_row<Table>([&](auto r) {
                 if constexpr (Table::rows[r].carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
-                    step_to_doubles(nullptr, doubles(r), extent_elements(*Table::layout, Table::rows[r].extent, f));
+                    double* d = doubles(r);
+                    const std::int64_t count = extent_elements(*Table::layout, Table::rows[r].extent, f);
+                    for (std::int64_t i = 0; i < count; ++i) {
+                        d[i] = lns_word_to_double(trunc_to_int32(d[i]));
+                    }
                 }
             });
         } else {
@@ -173,7 +177,8 @@ struct StepArrays {
     }
 
 private:
-    void resident_to_words(const StateFields& f) noexcept
+    // Out of line, so that a profile shows the conversions of a step apart from the rest.
+    [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
     {
         const bool first = !words->loaded;
         if (!first) {
@@ -186,7 +191,11 @@ private:
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
             if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
-                step_to_words(nullptr, doubles(r), extent_elements(*Table::layout, row.extent, f));
+                double* d = doubles(r);  // in place, as a single step converts it
+                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    d[i] = lns_word_from_double(d[i]).word;
+                }
             } else if constexpr (row.carries == Carries::words) {
                 if (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];

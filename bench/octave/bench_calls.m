@@ -7,8 +7,11 @@ function bench_calls(rounds)
 %     step      one step in process, from estim_x_run: (time of T steps - time of 0) / T
 %     loop      one sample of estim_run with one call per sample ('batch', false)
 %     batch     one sample of estim_run through the batch entry
-%   at n = 8 and 16 regressor entries (loop and batch at n = 8, over a record of 4000
-%   samples). Needs build/mex and matlab/ on the path.
+%     rls       one sample of rls_reference (this folder): a plain exponentially weighted RLS
+%               in double precision with a P matrix, in m-code with a loop per sample, on the
+%               same record and model (u_lags = n/2, y_lags = n/2 - 1)
+%   at n = 8 and 16 regressor entries (loop, batch and rls at n = 8, over a record of 4000
+%   samples). Needs build/mex, matlab/ and this folder on the path.
 if nargin < 1
     rounds = 7;
 end
@@ -32,13 +35,15 @@ for k = 1:numel(names)
         report('copy', name, n, median(times(:, 2)));
         report('step', name, n, median(times(:, 3)));
         if n == 8
-            times = zeros(rounds, 2);
+            times = zeros(rounds, 3);
             for r = 1:rounds
                 times(r, :) = [time_run(name, c, u(201:end), y(201:end), false), ...
-                               time_run(name, c, u(201:end), y(201:end), true)] / T;
+                               time_run(name, c, u(201:end), y(201:end), true), ...
+                               time_rls(u(201:end), y(201:end), n)] / T;
             end
             report('loop', name, n, median(times(:, 1)));
             report('batch', name, n, median(times(:, 2)));
+            report('rls', name, n, median(times(:, 3)));
         end
     end
 end
@@ -83,6 +88,12 @@ t0 = toc;
 tic;
 [out{:}] = f(T, c{:}, u, y, []);
 s = max(toc - t0, 0) / T;
+end
+
+function s = time_rls(u, y, n)
+tic;
+rls_reference(u, y, n / 2, n / 2 - 1, 0.99);
+s = toc;
 end
 
 function s = time_run(name, c, u, y, batch)

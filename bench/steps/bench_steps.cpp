@@ -230,15 +230,25 @@ void step(benchmark::State& state, const StepPlugin& p, int n)
 }
 
 // The plumbing of the same step alone: unpack, the four delay pushes, regressor assembly,
-// quantizer and pack, on the same arrays (the estimator's part left out).
+// quantizer and pack, on the same arrays (the estimator's part left out). The samples are
+// made beforehand, as a batch run has them.
 void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 {
+    constexpr std::size_t samples = 1024;
     StepSet s = p.make(n);
+    std::vector<double> u(samples), y(samples);
+    for (std::size_t t = 0; t < samples; ++t) {
+        s.put_sample(static_cast<std::int64_t>(t));
+        u[t] = s.data[0][0];
+        y[t] = s.data[1][0];
+    }
     const CommonArrays common = common_arrays(s.data.data(), p.layout);
     double* residual = s.data[4];  // posterior_error, argument 5
-    std::int64_t t = 0;
+    std::size_t t = 0;
     for (auto _ : state) {
-        s.put_sample(t++);
+        s.data[0][0] = u[t % samples];
+        s.data[1][0] = y[t % samples];
+        ++t;
         StateFields f{};
         RegressorWork w{};
         step_begin(common, f, w);
