@@ -67,7 +67,7 @@ if nargin < 4
 end
 if nargin < 5
     w = [];
-elseif is_option_name(w)
+elseif ~isnumeric(w) && is_option_name(w)
     varargin = [{w}, varargin];  % estim_run(name, c, u, y, 'batch', false): no w
     w = [];
 end
@@ -75,11 +75,11 @@ end
 if ~iscell(c) || numel(c) ~= K
     error('estim:run:arrays', 'estim_run: %s takes a cell array of %d arrays as its array set', name, K);
 end
-at = @(arg_name) find(strcmp(args, arg_name));
-sv = c{at('StateVector')};
+sv_arg = find(strcmp(args, 'StateVector'));
+sv = c{sv_arg};
 if numel(sv) < numel(fields)
     error('estim:run:arrays', 'estim_run: the StateVector (argument %d) has %d elements, %s needs %d', ...
-          at('StateVector'), numel(sv), name, numel(fields));
+          sv_arg, numel(sv), name, numel(fields));
 end
 nu = fix(sv(1)); ny = fix(sv(2)); nw = fix(sv(3)); N = fix(sv(22));
 y = signal_matrix('y', y, ny, []);  % the output record sets the number of samples
@@ -87,11 +87,12 @@ T = size(y, 1);
 u = signal_matrix('u', u, nu, T);
 w = signal_matrix('w', w, nw, T);
 warn_non_finite({'u', 'y', 'w'}, {u, y, w});
-progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
-batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
-arithmetic = arithmetic_options(name, varargin, batch);
+options = read_options(varargin);
+progress = progress_wanted(options.progress, T);
+batch = use_batch_entry(name, options.batch);
+arithmetic = arithmetic_options(name, options, batch);
 
-work_arg = at('RegressorWork');
+work_arg = find(strcmp(args, 'RegressorWork'));
 
 scales = c{work_arg}(3 * N + 1:4 * N);
 scales = scales(:);
@@ -105,7 +106,7 @@ widths = widths(:);
 if batch
     [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic);
 else
-    [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, at);
+    [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
 end
 hist.unit = unit;
 hist.widths = widths;
@@ -168,7 +169,8 @@ end
 hist.regressor = z;
 end
 
-function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, at)
+function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
+at = @(arg_name) find(strcmp(args, arg_name));
 [nu, ny, nw] = deal(size(u, 2), size(y, 2), size(w, 2));
 T = size(y, 1);
 work_arg = at('RegressorWork');
@@ -229,15 +231,15 @@ function names = option_names()
 names = {'progress', 'batch', 'arithmetic', 'fraction_bits'};
 end
 
-function pairs = arithmetic_options(name, option_pairs, batch)
+function pairs = arithmetic_options(name, options, batch)
 % The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS. Only
 % the batch entry runs another arithmetic: the plug-ins are the 19-bit LNS alone.
 known = {'lns', 'double', 'ideal_lns'};
-[is_text, a] = estim_text(option(option_pairs, 'arithmetic', 'lns'));
+[is_text, a] = estim_text(options.arithmetic);
 if ~is_text || ~any(strcmp(a, known))
     error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));
 end
-f = option(option_pairs, 'fraction_bits', []);
+f = options.fraction_bits;
 if ~isempty(f)
     if ~strcmp(a, 'ideal_lns')
         error('estim:run:option', 'estim_run: ''fraction_bits'' applies to the arithmetic ''ideal_lns'' only');
@@ -265,9 +267,14 @@ function tf = is_option_name(x)
 tf = is_text && any(strcmp(t, option_names()));
 end
 
-function v = option(pairs, key, default)
+function options = read_options(pairs)
+% The options after the records, a name more than once if need be (the last one holds), in a
+% struct with the defaults of those not given.
+options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', []);
+if isempty(pairs)
+    return
+end
 known = option_names();
-v = default;
 if mod(numel(pairs), 2) ~= 0
     error('estim:run:pairs', 'estim_run: options come in name, value pairs');
 end
@@ -277,13 +284,15 @@ for k = 1:2:numel(pairs)
         error('estim:run:option', 'estim_run: argument %d is not an option; known: ''%s''', 5 + k, ...
               strjoin(known, ''', '''));
     end
-    if strcmp(t, key)
-        v = pairs{k + 1};
-    end
+    options.(t) = pairs{k + 1};
 end
 end
 
 function tf = is_auto(v)
+if ischar(v)  % the defaults, without a call
+    tf = isrow(v) && strcmpi(v, 'auto');
+    return
+end
 [is_text, t] = estim_text(v);
 tf = is_text && strcmp(t, 'auto');
 end
