@@ -45,7 +45,7 @@ void put_sample(double* new_samples, const double* signal, std::int64_t samples,
 }
 
 // Row t of a T x width history from the doubles of the first width words of an array.
-void record_word_row(double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
+inline void record_word_row(double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
                      std::int64_t width) noexcept
 {
     for (std::int64_t j = 0; j < width; ++j) {
@@ -208,29 +208,40 @@ void run_record(const BatchSpec& entry, double* const* data, const BatchSignals&
     const int positions[BATCH_HISTORY_COUNT] = {entry.theta_arg, ARG_PRIOR_ERROR, ARG_POSTERIOR_ERROR,
                                                 entry.noise_variance_arg, entry.lambda_arg, entry.sample_count_arg,
                                                 0, 0};
-    const LnsWord* word_sources[BATCH_HISTORY_COUNT] = {};
-    std::int64_t widths[BATCH_HISTORY_COUNT] = {};
+    // The histories asked for, in two lists: those recorded from doubles and those from words.
+    struct Recorded {
+        double* history;
+        const double* doubles;
+        const LnsWord* words;
+        std::int64_t width;
+    };
+    Recorded from_doubles[BATCH_HISTORY_COUNT] = {}, from_words[BATCH_HISTORY_COUNT] = {};
+    int doubles_count = 0, words_count = 0;
     for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-        widths[h] = batch_history_width(h, n);
-        if (words != nullptr && positions[h] > 0) {
-            word_sources[h] = words->by_position[positions[h] - 1];
+        if (histories[h] == nullptr) {
+            continue;
+        }
+        const LnsWord* kept = words != nullptr && positions[h] > 0 ? words->by_position[positions[h] - 1] : nullptr;
+        const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
+        if (kept != nullptr) {
+            from_words[words_count++] = r;
+        } else {
+            from_doubles[doubles_count++] = r;
         }
     }
+    const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
+    double* const new_samples[3] = {arg(data, ARG_U_NEW), arg(data, ARG_Y_NEW), arg(data, ARG_W_NEW)};
 
     for (std::int64_t t = 0; t < s.samples; ++t) {
         for (int k = 0; k < 3; ++k) {
-            put_sample(arg(data, ARG_U_NEW + k), signals[k], s.samples, signal_channels(f, k), t);
+            put_sample(new_samples[k], signals[k], s.samples, channels[k], t);
         }
         step();
-        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-            if (histories[h] == nullptr) {
-                continue;
-            }
-            if (word_sources[h] != nullptr) {
-                record_word_row(histories[h], s.samples, t, word_sources[h], widths[h]);
-            } else {
-                record_row(histories[h], s.samples, t, sources[h], widths[h]);
-            }
+        for (int i = 0; i < doubles_count; ++i) {
+            record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
+        }
+        for (int i = 0; i < words_count; ++i) {
+            record_word_row(from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
         }
     }
 }

@@ -44,8 +44,8 @@ bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
 template <class Estimator>
 void run_step(const CommonArrays& a, Estimator& estimator)
 {
-    StateFields f{};
-    RegressorWork w{};
+    StateFields f;  // both set by step_begin
+    RegressorWork w;
     step_begin(a, f, w);
     double* residual_samples = estimator.estimate(f, w);
     step_push_tail(a, f, residual_samples);

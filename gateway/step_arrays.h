@@ -138,7 +138,7 @@ struct StepArrays {
     double number(int r, std::int64_t i) const noexcept
     {
         if constexpr (resident) {
-            if (words->loaded && words->rows[r] != nullptr) {
+            if (row_has_words<Table>(r) && words->loaded) {
                 return lns_word_to_double(words->rows[r][i]);
             }
         }
@@ -180,13 +180,23 @@ private:
     // Out of line, so that a profile shows the conversions of a step apart from the rest.
     [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
     {
-        const bool first = !words->loaded;
-        if (!first) {
+        if (words->loaded) {
             LnsWord* w = words->kept;
             for (std::int64_t i = 0; i < words->kept_count; ++i) {  // the round trip through the double
                 w[i] = w[i] == LNS_INVALID ? LNS_ZERO : w[i];
             }
+            convert_rows<false>(f);
+        } else {
+            convert_rows<true>(f);
+            words->loaded = true;
         }
+    }
+
+    // The rows converted from doubles on this step: every row on the first, else those that
+    // are written in doubles between the steps.
+    template <bool first>
+    void convert_rows(const StateFields& f) noexcept
+    {
         for_each_row<Table>([&](auto r) {
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
@@ -197,7 +207,7 @@ private:
                     d[i] = lns_word_from_double(d[i]).word;
                 }
             } else if constexpr (row.carries == Carries::words) {
-                if (first || residence == Residence::refilled) {
+                if constexpr (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
@@ -205,7 +215,7 @@ private:
                     }
                 }
             } else if constexpr (row.carries == Carries::words_written) {
-                if (first) {  // what a single step reads from the carried doubles
+                if constexpr (first) {  // what a single step reads from the carried doubles
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
@@ -214,7 +224,6 @@ private:
                 }
             }
         });
-        words->loaded = true;
     }
 };
 

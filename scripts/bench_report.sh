@@ -14,7 +14,7 @@ mkdir -p "$out"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DESTIM_WERROR=ON >"$out/configure.log"
 cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps count_lns_ops \
-  estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex \
+  estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex lns_op_mex \
   >"$out/build.log"
 
 gbench=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_format=json)

@@ -249,8 +249,8 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
         s.data[0][0] = u[t % samples];
         s.data[1][0] = y[t % samples];
         ++t;
-        StateFields f{};
-        RegressorWork w{};
+        StateFields f;  // as run_step has them
+        RegressorWork w;
         step_begin(common, f, w);
         step_push_tail(common, f, residual);
         pack_state(f, common.state_vector, common.state_count);

@@ -68,8 +68,8 @@ int main(int argc, char** argv)
     for (long t = 0; !batch_part && t < steps; ++t) {
         s.put_sample(t);
         if (part == "plumbing") {
-            StateFields f{};
-            RegressorWork w{};
+            StateFields f;  // as run_step has them
+            RegressorWork w;
             step_begin(common, f, w);
             step_push_tail(common, f, s.data[4]);
             pack_state(f, common.state_vector, common.state_count);
