@@ -94,6 +94,9 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
 for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, loop = calls[("batch", plugin, 8)], calls[("loop", plugin, 8)]
     row(f"{plugin}_run per sample, n = 8", batch, "estim_run, a call per sample", loop, "us", loop / batch, ">= 25x faster", loop / batch >= 25)
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    batch, entry = calls[("batch", plugin, 8)], calls[("entry", plugin, 8)]
+    row(f"estim_run {plugin} per sample, n = 8", batch, "its batch entry, every history", entry, "us", batch / entry, "(estim_run's own part)", True)
 rls_goal = {"estim_a": 8, "estim_b": 6.5, "estim_c": 4.5}
 for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, rls = calls[("batch", plugin, 8)], calls[("rls", plugin, 8)]
