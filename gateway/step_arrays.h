@@ -181,8 +181,14 @@ private:
     [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
     {
         if (words->loaded) {
+            // The round trip through the double; invalid words are rare, so they are looked
+            // for first, without a store.
             LnsWord* w = words->kept;
-            for (std::int64_t i = 0; i < words->kept_count; ++i) {  // the round trip through the double
+            std::int32_t invalid = 0;
+            for (std::int64_t i = 0; i < words->kept_count; ++i) {
+                invalid += w[i] == LNS_INVALID ? 1 : 0;
+            }
+            for (std::int64_t i = 0; invalid != 0 && i < words->kept_count; ++i) {
                 w[i] = w[i] == LNS_INVALID ? LNS_ZERO : w[i];
             }
             convert_rows<false>(f);
