@@ -261,6 +261,7 @@ struct ResidentStepsOf {
             for_each_row<Table>([&](auto r) {
                 if constexpr (row_has_words<Table>(r)) {
                     constexpr ArgumentRow row = Table::rows[r];
+                    static_assert(row.position <= ResidentWords::MAX_ARGS);
                     if ((residence_of<Table>(r) == Residence::kept) != kept) {
                         return;
                     }
