@@ -65,45 +65,62 @@ bool check_fields(const CallCheckContext& c, const StateFields& f)
                       static_cast<long long>(n));
 }
 
+constexpr int R_PRIOR_ERROR = row_of(ARGUMENTS, ARG_PRIOR_ERROR);
+constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_A_THETA);
+constexpr int R_UD_DIAG = row_of(ARGUMENTS, ESTIM_A_UD_DIAG);
+constexpr int R_UD_UPPER = row_of(ARGUMENTS, ESTIM_A_UD_UPPER);
+constexpr int R_SAMPLE_COUNT = row_of(ARGUMENTS, ESTIM_A_SAMPLE_COUNT);
+constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_A_LAMBDA);
+constexpr int R_LAMBDA_MIN = row_of(ARGUMENTS, ESTIM_A_LAMBDA_MIN);
+constexpr int R_FORGETTING_SCALE = row_of(ARGUMENTS, ESTIM_A_FORGETTING_SCALE);
+constexpr int R_ZETA = row_of(ARGUMENTS, ESTIM_A_ZETA);
+constexpr int R_ZETA_THRESHOLD = row_of(ARGUMENTS, ESTIM_A_ZETA_THRESHOLD);
+constexpr int R_NORMALIZED = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, REGRESSOR_NORMALIZED);
+constexpr int R_ROW_ERRORS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_ROW_ERRORS);
+constexpr int R_WEIGHTED_ERRORS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_WEIGHTED_ERRORS);
+constexpr int R_PARTIAL_SUMS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_PARTIAL_SUMS);
+
+// The table as the step arrays read it. In a whole record the quantizer writes the regressor
+// in doubles before every step.
+struct EstimATable {
+    static constexpr const auto& rows = ARGUMENTS;
+    static constexpr const PluginLayout* layout = &estim_a_layout;
+    static constexpr ResidenceRule residence[] = {
+        {ESTIM_A_REGRESSOR_WORK, REGRESSOR_NORMALIZED, Residence::refilled}};
+};
+
 template <class A>
 struct EstimA {
+    using Table = EstimATable;
     static constexpr const PluginLayout* layout = &estim_a_layout;
-    const A& ar;
-    double* const* data;
-    ConversionMemo* memo;  // null for a single step
-
-    double* at(int position) const noexcept { return arg(data, position); }
-    double* block(const StateFields& f, int b) const noexcept
-    {
-        return regressor_block(at(ESTIM_A_REGRESSOR_WORK), f.regressor_length, b);
-    }
+    StepArrays<Table, A> s;
 
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
-    double* estimate(StateFields& f, const RegressorWork& w) noexcept
+    double* estimate(StateFields& f, const RegressorWork&) noexcept
     {
-        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
-        estim_a_update(ar, at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), w.normalized,
-                       f.regressor_length, at(ESTIM_A_SAMPLE_COUNT), at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD),
-                       at(ARG_PRIOR_ERROR), at(ESTIM_A_LAMBDA), estimator_field(f, ESTIM_A_FORGETTING_MODE),
-                       at(ESTIM_A_LAMBDA_MIN), at(ESTIM_A_FORGETTING_SCALE), block(f, BLOCK_ROW_ERRORS),
-                       block(f, BLOCK_WEIGHTED_ERRORS), block(f, BLOCK_PARTIAL_SUMS));
-        for_each_word_array<ARGUMENTS>(estim_a_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
+        s.to_values(f);
+        estim_a_update(s.ar, s.carried(R_THETA), s.carried(R_UD_UPPER), s.carried(R_UD_DIAG), s.carried(R_NORMALIZED),
+                       f.regressor_length, s.carried(R_SAMPLE_COUNT), s.carried(R_ZETA), s.carried(R_ZETA_THRESHOLD),
+                       s.carried(R_PRIOR_ERROR), s.carried(R_LAMBDA), estimator_field(f, ESTIM_A_FORGETTING_MODE),
+                       s.carried(R_LAMBDA_MIN), s.carried(R_FORGETTING_SCALE), s.carried(R_ROW_ERRORS),
+                       s.carried(R_WEIGHTED_ERRORS), s.carried(R_PARTIAL_SUMS));
+        s.to_doubles(f);
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
-        double* posterior_error = at(ARG_POSTERIOR_ERROR);
-        posterior_error[0] = at(ARG_PRIOR_ERROR)[0] / (at(ESTIM_A_ZETA)[0] + 1.0);
+        double* posterior_error = s.at(ARG_POSTERIOR_ERROR);
+        posterior_error[0] = s.number(R_PRIOR_ERROR, 0) / (s.number(R_ZETA, 0) + 1.0);
         return posterior_error;
     }
 
     // After the step: whether the update's excitation test failed (zeta not above
     // zeta_threshold), the same comparison on the same numbers, now carried as doubles.
-    bool excitation_low() const noexcept { return !(at(ESTIM_A_ZETA_THRESHOLD)[0] < at(ESTIM_A_ZETA)[0]); }
+    bool excitation_low() const noexcept { return !(s.number(R_ZETA_THRESHOLD, 0) < s.number(R_ZETA, 0)); }
 
     // The remainder per sample, two samples taken off the count; kept as passed unless positive.
     void after_push(const StateFields&) noexcept
     {
-        const double v = (at(ESTIM_A_SAMPLE_COUNT)[0] - 2.0) * at(ESTIM_A_UD_DIAG)[0];
+        const double v = (s.number(R_SAMPLE_COUNT, 0) - 2.0) * s.number(R_UD_DIAG, 0);
         if (v > 0.0) {
-            at(ESTIM_A_NOISE_VARIANCE)[0] = 1.0 / v;
+            s.at(ESTIM_A_NOISE_VARIANCE)[0] = 1.0 / v;
         }
     }
 };

@@ -4,6 +4,7 @@
 ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
 ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
 ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);
+ESTIM_A_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_a_update(double* theta, double* ud_upper, double* ud_diag, const double* normalized,
                     const std::int32_t& n, double* sample_count, double* zeta, const double* zeta_threshold,

@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/values_carried.h"
 
 namespace estim_a_detail {
 
@@ -173,10 +174,13 @@ void estim_a_update(double* theta, double* ud_upper, double* ud_diag, const doub
                     double* weighted_errors, double* partial_sums) noexcept;
 
 // Compiled once in estim_a_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_A_UPDATE_INSTANCE(A)                                                                                   \
-    template void estim_a_update<A>(const A&, double*, double*, double*, const double*, std::int32_t,       \
-                                            double*, double*, const double*, double*, double*, std::int32_t,        \
-                                            const double*, const double*, double*, double*, double*) noexcept
+#define ESTIM_A_UPDATE_INSTANCE(A)                                                      \
+    template void estim_a_update<A>(const A&, CarriedOf<A>*,                            \
+        CarriedOf<A>*, CarriedOf<A>*, const CarriedOf<A>*, std::int32_t, CarriedOf<A>*, \
+        CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, std::int32_t, \
+        const CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*,         \
+        CarriedOf<A>*) noexcept
 extern ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_A_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -4,6 +4,7 @@
 ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
+ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept
 {

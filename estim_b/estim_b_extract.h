@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/values_carried.h"
 
 // theta(0 .. n-2) <- solution of R-bar(1..n-1, 1..n-1) * theta = R-bar(1..n-1, n), from
 // scaled_factor (strictly lower triangle, n-by-n, leading dimension n) and diag(0 .. n-2), all
@@ -35,8 +36,10 @@ void estim_b_extract(const A& ar, std::int32_t n, const CarriedOf<A>* scaled_fac
 void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept;
 
 // Compiled once in estim_b_extract.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_B_EXTRACT_INSTANCE(A) \
-    template void estim_b_extract<A>(const A&, std::int32_t, const double*, const double*, double*) noexcept
+#define ESTIM_B_EXTRACT_INSTANCE(A)                                       \
+    template void estim_b_extract<A>(const A&, std::int32_t,              \
+        const CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*) noexcept
 extern ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -53,7 +53,7 @@ constexpr const char* FIELD_NAMES[estimator_field_count(ESTIM_B_STATE_COUNT)] = 
 // The regressor with its first entry, the newest output sample, moved to the end, in the
 // arithmetic's values.
 template <class A>
-void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, double* data_vector) noexcept
+void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, CarriedOf<A>* data_vector) noexcept
 {
     for (std::int32_t k = 1; k <= n - 1; ++k) {
         data_vector[k - 1] = ar.store(ar.from_double(normalized[k]));
@@ -61,35 +61,54 @@ void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, dou
     data_vector[n - 1] = ar.store(ar.from_double(normalized[0]));
 }
 
+constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_B_THETA);
+constexpr int R_SAMPLE_COUNT = row_of(ARGUMENTS, ESTIM_B_SAMPLE_COUNT);
+constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_B_LAMBDA);
+constexpr int R_SCALED_FACTOR = row_of(ARGUMENTS, ESTIM_B_SCALED_FACTOR);
+constexpr int R_DIAG = row_of(ARGUMENTS, ESTIM_B_DIAG);
+constexpr int R_DATA_VECTOR = row_of(ARGUMENTS, ESTIM_B_DATA_VECTOR);
+constexpr int R_PIVOT_ROW = row_of(ARGUMENTS, ESTIM_B_PIVOT_ROW);
+constexpr int R_INV_ROW_WEIGHT = row_of(ARGUMENTS, ESTIM_B_INV_ROW_WEIGHT);
+constexpr int R_FACTOR = row_of(ARGUMENTS, ESTIM_B_FACTOR);
+constexpr int R_ROT_S = row_of(ARGUMENTS, ESTIM_B_ROT_S);
+constexpr int R_ROT_C = row_of(ARGUMENTS, ESTIM_B_ROT_C);
+constexpr int R_WORK_ROW = row_of(ARGUMENTS, ESTIM_B_WORK_ROW);
+constexpr int R_ROW_WEIGHT = row_of(ARGUMENTS, ESTIM_B_ROW_WEIGHT);
+
+// The table as the step arrays read it. The update never reads noise_variance, which the step
+// writes in doubles after it: in a whole record it takes its round trip in doubles.
+struct EstimBTable {
+    static constexpr const auto& rows = ARGUMENTS;
+    static constexpr const PluginLayout* layout = &estim_b_layout;
+    static constexpr ResidenceRule residence[] = {{ESTIM_B_NOISE_VARIANCE, -1, Residence::in_doubles}};
+};
+
 template <class A>
 struct EstimB {
+    using Table = EstimBTable;
     static constexpr const PluginLayout* layout = &estim_b_layout;
-    const A& ar;
-    double* const* data;
-    ConversionMemo* memo;  // null for a single step
-
-    double* at(int position) const noexcept { return arg(data, position); }
+    StepArrays<Table, A> s;
 
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
-        fill_data_vector(ar, w.normalized, n, at(ESTIM_B_DATA_VECTOR));
-        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
-        estim_b_update(ar, n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DATA_VECTOR), at(ESTIM_B_PIVOT_ROW),
-                       at(ESTIM_B_SAMPLE_COUNT), at(ESTIM_B_INV_ROW_WEIGHT), at(ESTIM_B_LAMBDA), at(ESTIM_B_DIAG),
-                       at(ESTIM_B_FACTOR), at(ESTIM_B_ROT_S), at(ESTIM_B_ROT_C), at(ESTIM_B_WORK_ROW),
-                       at(ESTIM_B_ROW_WEIGHT));
+        s.to_values(f);  // the data vector is not converted: it is written here
+        fill_data_vector(s.ar, w.normalized, n, s.carried(R_DATA_VECTOR));
+        estim_b_update(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DATA_VECTOR), s.carried(R_PIVOT_ROW),
+                       s.carried(R_SAMPLE_COUNT), s.carried(R_INV_ROW_WEIGHT), s.carried(R_LAMBDA), s.carried(R_DIAG),
+                       s.carried(R_FACTOR), s.carried(R_ROT_S), s.carried(R_ROT_C), s.carried(R_WORK_ROW),
+                       s.carried(R_ROW_WEIGHT));
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
-            estim_b_extract(ar, n, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DIAG), at(ESTIM_B_THETA));
+            estim_b_extract(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DIAG), s.carried(R_THETA));
         }
-        for_each_word_array<ARGUMENTS>(estim_b_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
+        s.to_doubles(f);
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
         // infinity or a NaN of double arithmetic, pushed into e_line like any residual.
-        const double prior = at(ESTIM_B_PIVOT_ROW)[n - 1];
-        at(ARG_PRIOR_ERROR)[0] = prior;
-        double* residual = at(ARG_POSTERIOR_ERROR);
-        residual[0] = prior / at(ESTIM_B_INV_ROW_WEIGHT)[n - 1];
+        const double prior = s.number(R_PIVOT_ROW, n - 1);
+        s.at(ARG_PRIOR_ERROR)[0] = prior;
+        double* residual = s.at(ARG_POSTERIOR_ERROR);
+        residual[0] = prior / s.number(R_INV_ROW_WEIGHT, n - 1);
         return residual;
     }
 
@@ -97,9 +116,9 @@ struct EstimB {
     // the converted noise_variance.
     void after_push(const StateFields& f) noexcept
     {
-        const double count = at(ESTIM_B_SAMPLE_COUNT)[0];
+        const double count = s.number(R_SAMPLE_COUNT, 0);
         if (count > 2.0) {
-            at(ESTIM_B_NOISE_VARIANCE)[0] = at(ESTIM_B_DIAG)[f.regressor_length - 1] / (count - 2.0);
+            s.at(ESTIM_B_NOISE_VARIANCE)[0] = s.number(R_DIAG, f.regressor_length - 1) / (count - 2.0);
         }
     }
 };

@@ -4,6 +4,7 @@
 ESTIM_B_UPDATE_INSTANCE(LnsArithmetic);
 ESTIM_B_UPDATE_INSTANCE(DoubleArithmetic);
 ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);
+ESTIM_B_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_b_update(const std::int32_t& n, double* scaled_factor, const double* data_vector, double* pivot_row,
                     double* sample_count, double* inv_row_weight, const double* lambda, double* diag,

@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/values_carried.h"
 
 namespace estim_b_detail {
 
@@ -102,9 +103,12 @@ void estim_b_update(const std::int32_t& n, double* scaled_factor, const double* 
                     double* factor, double* rot_s, double* rot_c, double* work_row, double* row_weight) noexcept;
 
 // Compiled once in estim_b_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_B_UPDATE_INSTANCE(A)                                                                               \
-    template void estim_b_update<A>(const A&, std::int32_t, double*, const double*, double*, double*, double*, \
-                                    const double*, double*, double*, double*, double*, double*, double*) noexcept
+#define ESTIM_B_UPDATE_INSTANCE(A)                                                       \
+    template void estim_b_update<A>(const A&, std::int32_t,                              \
+        CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, \
+        const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, \
+        CarriedOf<A>*, CarriedOf<A>*) noexcept
 extern ESTIM_B_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_B_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);

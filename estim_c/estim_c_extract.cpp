@@ -4,6 +4,7 @@
 ESTIM_C_EXTRACT_INSTANCE(LnsArithmetic);
 ESTIM_C_EXTRACT_INSTANCE(DoubleArithmetic);
 ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);
+ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_c_extract(const std::int32_t& n, const double* rho, double* theta, const double* rho_comp,
                      const double* energy_root, double* residual_root) noexcept

@@ -9,6 +9,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/values_carried.h"
 
 // n >= 1. rho and rho_comp (n-by-n, read only): coefficients and their complements in the
 // strictly lower triangle, as estim_c_update left them. energy_root: n elements, the root energy
@@ -50,9 +51,11 @@ void estim_c_extract(const std::int32_t& n, const double* rho, double* theta, co
                      const double* energy_root, double* residual_root) noexcept;
 
 // Compiled once in estim_c_extract.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_C_EXTRACT_INSTANCE(A)                                                                          \
-    template void estim_c_extract<A>(const A&, std::int32_t, const double*, double*, const double*, \
-                                     const double*, double*) noexcept
+#define ESTIM_C_EXTRACT_INSTANCE(A)                                                   \
+    template void estim_c_extract<A>(const A&, std::int32_t,                          \
+        const CarriedOf<A>*, CarriedOf<A>*, const CarriedOf<A>*, const CarriedOf<A>*, \
+        CarriedOf<A>*) noexcept
 extern ESTIM_C_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -64,26 +64,42 @@ void fill_data_vector(const double* normalized, std::int32_t n, double* data_vec
     data_vector[n - 1] = normalized[0];
 }
 
+constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_C_THETA);
+constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_C_LAMBDA);
+constexpr int R_RHO = row_of(ARGUMENTS, ESTIM_C_RHO);
+constexpr int R_DATA_VECTOR = row_of(ARGUMENTS, ESTIM_C_DATA_VECTOR);
+constexpr int R_ENERGY = row_of(ARGUMENTS, ESTIM_C_ENERGY);
+constexpr int R_RHO_COMP = row_of(ARGUMENTS, ESTIM_C_RHO_COMP);
+constexpr int R_ENERGY_ROOT = row_of(ARGUMENTS, ESTIM_C_ENERGY_ROOT);
+constexpr int R_RESIDUAL_ROOT = row_of(ARGUMENTS, ESTIM_C_RESIDUAL_ROOT);
+constexpr int R_GAMMA_ROOT = row_of(ARGUMENTS, ESTIM_C_GAMMA_ROOT);
+
+// The table as the step arrays read it. In a whole record the data vector is written in
+// doubles (from the regressor) before every step.
+struct EstimCTable {
+    static constexpr const auto& rows = ARGUMENTS;
+    static constexpr const PluginLayout* layout = &estim_c_layout;
+    static constexpr ResidenceRule residence[] = {{ESTIM_C_DATA_VECTOR, -1, Residence::refilled}};
+};
+
 template <class A>
 struct EstimC {
+    using Table = EstimCTable;
     static constexpr const PluginLayout* layout = &estim_c_layout;
-    const A& ar;
-    double* const* data;
-    ConversionMemo* memo;       // null for a single step
+    StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
-
-    double* at(int position) const noexcept { return arg(data, position); }
 
     // Row 1 of rho: each data entry over the root of its energy including this sample; the
     // energy is then forgotten by lambda, ready for the next step.
     void normalize_data_vector(std::int32_t n) noexcept
     {
         using V = ValueOf<A>;
-        const double* x = at(ESTIM_C_DATA_VECTOR);
-        double* energy = at(ESTIM_C_ENERGY);
-        double* energy_root = at(ESTIM_C_ENERGY_ROOT);
-        double* rho = at(ESTIM_C_RHO);
-        const V lambda = ar.load(at(ESTIM_C_LAMBDA)[0]);
+        const A& ar = s.ar;
+        const auto* x = s.carried(R_DATA_VECTOR);
+        auto* energy = s.carried(R_ENERGY);
+        auto* energy_root = s.carried(R_ENERGY_ROOT);
+        auto* rho = s.carried(R_RHO);
+        const V lambda = ar.load(s.carried(R_LAMBDA)[0]);
         for (std::int32_t j = 1; j <= n; ++j) {
             const V xj = ar.load(x[j - 1]);
             const V e = ar.add(ar.load(energy[j - 1]), ar.mul(xj, xj));
@@ -98,29 +114,29 @@ struct EstimC {
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
-        double* sample_count = at(ESTIM_C_SAMPLE_COUNT);
+        double* sample_count = s.at(ESTIM_C_SAMPLE_COUNT);
         // With lambda as passed in: on the first step that is the caller's value, not its word.
-        sample_count[0] = (sample_count[0] + 1.0) * at(ESTIM_C_LAMBDA)[0];
-        fill_data_vector(w.normalized, n, at(ESTIM_C_DATA_VECTOR));
-        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
+        sample_count[0] = (sample_count[0] + 1.0) * s.number(R_LAMBDA, 0);
+        fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
+        s.to_values(f);
         normalize_data_vector(n);
-        estim_c_update(ar, n, at(ESTIM_C_RHO), at(ESTIM_C_RHO_COMP), at(ESTIM_C_GAMMA_ROOT));
+        estim_c_update(s.ar, n, s.carried(R_RHO), s.carried(R_RHO_COMP), s.carried(R_GAMMA_ROOT));
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
-            estim_c_extract(ar, n, at(ESTIM_C_RHO), at(ESTIM_C_THETA), at(ESTIM_C_RHO_COMP), at(ESTIM_C_ENERGY_ROOT),
-                            at(ESTIM_C_RESIDUAL_ROOT));
+            estim_c_extract(s.ar, n, s.carried(R_RHO), s.carried(R_THETA), s.carried(R_RHO_COMP),
+                            s.carried(R_ENERGY_ROOT), s.carried(R_RESIDUAL_ROOT));
         }
-        for_each_word_array<ARGUMENTS>(estim_c_layout, data, f, [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
+        s.to_doubles(f);
 
-        const double output_residual = at(ESTIM_C_RHO)[estim_c_at(n, n, n)];
-        const double gamma_root = at(ESTIM_C_GAMMA_ROOT)[n - 1];
+        const double output_residual = s.number(R_RHO, estim_c_at(n, n, n));
+        const double gamma_root = s.number(R_GAMMA_ROOT, n - 1);
         error_sample = 0.0;
         if (extracted && estimator_field(f, ESTIM_C_EXTRACT_PERIOD) == 1) {
-            const double t = at(ESTIM_C_RESIDUAL_ROOT)[estim_c_at(n, n, n)] * output_residual;
-            at(ARG_POSTERIOR_ERROR)[0] = t * gamma_root;
-            at(ARG_PRIOR_ERROR)[0] = t / gamma_root;
-            error_sample = at(ARG_POSTERIOR_ERROR)[0];
+            const double t = s.number(R_RESIDUAL_ROOT, estim_c_at(n, n, n)) * output_residual;
+            s.at(ARG_POSTERIOR_ERROR)[0] = t * gamma_root;
+            s.at(ARG_PRIOR_ERROR)[0] = t / gamma_root;
+            error_sample = s.at(ARG_POSTERIOR_ERROR)[0];
         }
         // Depends on rho(n, n) only, so it can come before the auxiliary push.
         if (estimator_field(f, ESTIM_C_ERROR_SELECT) == 1) {
@@ -133,12 +149,12 @@ struct EstimC {
     void after_push(const StateFields& f) noexcept
     {
         const std::int32_t n = f.regressor_length;
-        const double sample_count = at(ESTIM_C_SAMPLE_COUNT)[0];
+        const double sample_count = s.at(ESTIM_C_SAMPLE_COUNT)[0];
         if (sample_count <= 2.0) {
             return;
         }
-        const double root = at(ESTIM_C_RESIDUAL_ROOT)[estim_c_at(n, n, n)];
-        at(ESTIM_C_NOISE_VARIANCE)[0] = ((root * root) * at(ESTIM_C_LAMBDA)[0]) / (sample_count - 2.0);
+        const double root = s.number(R_RESIDUAL_ROOT, estim_c_at(n, n, n));
+        s.at(ESTIM_C_NOISE_VARIANCE)[0] = ((root * root) * s.number(R_LAMBDA, 0)) / (sample_count - 2.0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/values_carried.h"
 
 namespace estim_c_detail {
 
@@ -71,8 +72,10 @@ void estim_c_update(const A& ar, std::int32_t n, CarriedOf<A>* rho, CarriedOf<A>
 void estim_c_update(const std::int32_t& n, double* rho, double* rho_comp, double* gamma_root) noexcept;
 
 // Compiled once in estim_c_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_C_UPDATE_INSTANCE(A) \
-    template void estim_c_update<A>(const A&, std::int32_t, double*, double*, double*) noexcept
+#define ESTIM_C_UPDATE_INSTANCE(A)                            \
+    template void estim_c_update<A>(const A&, std::int32_t,   \
+        CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*) noexcept
 extern ESTIM_C_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_C_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
+#include "gateway/step_arrays.h"
+#include "lns/lns_convert.h"
 
 namespace {
 
@@ -39,6 +42,15 @@ void put_sample(double* new_samples, const double* signal, std::int64_t samples,
 {
     for (std::int32_t c = 0; c < channels; ++c) {
         new_samples[c] = signal[t + c * samples];
+    }
+}
+
+// Row t of a T x width history from the doubles of the first width words of an array.
+inline void record_word_row(double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
+                     std::int64_t width) noexcept
+{
+    for (std::int64_t j = 0; j < width; ++j) {
+        history[t + j * samples] = lns_word_to_double(words[j]);
     }
 }
 
@@ -177,10 +189,12 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
 
 namespace {
 
-// The record loop around one step: the samples in before it, the histories out after it.
+// The record loop around one step: the samples in before it, the histories out after it. With
+// words (a record whose word arrays stay words), a history of a kept array records the doubles
+// of its words, which are what its array would hold after a single step.
 template <class Step>
 void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-                Step step) noexcept
+                Step step, const ResidentWords* words = nullptr) noexcept
 {
     const StateFields f = batch_state_fields(entry, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
@@ -192,18 +206,67 @@ void run_record(const BatchSpec& entry, double* const* data, const BatchSignals&
         arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
         arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),
         w.codes,                            w.raw};
+    const int positions[BATCH_HISTORY_COUNT] = {entry.theta_arg, ARG_PRIOR_ERROR, ARG_POSTERIOR_ERROR,
+                                                entry.noise_variance_arg, entry.lambda_arg, entry.sample_count_arg,
+                                                0, 0};
+    // The histories asked for, in two lists: those recorded from doubles and those from words.
+    struct Recorded {
+        double* history;
+        const double* doubles;
+        const LnsWord* words;
+        std::int64_t width;
+    };
+    Recorded from_doubles[BATCH_HISTORY_COUNT] = {}, from_words[BATCH_HISTORY_COUNT] = {};
+    int doubles_count = 0, words_count = 0;
+    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+        if (histories[h] == nullptr) {
+            continue;
+        }
+        const LnsWord* kept = words != nullptr && positions[h] > 0 ? words->by_position[positions[h] - 1] : nullptr;
+        const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
+        if (kept != nullptr) {
+            from_words[words_count++] = r;
+        } else {
+            from_doubles[doubles_count++] = r;
+        }
+    }
+    const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
+    double* const new_samples[3] = {arg(data, ARG_U_NEW), arg(data, ARG_Y_NEW), arg(data, ARG_W_NEW)};
 
     for (std::int64_t t = 0; t < s.samples; ++t) {
         for (int k = 0; k < 3; ++k) {
-            put_sample(arg(data, ARG_U_NEW + k), signals[k], s.samples, signal_channels(f, k), t);
+            put_sample(new_samples[k], signals[k], s.samples, channels[k], t);
         }
         step();
-        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-            if (histories[h] != nullptr) {
-                record_row(histories[h], s.samples, t, sources[h], batch_history_width(h, n));
-            }
+        for (int i = 0; i < doubles_count; ++i) {
+            record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
+        }
+        for (int i = 0; i < words_count; ++i) {
+            record_word_row(from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
         }
     }
+}
+
+// A whole record in lns with the word arrays kept as words, in room from the memo; false when
+// the memo has no room for them.
+bool run_record_on_words(const BatchSpec& entry, double* const* data, const BatchSignals& s,
+                         double* const* histories, ConversionMemo& memo) noexcept
+{
+    const ResidentSteps* steps = entry.steps->resident;
+    if (steps == nullptr) {
+        return false;
+    }
+    const std::int64_t count = steps->words_needed(data);
+    double* room = conversion_memo_take(memo, (count + 1) / 2);
+    if (room == nullptr) {
+        return false;
+    }
+    LnsWord* kept = ::new (static_cast<void*>(room)) LnsWord[static_cast<std::size_t>(count)];
+    ResidentWords words;
+    steps->start(words, kept, data);
+    run_record(entry, data, s, histories, [&] { steps->step(words, data); }, &words);
+    steps->finish(words, data);
+    return true;
 }
 
 }  // namespace
@@ -217,6 +280,9 @@ void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& 
     } else if (arithmetic == RunArithmetic::ideal_lns && ideal != nullptr) {
         run_record(entry, data, s, histories, [&] { steps.in_ideal_lns(*ideal, data); });
     } else if (memo != nullptr) {
+        if (run_record_on_words(entry, data, s, histories, *memo)) {
+            return;
+        }
         run_record(entry, data, s, histories, [&] {
             conversion_memo_next_step(*memo);
             steps.lns(data, memo);

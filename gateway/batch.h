@@ -119,9 +119,11 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 // Runs s.samples steps in place on the K arrays of data, which passed the plug-in's check (a
 // step leaves a valid StateVector valid, so one check covers the record). Before step t the
 // first channels of u_new, y_new and w_new take sample t of the signals, as a script assigns
-// them; after it, row t of every history whose pointer is not null is written. In lns the steps
-// convert through memo when it is not null (started by the caller with conversion_memo_start),
-// else as single steps; the bits are the same. In another arithmetic (ideal: that arithmetic,
+// them; after it, row t of every history whose pointer is not null is written. In lns with a
+// memo (started by the caller with conversion_memo_start or conversion_memo_start_reserving)
+// the steps keep the word arrays as LnsWord in room from the memo and make the doubles only of
+// what the caller receives (gateway/step_arrays.h); with too little room they convert through
+// the memo, and without a memo as single steps; the bits are the same. In another arithmetic (ideal: that arithmetic,
 // for ideal_lns) every step converts as the plug-in's does, with that arithmetic's conversions,
 // so the arrays hold its values as doubles between the steps and at the end. Allocates nothing
 // but what a reserving memo takes as the first step converts.

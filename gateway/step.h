@@ -6,6 +6,7 @@
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
+#include "gateway/step_arrays.h"
 #include "gateway/step_conversions.h"
 #include "gateway/step_observers.h"
 #include "lns/counting_arithmetic.h"
@@ -46,8 +47,8 @@ bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
 template <class Estimator>
 void run_step(const CommonArrays& a, Estimator& estimator)
 {
-    StateFields f{};
-    RegressorWork w{};
+    StateFields f;  // both set by step_begin
+    RegressorWork w;
     step_begin(a, f, w);
     double* residual_samples = estimator.estimate(f, w);
     step_push_tail(a, f, residual_samples);
@@ -73,15 +74,18 @@ struct EstimatorSteps {
     StepHealth (*monitored_in_double)(double* const* data, MonitorRecord& record);
     StepHealth (*monitored_in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data, MonitorRecord& record);
     void (*traced)(double* const* data, TraceBuffer& trace);  // lns, every operation written down
+    // A whole record in lns with the word arrays kept as words from step to step.
+    const ResidentSteps* resident = nullptr;
 };
 
-// The steps of Estimator<A>, which is made as {ar, data, memo} and names its layout.
+// The steps of Estimator<A>, which is made as {{ar, data, memo, words}} (its StepArrays), names
+// its layout and its Table (see gateway/step_arrays.h).
 template <template <class> class Estimator>
 struct StepsOf {
     template <class A>
-    static void run(const A& ar, double* const* data, ConversionMemo* memo) noexcept
+    static void run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
     {
-        Estimator<A> estimator{ar, data, memo};
+        Estimator<A> estimator{{ar, data, memo, words}};
         run_step(common_arrays(data, *Estimator<A>::layout), estimator);
     }
     // An estimator that has an excitation test says after the step whether it failed.
@@ -89,7 +93,7 @@ struct StepsOf {
     static StepHealth run_monitored(const A& ar, double* const* data, MonitorRecord& record) noexcept
     {
         const MonitoringArithmetic<A> monitoring(ar, record);
-        Estimator<MonitoringArithmetic<A>> estimator{monitoring, data, nullptr};
+        Estimator<MonitoringArithmetic<A>> estimator{{monitoring, data, nullptr, nullptr}};
         run_step(common_arrays(data, *Estimator<MonitoringArithmetic<A>>::layout), estimator);
         StepHealth health;
         if constexpr (requires { estimator.excitation_low(); }) {
@@ -97,6 +101,13 @@ struct StepsOf {
         }
         return health;
     }
+    using Table = typename Estimator<LnsArithmetic>::Table;
+    static constexpr ResidentSteps resident{
+        ResidentStepsOf<Table>::words_needed,
+        ResidentStepsOf<Table>::start,
+        [](ResidentWords& words, double* const* data) noexcept { run(ResidentLns{}, data, nullptr, &words); },
+        ResidentStepsOf<Table>::finish,
+    };
     static constexpr EstimatorSteps steps{
         [](double* const* data, ConversionMemo* memo) noexcept { run(LnsArithmetic{}, data, memo); },
         [](double* const* data) noexcept { run(DoubleArithmetic{}, data, nullptr); },
@@ -112,5 +123,6 @@ struct StepsOf {
             return run_monitored(ar, data, record);
         },
         [](double* const* data, TraceBuffer& trace) noexcept { run(TracingArithmetic(trace), data, nullptr); },
+        &resident,
     };
 };

@@ -82,6 +82,23 @@ void conversion_memo_start_reserving(ConversionMemo& memo, MemoReserve reserve, 
     memo.reserve_context = context;
 }
 
+double* conversion_memo_take(ConversionMemo& memo, std::int64_t doubles) noexcept
+{
+    if (doubles <= 0) {
+        return nullptr;
+    }
+    if (memo.reserve != nullptr) {
+        return memo.reserve(memo.reserve_context, doubles);
+    }
+    const std::int64_t elements = (doubles + 1) / 2;  // the fixed room counts pairs
+    if (elements > memo.capacity - memo.used) {
+        return nullptr;
+    }
+    double* taken = memo.room + 2 * memo.used;
+    memo.used += elements;
+    return taken;
+}
+
 void conversion_memo_next_step(ConversionMemo& memo) noexcept
 {
     memo.to_words_calls = 0;

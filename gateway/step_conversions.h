@@ -49,6 +49,10 @@ void conversion_memo_start(ConversionMemo& memo, double* room, std::int64_t capa
 // when it has none. What it gives must last the whole run; the caller frees it afterwards.
 void conversion_memo_start_reserving(ConversionMemo& memo, MemoReserve reserve, void* context) noexcept;
 
+// doubles from the memo's room (fixed or reserved) for another use of the run, or null when it has
+// none left; what it gives lasts the whole run, as the pairs do.
+double* conversion_memo_take(ConversionMemo& memo, std::int64_t doubles) noexcept;
+
 // Called before every step of the run: the calls of the step pair with those of the step before.
 void conversion_memo_next_step(ConversionMemo& memo) noexcept;
 

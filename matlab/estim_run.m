@@ -88,7 +88,7 @@ if nargin < 4
 end
 if nargin < 5
     w = [];
-elseif is_option_name(w)
+elseif ~isnumeric(w) && is_option_name(w)
     varargin = [{w}, varargin];  % estim_run(name, c, u, y, 'batch', false): no w
     w = [];
 end
@@ -96,11 +96,11 @@ end
 if ~iscell(c) || numel(c) ~= K
     error('estim:run:arrays', 'estim_run: %s takes a cell array of %d arrays as its array set', name, K);
 end
-at = @(arg_name) find(strcmp(args, arg_name));
-sv = c{at('StateVector')};
+sv_arg = find(strcmp(args, 'StateVector'));
+sv = c{sv_arg};
 if numel(sv) < numel(fields)
     error('estim:run:arrays', 'estim_run: the StateVector (argument %d) has %d elements, %s needs %d', ...
-          at('StateVector'), numel(sv), name, numel(fields));
+          sv_arg, numel(sv), name, numel(fields));
 end
 nu = fix(sv(1)); ny = fix(sv(2)); nw = fix(sv(3)); N = fix(sv(22));
 y = signal_matrix('y', y, ny, []);  % the output record sets the number of samples
@@ -108,23 +108,53 @@ T = size(y, 1);
 u = signal_matrix('u', u, nu, T);
 w = signal_matrix('w', w, nw, T);
 warn_non_finite({'u', 'y', 'w'}, {u, y, w});
-progress = progress_wanted(option(varargin, 'progress', 'auto'), T);
-batch = use_batch_entry(name, option(varargin, 'batch', 'auto'));
-arithmetic = arithmetic_options(name, varargin, batch);
-monitor = monitor_wanted(name, option(varargin, 'monitor', false), batch);
+options = read_options(varargin);
+progress = progress_wanted(options.progress, T);
+batch = use_batch_entry(name, options.batch);
+arithmetic = arithmetic_options(name, options, batch);
+monitor = monitor_wanted(name, options.monitor, batch);
 
-work_arg = at('RegressorWork');
+work_arg = find(strcmp(args, 'RegressorWork'));
 
-[entries] = estim_entries(sv);
 scales = c{work_arg}(3 * N + 1:4 * N);
 scales = scales(:);
 unit = scales;
 unit(scales <= 0) = 1;
-is_e = strcmp(entries.source(1:min(end, N)), 'e');
+is_e = residual_entries(sv, N);
 unit(is_e) = unit(is_e) * unit(1);
 widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
+if batch
+    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor);
+else
+    [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
+end
+hist.unit = unit;
+hist.widths = widths;
+hist.parameters = bsxfun(@times, hist.theta, unit(1) ./ unit(2:N).');
+end
+
+% ---------------------------------------------------------------------------------------
+
+function is_e = residual_entries(sv, N)
+% The entries 1 .. N that hold residual samples: the e group comes last, grouped in either
+% layout, after the y, u, y and w groups. A StateVector that estim_entries would refuse goes
+% to it, for its message.
+if ~(isnumeric(sv) && isreal(sv)) || numel(sv) < 22 || any(~isfinite(sv(1:22))) || ...
+        any(fix(double(sv([1:3, 12:16]))) < 0)
+    entries = estim_entries(sv);
+    is_e = strcmp(entries.source(1:min(end, N)), 'e');
+    return
+end
+s = fix(double(sv(1:15)));
+[nu, ny, nw, ul, yl, wl, el] = deal(s(1), s(2), s(3), s(12), s(13), s(14), s(15));
+first = ny + ul * nu + yl * ny + wl * nw;  % entries before the e group
+is_e = false(N, 1);
+is_e(first + 1:min(N, first + el * ny)) = true;
+end
+
+function hist = empty_histories(T, N)
 hist = struct();
 hist.theta = zeros(T, N - 1);
 hist.prior_error = zeros(T, 1);
@@ -133,25 +163,14 @@ hist.noise_variance = zeros(T, 1);
 hist.lambda = zeros(T, 1);
 hist.sample_count = zeros(T, 1);
 hist.regressor = zeros(T, N);
-
-if batch
-    [c, hist] = run_batch(name, c, u, y, w, hist, passed_entries(scales), K, arithmetic, monitor);
-else
-    [c, hist] = run_per_sample(name, c, u, y, w, hist, passed_entries(scales), progress, at);
 end
-hist.unit = unit;
-hist.widths = widths;
-hist.parameters = hist.theta .* repmat(unit(1) ./ unit(2:N).', T, 1);
-end
-
-% ---------------------------------------------------------------------------------------
 
 function passed = passed_entries(scales)
 % Entries the quantizer passes through unscaled: the regressor history takes them raw.
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, hist, passed, K, arithmetic, monitor)
+function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor)
 % The whole record in one call of NAME_run, which returns the histories of the loop below
 % and, for a monitored run, the monitor's four tables after them.
 T = size(y, 1);
@@ -161,10 +180,11 @@ if monitor
 end
 out = cell(1, K + 8 + 4 * monitor);
 [out{:}] = feval([name '_run'], T, c{:}, u, y, w, options{:});
+c = out(1:K);
+hist = struct();
 if monitor
     hist.monitor = monitor_struct(name, out(K + 9:K + 12), arithmetic);
 end
-c = out(1:K);
 hist.theta = out{K + 1};
 hist.prior_error = out{K + 2};
 hist.posterior_error = out{K + 3};
@@ -172,16 +192,20 @@ hist.noise_variance = out{K + 4};
 hist.lambda = out{K + 5};
 hist.sample_count = out{K + 6};
 z = out{K + 7} / 16384;
-raw = out{K + 8};
-z(:, passed) = raw(:, passed);
+if any(passed)
+    raw = out{K + 8};
+    z(:, passed) = raw(:, passed);
+end
 hist.regressor = z;
 end
 
-function [c, hist] = run_per_sample(name, c, u, y, w, hist, passed, progress, at)
+function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
+at = @(arg_name) find(strcmp(args, arg_name));
 [nu, ny, nw] = deal(size(u, 2), size(y, 2), size(w, 2));
 T = size(y, 1);
-N = size(hist.regressor, 2);
 work_arg = at('RegressorWork');
+N = numel(passed);
+hist = empty_histories(T, N);
 theta_arg = at('theta');
 prior_arg = at('prior_error');
 posterior_arg = at('posterior_error');
@@ -267,15 +291,15 @@ else
 end
 end
 
-function pairs = arithmetic_options(name, option_pairs, batch)
+function pairs = arithmetic_options(name, options, batch)
 % The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS. Only
 % the batch entry runs another arithmetic: the plug-ins are the 19-bit LNS alone.
 known = {'lns', 'double', 'ideal_lns'};
-[is_text, a] = estim_text(option(option_pairs, 'arithmetic', 'lns'));
+[is_text, a] = estim_text(options.arithmetic);
 if ~is_text || ~any(strcmp(a, known))
     error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));
 end
-f = option(option_pairs, 'fraction_bits', []);
+f = options.fraction_bits;
 if ~isempty(f)
     if ~strcmp(a, 'ideal_lns')
         error('estim:run:option', 'estim_run: ''fraction_bits'' applies to the arithmetic ''ideal_lns'' only');
@@ -303,9 +327,14 @@ function tf = is_option_name(x)
 tf = is_text && any(strcmp(t, option_names()));
 end
 
-function v = option(pairs, key, default)
+function options = read_options(pairs)
+% The options after the records, a name more than once if need be (the last one holds), in a
+% struct with the defaults of those not given.
+options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', [], 'monitor', false);
+if isempty(pairs)
+    return
+end
 known = option_names();
-v = default;
 if mod(numel(pairs), 2) ~= 0
     error('estim:run:pairs', 'estim_run: options come in name, value pairs');
 end
@@ -315,13 +344,15 @@ for k = 1:2:numel(pairs)
         error('estim:run:option', 'estim_run: argument %d is not an option; known: ''%s''', 5 + k, ...
               strjoin(known, ''', '''));
     end
-    if strcmp(t, key)
-        v = pairs{k + 1};
-    end
+    options.(t) = pairs{k + 1};
 end
 end
 
 function tf = is_auto(v)
+if ischar(v)  % the defaults, without a call
+    tf = isrow(v) && strcmpi(v, 'auto');
+    return
+end
 [is_text, t] = estim_text(v);
 tf = is_text && strcmp(t, 'auto');
 end
@@ -331,7 +362,11 @@ function warn_non_finite(names, records)
 % once, at the first sample that holds one.
 first = Inf;
 for k = 1:numel(records)
-    [rows, cols] = find(~isfinite(records{k}));
+    bad = ~isfinite(records{k});
+    if ~any(bad(:))
+        continue
+    end
+    [rows, cols] = find(bad);
     [t, i] = min(rows);
     if ~isempty(t) && t < first
         first = t;
@@ -388,4 +423,3 @@ if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
 end
 tf = logical(p);
 end
-

@@ -14,7 +14,7 @@ mkdir -p "$out"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DESTIM_WERROR=ON >"$out/configure.log"
 cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps count_lns_ops \
-  estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex \
+  estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex lns_op_mex \
   >"$out/build.log"
 
 gbench=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_format=json)
@@ -87,8 +87,21 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
         ref = calls[("copy", plugin, n)] + calls[("step", plugin, n)]
         row(f"Octave call {plugin}, n = {n}", call, "copy-only call + step", ref, "us", call / ref, "<= 1.3", call / ref <= 1.3)
 for plugin in ("estim_a", "estim_b", "estim_c"):
+    for n in (4, 8, 16, 32):
+        batch = per_op_ns(steps, f"batch/{plugin}/{n}") / 1000
+        ref = per_op_ns(steps, f"core/{plugin}/{n}") / 1000 + time_us(steps, f"plumbing/{plugin}/{n}")
+        row(f"{plugin} batch step, n = {n}", batch, "its core on words + plumbing", ref, "us", batch / ref, "<= 1.15", batch / ref <= 1.15)
+for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, loop = calls[("batch", plugin, 8)], calls[("loop", plugin, 8)]
     row(f"{plugin}_run per sample, n = 8", batch, "estim_run, a call per sample", loop, "us", loop / batch, ">= 25x faster", loop / batch >= 25)
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    batch, entry = calls[("batch", plugin, 8)], calls[("entry", plugin, 8)]
+    row(f"estim_run {plugin} per sample, n = 8", batch, "its batch entry, every history", entry, "us", batch / entry, "(estim_run's own part)", True)
+rls_goal = {"estim_a": 8, "estim_b": 6.5, "estim_c": 4.5}
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    batch, rls = calls[("batch", plugin, 8)], calls[("rls", plugin, 8)]
+    goal = rls_goal[plugin]
+    row(f"estim_run {plugin} per sample, n = 8", batch, "m-code RLS with P, a loop per sample", rls, "us", rls / batch, f">= {goal}x faster", rls / batch >= goal)
 
 head = ("figure", "measured", "reference (same run)", "reference", "ratio", "target", "met")
 widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
@@ -101,7 +114,7 @@ for r in rows:
 print()
 print("Split of a step: its LNS operations as counts x latency, conversions and core (shares of")
 print("that sum); the plumbing (unpack, delay lines, regressor, quantizer, pack) measured alone,")
-print("and a step of a batch run (conversions through the memo), both beside the measured step.")
+print("and a step of a batch run (the word arrays kept as words), both beside the measured step.")
 print(f'{"step":<14}{"measured":>10}{"ops sum":>10}{"conversions":>16}{"core":>16}{"plumbing":>16}{"batch step":>16}')
 for plugin, n, step, conv, core, plumbing in split:
     batch = per_op_ns(steps, f"batch/{plugin}/{n}") / 1000

@@ -7,8 +7,13 @@ function bench_calls(rounds)
 %     step      one step in process, from estim_x_run: (time of T steps - time of 0) / T
 %     loop      one sample of estim_run with one call per sample ('batch', false)
 %     batch     one sample of estim_run through the batch entry
-%   at n = 8 and 16 regressor entries (loop and batch at n = 8, over a record of 4000
-%   samples). Needs build/mex and matlab/ on the path.
+%     entry     one sample of estim_x_run with every history, as estim_run calls it:
+%               (time of T samples - time of 0) / T; estim_run's own work is batch - entry
+%     rls       one sample of rls_reference (this folder): a plain exponentially weighted RLS
+%               in double precision with a P matrix, in m-code with a loop per sample, on the
+%               same record and model (u_lags = n/2, y_lags = n/2 - 1)
+%   at n = 8 and 16 regressor entries (loop, batch and rls at n = 8, over a record of 4000
+%   samples). Needs build/mex, matlab/ and this folder on the path.
 if nargin < 1
     rounds = 7;
 end
@@ -32,13 +37,17 @@ for k = 1:numel(names)
         report('copy', name, n, median(times(:, 2)));
         report('step', name, n, median(times(:, 3)));
         if n == 8
-            times = zeros(rounds, 2);
+            times = zeros(rounds, 4);
             for r = 1:rounds
                 times(r, :) = [time_run(name, c, u(201:end), y(201:end), false), ...
-                               time_run(name, c, u(201:end), y(201:end), true)] / T;
+                               time_run(name, c, u(201:end), y(201:end), true), ...
+                               time_rls(u(201:end), y(201:end), n), ...
+                               time_steps(name, c, u(201:end), y(201:end), 8) * T] / T;
             end
             report('loop', name, n, median(times(:, 1)));
             report('batch', name, n, median(times(:, 2)));
+            report('rls', name, n, median(times(:, 3)));
+            report('entry', name, n, median(times(:, 4)));
         end
     end
 end
@@ -73,9 +82,13 @@ end
 s = toc / calls;
 end
 
-function s = time_steps(name, c, u, y)
+function s = time_steps(name, c, u, y, histories)
+% histories: how many of the entry's histories to ask for (none unless given).
+if nargin < 5
+    histories = 0;
+end
 f = str2func([name '_run']);
-out = cell(1, numel(c));
+out = cell(1, numel(c) + histories);
 T = numel(y);
 tic;
 [out{:}] = f(0, c{:}, u(1:0), y(1:0), []);
@@ -83,6 +96,12 @@ t0 = toc;
 tic;
 [out{:}] = f(T, c{:}, u, y, []);
 s = max(toc - t0, 0) / T;
+end
+
+function s = time_rls(u, y, n)
+tic;
+rls_reference(u, y, n / 2, n / 2 - 1, 0.99);
+s = toc;
 end
 
 function s = time_run(name, c, u, y, batch)

@@ -1,15 +1,17 @@
 // One step of each plug-in at n = 4, 8, 16, 32, its plumbing alone, and the latency of every LNS
 // operation kind as a dependent chain, all in one run, so that a step can be set against the
 // sum of its operation counts (count_lns_ops) times these latencies; the steps of a batch run
-// per sample; the throughput of lns_mul and lns_div beside a double add. Benchmarks are named
+// per sample and the cores of the same record alone on words; the throughput of lns_mul and lns_div beside a double add. Benchmarks are named
 // kind/plugin/n and latency/op.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/steps/core_replay.h"
 #include "bench/steps/step_sets.h"
 #include "gateway/batch.h"
 #include "gateway/step.h"
@@ -228,17 +230,27 @@ void step(benchmark::State& state, const StepPlugin& p, int n)
 }
 
 // The plumbing of the same step alone: unpack, the four delay pushes, regressor assembly,
-// quantizer and pack, on the same arrays (the estimator's part left out).
+// quantizer and pack, on the same arrays (the estimator's part left out). The samples are
+// made beforehand, as a batch run has them.
 void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 {
+    constexpr std::size_t samples = 1024;
     StepSet s = p.make(n);
+    std::vector<double> u(samples), y(samples);
+    for (std::size_t t = 0; t < samples; ++t) {
+        s.put_sample(static_cast<std::int64_t>(t));
+        u[t] = s.data[0][0];
+        y[t] = s.data[1][0];
+    }
     const CommonArrays common = common_arrays(s.data.data(), p.layout);
     double* residual = s.data[4];  // posterior_error, argument 5
-    std::int64_t t = 0;
+    std::size_t t = 0;
     for (auto _ : state) {
-        s.put_sample(t++);
-        StateFields f{};
-        RegressorWork w{};
+        s.data[0][0] = u[t % samples];
+        s.data[1][0] = y[t % samples];
+        ++t;
+        StateFields f;  // as run_step has them
+        RegressorWork w;
         step_begin(common, f, w);
         step_push_tail(common, f, residual);
         pack_state(f, common.state_vector, common.state_count);
@@ -246,17 +258,24 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
     }
 }
 
-// Steps of a whole record as the batch entry runs them, converting through the memo: the
-// time per sample (per_op), with every history recorded.
+constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that batch and core run
+
+// Steps of a whole record as the batch entry runs them (the word arrays kept as words, in room
+// from a memo), every history recorded: the time per sample (per_op). Each pass starts from the
+// same set, as the core replay below does.
 void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
 {
-    constexpr std::int64_t samples = 100;
-    StepSet s = p.make(n);
+    constexpr std::int64_t samples = RECORD_SAMPLES;
+    const StepSet start = p.make(n);
+    StepSet s = start;
+    s.point();
+    StepSet signals = start;
+    signals.point();
     std::vector<double> u(samples), y(samples), w(samples, 0.0);  // estim_b and estim_c have a w channel
     for (std::int64_t t = 0; t < samples; ++t) {
-        s.put_sample(t);
-        u[static_cast<std::size_t>(t)] = s.data[0][0];
-        y[static_cast<std::size_t>(t)] = s.data[1][0];
+        signals.put_sample(t);
+        u[static_cast<std::size_t>(t)] = signals.data[0][0];
+        y[static_cast<std::size_t>(t)] = signals.data[1][0];
     }
     std::vector<std::vector<double>> histories(BATCH_HISTORY_COUNT);
     std::vector<double*> history_data;
@@ -270,12 +289,27 @@ void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
     std::vector<double> room(static_cast<std::size_t>(2 * capacity));
     const BatchSpec& entry = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch : estim_c_batch;
     for (auto _ : state) {
+        for (std::size_t k = 0; k < s.arrays.size(); ++k) {
+            std::memcpy(s.arrays[k].data(), start.arrays[k].data(), s.arrays[k].size() * sizeof(double));
+        }
         ConversionMemo memo;
         conversion_memo_start(memo, room.data(), capacity);
         batch_run(entry, s.data.data(), BatchSignals{samples, u.data(), y.data(), w.data()}, history_data.data(), &memo);
         benchmark::ClobberMemory();
     }
     set_time_per_op(state, samples);
+}
+
+// The cores of the same record alone, on arrays of words (bench/steps/core_replay.h): the
+// reference of a batch step together with the plumbing.
+void core_steps(benchmark::State& state, const StepPlugin& p, int n)
+{
+    CoreReplay replay(p, p.make(n), n, RECORD_SAMPLES);
+    for (auto _ : state) {
+        replay.run();
+        benchmark::ClobberMemory();
+    }
+    set_time_per_op(state, RECORD_SAMPLES);
 }
 
 }  // namespace
@@ -314,6 +348,9 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("batch/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { batch_steps(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("core/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { core_steps(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
         }
     }

@@ -2,8 +2,10 @@
 #include "batch_reference.h"
 
 #include "gateway/arguments.h"
+#include "gateway/step_arrays.h"
 
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,26 @@ Record make_record(std::int64_t samples, int nu, int ny, int nw, unsigned seed)
     return r;
 }
 
+Record with_non_finite_samples(Record r)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto put = [&r](std::vector<double>& signal, int channels, std::int64_t t, double x) {
+        if (channels > 0 && t < r.samples) {
+            signal[static_cast<std::size_t>(t + (channels - 1) * r.samples)] = x;
+        }
+    };
+    put(r.u, r.nu, 7, nan);
+    put(r.y, r.ny, 9, inf);
+    put(r.u, r.nu, 10, -inf);
+    put(r.y, r.ny, 23, nan);
+    put(r.w, r.nw, 12, nan);
+    put(r.w, r.nw, 13, inf);
+    put(r.y, r.ny, 40, -inf);
+    put(r.u, r.nu, 41, inf);
+    return r;
+}
+
 RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, ArraySet set, const Record& r)
 {
     const std::int32_t n = regressor_length(set, args.state_vector);
@@ -114,7 +136,7 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
     return out;
 }
 
-RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo)
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget)
 {
     const std::int32_t n = regressor_length(set, entry.plugin->layout->state_arg);
     RunResult out;
@@ -130,12 +152,12 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
         data.push_back(set[k].empty() ? nullptr : set[k].data());
     }
     BatchMemoRoom room;
-    room.budget = INT64_MAX;
+    room.budget = memo_budget;
     ConversionMemo memo;
     conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
     batch_run(entry, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
               with_memo ? &memo : nullptr);
-    out.memo_doubles = INT64_MAX - room.budget;
+    out.memo_doubles = memo_budget - room.budget;
     batch_memo_release(room);
     out.last = std::move(set);
     return out;
@@ -247,4 +269,37 @@ void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& 
     expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::ideal_lns, &ideal),
                      run_batch_monitored(entry, set, r, RunArithmetic::ideal_lns, &ideal).run,
                      name + ", monitored in ideal_lns");
+}
+
+void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
+                              const Record& r, const std::string& why)
+{
+    std::vector<double*> data;
+    ArraySet copy = set;
+    for (std::size_t k = 0; k < copy.size(); ++k) data.push_back(copy[k].empty() ? nullptr : copy[k].data());
+    const std::int64_t words = entry.steps->resident->words_needed(data.data());
+    expect_same_bits(per_sample, run_batch(entry, set, r, true), why + ", words kept");
+    expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
+    expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
+}
+
+bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
+{
+    std::vector<double*> data;
+    for (std::size_t k = 0; k < set.size(); ++k) data.push_back(set[k].empty() ? nullptr : set[k].data());
+    const ResidentSteps& steps = *entry.steps->resident;
+    std::vector<LnsWord> room(static_cast<std::size_t>(steps.words_needed(data.data())));
+    ResidentWords words;
+    steps.start(words, room.data(), data.data());
+    bool invalid = false;
+    for (std::int64_t t = 0; t < r.samples && !invalid; ++t) {
+        for (int c = 0; c < r.nu; ++c) data[0][c] = r.u[static_cast<std::size_t>(t + c * r.samples)];
+        for (int c = 0; c < r.ny; ++c) data[1][c] = r.y[static_cast<std::size_t>(t + c * r.samples)];
+        for (int c = 0; c < r.nw; ++c) data[2][c] = r.w[static_cast<std::size_t>(t + c * r.samples)];
+        steps.step(words, data.data());
+        for (std::int64_t i = 0; i < words.kept_count; ++i) {
+            invalid = invalid || words.kept[i] == LNS_INVALID;
+        }
+    }
+    return invalid;
 }

@@ -21,6 +21,10 @@ struct Record {
 // with noise, auxiliary samples uniform in [-2, 2]; the same seed gives the same record.
 Record make_record(std::int64_t samples, int nu, int ny, int nw, unsigned seed);
 
+// The same record with NaN and infinite samples in every signal that has channels: the
+// quantizer takes a NaN as 0 and clips an infinity, and the estimator sees those entries.
+Record with_non_finite_samples(Record r);
+
 // Where the recorded arrays are, stated by each test from its own argument table (1-based).
 struct RecordedArgs {
     int theta, noise_variance, sample_count, lambda, state_vector, regressor_work;
@@ -38,9 +42,21 @@ struct RunResult {
 // StateVector invalid for the next call shows here).
 RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, ArraySet set, const Record& r);
 
-// One batch_run on a copy of the set, every history recorded; with_memo: the steps convert
-// through a ConversionMemo that takes room as the batch entry does, as much as it asks for.
-RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true);
+// One batch_run on a copy of the set, every history recorded; with_memo: the run takes room from
+// a ConversionMemo as the batch entry does, up to memo_budget doubles: with enough room its word
+// arrays stay words from step to step, with less the steps convert through the memo.
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true,
+                    std::int64_t memo_budget = INT64_MAX);
+
+// The batch run in each of its forms against the per-sample loop: words kept from step to step,
+// a memo with too little room for that, and steps that convert as single steps.
+void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
+                              const Record& r, const std::string& why);
+
+// Whether some step of a batch run on words leaves an invalid word in the arrays it keeps, which
+// the round trip between two calls makes the word of 0.0: a case meant to show that round trip
+// checks with this that it does.
+bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r);
 
 // batch_run in an arithmetic of the seam, without a memo (ideal: that of ideal_lns).
 RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,

@@ -1,8 +1,9 @@
 // estim_a_run against the per-sample loop: every forgetting mode, both layouts, several channels,
-// differencing and the residual line, bit for bit.
+// differencing and the residual line, invalid words and non-finite numbers, bit for bit.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "batch_reference.h"
@@ -19,6 +20,7 @@ struct BatchCase {
     const char* why;
     std::function<void(EstimASetup&)> setup;
     std::function<void(ArraySet&)> change;  // after the set is built; may be empty
+    bool invalid_words = false;             // some step leaves an invalid word in the state
 };
 
 TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
@@ -29,7 +31,21 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
         {"exponential forgetting", [](EstimASetup& s) { s.forgetting_mode = -1; s.lambda = 0.97; }, {}},
         {"interleaved layout", [](EstimASetup& s) { s.interleave = 1; s.u_lags = 3; s.y_lags = 3; }, {}},
         {"excitation threshold never passed", [](EstimASetup& s) { s.zeta_threshold = 1e30; }, {}},
-        {"a factor of zero: invalid words in the state, 0.0 between calls", [](EstimASetup& s) { s.lambda = 0.0; }, {}},
+        {"a factor of zero: invalid words in the state, 0.0 between calls", [](EstimASetup& s) { s.lambda = 0.0; }, {},
+         true},
+        {"exponential forgetting by zero", [](EstimASetup& s) { s.forgetting_mode = -1; s.lambda = 0.0; }, {}, true},
+        {"computed forgetting from non-finite numbers in the arrays",
+         [](EstimASetup& s) { s.forgetting_mode = 1; s.lambda_min = 0.95; },
+         [](ArraySet& set) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             const double inf = std::numeric_limits<double>::infinity();
+             set[IX_THETA][1] = nan;
+             set[IX_UD_UPPER][0] = inf;
+             set[IX_UD_DIAG][2] = -inf;
+             set[IX_NOISE_VARIANCE][0] = nan;
+             set[IX_POSTERIOR_ERROR][0] = inf;
+             set[IX_ZETA][0] = nan;
+         }},
         {"two inputs and outputs, auxiliary and residual lines, lines longer than needed",
          [](EstimASetup& s) {
              s.u_channels = 2; s.y_channels = 2; s.w_channels = 1; s.w_lags = 2; s.e_lags = 1;
@@ -51,10 +67,15 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
         if (c.change) {
             c.change(set);
         }
-        const Record r = make_record(150, s.u_channels, s.y_channels, s.w_channels, 11);
-        const RunResult per_sample = run_per_sample(estim_a_plugin, ESTIM_A_RECORDED, set, r);
-        expect_same_bits(per_sample, run_batch(estim_a_batch, set, r, true), std::string(c.why) + ", conversion memo");
-        expect_same_bits(per_sample, run_batch(estim_a_batch, set, r, false), c.why);
+        const Record clean = make_record(150, s.u_channels, s.y_channels, s.w_channels, 11);
+        for (const Record& r : {clean, with_non_finite_samples(clean)}) {
+            const std::string why = std::string(c.why) + (&r == &clean ? "" : ", NaN and Inf samples");
+            const RunResult per_sample = run_per_sample(estim_a_plugin, ESTIM_A_RECORDED, set, r);
+            expect_batch_forms_match(estim_a_batch, per_sample, set, r, why);
+        }
+        if (c.invalid_words) {
+            EXPECT_TRUE(leaves_invalid_words(estim_a_batch, set, clean)) << c.why;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // estim_b_run against the per-sample loop: extraction periods and countdowns, both layouts,
-// differencing, pivots that fill during the record, bit for bit.
+// differencing, pivots that fill during the record, invalid words and non-finite numbers, bit for bit.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "batch_reference.h"
@@ -19,6 +20,7 @@ struct BatchCase {
     const char* why;
     EstimBConfig config;
     std::function<void(ArraySet&)> change;  // may be empty
+    bool invalid_words = false;             // some step leaves an invalid word in the state
 };
 
 EstimBConfig config(int u_lags, int y_lags, int period, int countdown, double diag = 1.0 / 128)
@@ -37,8 +39,24 @@ TEST(BatchEstimB, AWholeRecordGivesTheBitsOfOneCallPerSample)
     const BatchCase cases[] = {
         {"extraction every step", config(2, 1, 1, 1), {}},
         {"extraction every third step, first after two", config(2, 2, 3, 2), {}},
+        {"extraction every other step, first at once", config(2, 1, 2, 1), {}},
+        {"extraction every step, first after four", config(1, 2, 1, 4), {}},
+        {"a period longer than the record", config(2, 1, 400, 2), {}},
         {"extraction off", config(2, 1, 0, 5), {}},
+        {"extraction off by a negative period", config(2, 1, -3, 1), {}},
         {"pivots filled during the record", config(3, 2, 2, 1, 0.0), {}},
+        {"a factor of zero: invalid words in the state, 0.0 between calls", config(2, 1, 1, 1, 0.0),
+         [](ArraySet& a) { arg(a, B_LAMBDA)[0] = 0.0; }, true},
+        {"non-finite numbers in the arrays", config(2, 2, 2, 1),
+         [](ArraySet& a) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             const double inf = std::numeric_limits<double>::infinity();
+             arg(a, B_DIAG)[1] = inf;
+             arg(a, B_FACTOR)[1] = nan;
+             arg(a, B_NOISE_VARIANCE)[0] = nan;
+             arg(a, B_SAMPLE_COUNT)[0] = -inf;
+             arg(a, B_THETA)[0] = nan;
+         }},
         {"interleaved layout", config(2, 2, 1, 1), [](ArraySet& a) { arg(a, B_STATE_VECTOR)[SV_INTERLEAVE] = 1.0; }},
         {"differenced input and output", config(2, 1, 4, 1),
          [](ArraySet& a) {
@@ -51,10 +69,15 @@ TEST(BatchEstimB, AWholeRecordGivesTheBitsOfOneCallPerSample)
         if (c.change) {
             c.change(set);
         }
-        const Record r = make_record(150, 1, 1, 1, 12);
-        const RunResult per_sample = run_per_sample(estim_b_plugin, ESTIM_B_RECORDED, set, r);
-        expect_same_bits(per_sample, run_batch(estim_b_batch, set, r, true), std::string(c.why) + ", conversion memo");
-        expect_same_bits(per_sample, run_batch(estim_b_batch, set, r, false), c.why);
+        const Record clean = make_record(150, 1, 1, 1, 12);
+        for (const Record& r : {clean, with_non_finite_samples(clean)}) {
+            const std::string why = std::string(c.why) + (&r == &clean ? "" : ", NaN and Inf samples");
+            const RunResult per_sample = run_per_sample(estim_b_plugin, ESTIM_B_RECORDED, set, r);
+            expect_batch_forms_match(estim_b_batch, per_sample, set, r, why);
+        }
+        if (c.invalid_words) {
+            EXPECT_TRUE(leaves_invalid_words(estim_b_batch, set, clean)) << c.why;
+        }
     }
 }
 

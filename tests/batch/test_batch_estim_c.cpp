@@ -1,8 +1,10 @@
 // estim_c_run against the per-sample loop: extraction periods and countdowns, the residual
-// sample choice, auxiliary and residual lines with differencing, both layouts, bit for bit.
+// sample choice, auxiliary and residual lines with differencing, both layouts, invalid words and
+// non-finite numbers, bit for bit.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "batch_reference.h"
@@ -19,6 +21,7 @@ struct BatchCase {
     const char* why;
     std::function<void(EstimCConfig&)> setup;
     std::function<void(ArraySet&)> change;  // may be empty
+    bool invalid_words = false;             // some step leaves an invalid word in the state
 };
 
 TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
@@ -27,7 +30,12 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
         {"extraction every step", [](EstimCConfig&) {}, {}},
         {"extraction every fourth step, first after three",
          [](EstimCConfig& c) { c.extract_period = 4; c.extract_countdown = 3; }, {}},
+        {"extraction every other step, first at once",
+         [](EstimCConfig& c) { c.extract_period = 2; c.extract_countdown = 1; }, {}},
+        {"a period longer than the record", [](EstimCConfig& c) { c.extract_period = 400; c.extract_countdown = 3; }, {}},
         {"extraction off", [](EstimCConfig& c) { c.extract_period = 0; }, {}},
+        {"extraction off by a negative period, residual line fed by rho(n, n)",
+         [](EstimCConfig& c) { c.extract_period = -2; c.e_lags = 1; c.error_select = 1; }, {}},
         {"residual line fed by rho(n, n), differenced, with an auxiliary group",
          [](EstimCConfig& c) { c.w_lags = 1; c.e_lags = 2; c.e_difference = 1; c.error_select = 1; }, {}},
         {"residual line fed by the posterior error",
@@ -36,6 +44,17 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
          [](ArraySet& a) {
              std::vector<double>& rho = arg(a, ESTIM_C_RHO);
              for (double& x : rho) x = 2.0;
+         },
+         true},
+        {"non-finite numbers in the arrays", [](EstimCConfig&) {},
+         [](ArraySet& a) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             const double inf = std::numeric_limits<double>::infinity();
+             arg(a, ESTIM_C_LAMBDA)[0] = inf;
+             arg(a, ESTIM_C_ENERGY)[1] = nan;
+             arg(a, ESTIM_C_RHO_COMP)[3] = -inf;
+             arg(a, ESTIM_C_SAMPLE_COUNT)[0] = nan;
+             arg(a, ESTIM_C_NOISE_VARIANCE)[0] = inf;
          }},
         {"interleaved layout", [](EstimCConfig& c) { c.u_delay = 0; },
          [](ArraySet& a) { state_element(a, SV_INTERLEAVE) = 1.0; }},
@@ -47,10 +66,15 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
         if (c.change) {
             c.change(set);
         }
-        const Record r = make_record(150, 1, 1, 1, 13);
-        const RunResult per_sample = run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r);
-        expect_same_bits(per_sample, run_batch(estim_c_batch, set, r, true), std::string(c.why) + ", conversion memo");
-        expect_same_bits(per_sample, run_batch(estim_c_batch, set, r, false), c.why);
+        const Record clean = make_record(150, 1, 1, 1, 13);
+        for (const Record& r : {clean, with_non_finite_samples(clean)}) {
+            const std::string why = std::string(c.why) + (&r == &clean ? "" : ", NaN and Inf samples");
+            const RunResult per_sample = run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r);
+            expect_batch_forms_match(estim_c_batch, per_sample, set, r, why);
+        }
+        if (c.invalid_words) {
+            EXPECT_TRUE(leaves_invalid_words(estim_c_batch, set, clean)) << c.why;
+        }
     }
 }
 

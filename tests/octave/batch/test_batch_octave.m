@@ -1,12 +1,20 @@
 % The batch entries estim_a_run, estim_b_run and estim_c_run in Octave: every array and history
 % bit for bit against one plug-in call per sample, across layouts, forgetting modes and extraction
-% periods; estim_run gives the same record on both paths; bad T and signals are refused by name.
+% periods, on a clean record and on one with NaN and Inf samples; estim_run gives the same record
+% on both paths, with the units of its entries; bad T and signals are refused by name.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
 
-[u, y] = arx_record(300, 0.05, 7);
-w = 0.5 * sin(0.1 * (1:300)');
+[u0, y0] = arx_record(300, 0.05, 7);
+w0 = 0.5 * sin(0.1 * (1:300)');
+% The quantizer takes a NaN as 0 and clips an infinity; estim_run says so, which is not tested here.
+[u1, y1, w1] = deal(u0, y0, w0);
+u1([7 41]) = [NaN Inf];
+y1([9 23 40]) = [Inf NaN -Inf];
+w1([12 13]) = [NaN -Inf];
+records = {u0, y0, w0, ''; u1, y1, w1, ' on NaN and Inf samples'};
+warning('off', 'estim:run:nonFinite');
 cases = {
   'estim_a', {'forgetting_mode', 'computed'}
   'estim_a', {'forgetting_mode', 'directional', 'lambda', 0.98, 'layout', 'interleaved'}
@@ -20,10 +28,13 @@ cases = {
 };
 flat = @(cc) cell2mat(cellfun(@(x) x(:), cc(:), 'UniformOutput', false));
 for k = 1:rows(cases)
+ for rec = 1:rows(records)
+  [u, y, w] = deal(records{rec, 1:3});
   name = cases{k, 1};
   settings = [{'u_lags', 2, 'y_lags', 2, 'y_scale', 10, 'width', 12}, cases{k, 2}];
   [c0, cfg] = estim_setup(name, settings{:});
-  what = sprintf('%s with %s', name, strjoin(cellfun(@num2str, cases{k, 2}, 'UniformOutput', false), ' '));
+  what = sprintf('%s with %s%s', name, strjoin(cellfun(@num2str, cases{k, 2}, 'UniformOutput', false), ' '), ...
+                 records{rec, 4});
   ws = w(:, ones(1, cfg.nw));
 
   % One call per sample, written out as a script would.
@@ -59,9 +70,23 @@ for k = 1:rows(cases)
       error('%s: estim_run history %s differs through the batch entry', what, f{j});
     end
   end
+  % One scaled unit of each entry in signal units: the entry's scale, times output 1's for a
+  % residual entry (a passed-through entry counts 1).
+  work = c0{work_arg};
+  scales = work(3 * N + 1:4 * N);
+  unit = scales(:);
+  unit(unit <= 0) = 1;
+  e = estim_entries(c0{strcmp(estim_names(name), 'StateVector')});
+  is_e = strcmp(e.source(1:min(end, N)), 'e');
+  unit(is_e) = unit(is_e) * unit(1);
+  if ~bits_equal(h2.unit, unit)
+    error('%s: estim_run gives other units of the entries', what);
+  end
+ end
 end
 
 % Refused calls name the argument by its place in the batch call.
+[u, y, w] = deal(u0, y0, w0);
 c = estim_setup('estim_a');
 K = numel(c);
 refusals = {

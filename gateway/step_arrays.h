@@ -1,0 +1,301 @@
+// The arrays an estimator's step works on, in one of two forms. A single step (and a run in
+// double or ideal_lns) converts its word arrays in place, to the arithmetic's values before the
+// update and back to doubles after it. A whole record in the 19-bit LNS keeps them as LnsWord
+// from step to step instead (ResidentLns, arrays of its own values), and makes between two steps
+// only what the double round trip between two plug-in calls would change: an invalid word
+// becomes the word of 0.0. The doubles of the kept words are made for what the step reads as
+// doubles, for the histories, and once at the end of the record.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+
+#include "gateway/arguments.h"
+#include "gateway/state.h"
+#include "gateway/step_conversions.h"
+#include "lns/lns_arithmetic.h"
+#include "lns/lns_convert.h"
+#include "lns/values_carried.h"
+
+// The 19-bit LNS on arrays of LnsWord: the arithmetic of a whole record's steps.
+using ResidentLns = ValuesCarried<LnsArithmetic>;
+
+// How a row that carries words lives in a whole record, besides the default (kept as words,
+// its round trip made between the steps).
+enum class Residence : std::uint8_t {
+    kept,        // words from step to step
+    refilled,    // written in doubles before every step (the regressor): converted on every step
+    in_doubles,  // written in doubles after the update: converted in place on every step, as in a single step
+    written      // words written by the step before it reads them (Carries::words_written)
+};
+
+struct ResidenceRule {
+    int position;
+    int block;  // -1 for the whole argument
+    Residence residence;
+};
+
+// The word arrays of a whole record. rows[r] holds counts[r] words of table row r, or is null
+// for a row whose array stays in doubles.
+struct ResidentWords {
+    static constexpr int MAX_ROWS = 32;
+    static constexpr int MAX_ARGS = 40;
+    LnsWord* rows[MAX_ROWS] = {};
+    std::int64_t counts[MAX_ROWS] = {};
+    const LnsWord* by_position[MAX_ARGS] = {};  // the words of a whole argument (1-based position - 1)
+    LnsWord* kept = nullptr;                     // the rows kept from step to step, one after another,
+    std::int64_t kept_count = 0;                 // so that their round trip is one loop
+    bool loaded = false;                         // the words hold the state: the first step converted them
+};
+
+// Where the word arrays of a batch run go: room for words_needed LnsWord, then start, the steps,
+// finish (the arrays get the doubles of the words, or the words themselves for a written row).
+struct ResidentSteps {
+    std::int64_t (*words_needed)(double* const* data) noexcept;
+    void (*start)(ResidentWords& words, LnsWord* room, double* const* data) noexcept;
+    void (*step)(ResidentWords& words, double* const* data) noexcept;
+    void (*finish)(const ResidentWords& words, double* const* data) noexcept;
+};
+
+// A plug-in's table as the step arrays read it. Table provides rows (its ArgumentRow array),
+// layout (a PluginLayout pointer) and residence (its ResidenceRule array, may be empty).
+template <class Table>
+constexpr Residence residence_of(int r) noexcept
+{
+    const ArgumentRow& row = Table::rows[r];
+    if (row.carries == Carries::words_written) {
+        return Residence::written;
+    }
+    for (const ResidenceRule& rule : Table::residence) {
+        if (rule.position == row.position && rule.block == row.block) {
+            return rule.residence;
+        }
+    }
+    return Residence::kept;
+}
+
+template <class Table>
+constexpr bool row_has_words(int r) noexcept
+{
+    const Carries c = Table::rows[r].carries;
+    return (c == Carries::words || c == Carries::words_written) && residence_of<Table>(r) != Residence::in_doubles;
+}
+
+// The table row of an argument (and block), for the drivers' constants.
+template <std::size_t R>
+constexpr int row_of(const ArgumentRow (&rows)[R], int position, int block = -1) noexcept
+{
+    for (std::size_t r = 0; r < R; ++r) {
+        if (rows[r].position == position && rows[r].block == block) {
+            return static_cast<int>(r);
+        }
+    }
+    return -1;
+}
+
+// Calls visit(std::integral_constant<int, r>) for every row of the table, in order.
+template <class Table, class Visit>
+void for_each_row(Visit visit)
+{
+    [&]<std::size_t... r>(std::index_sequence<r...>) {
+        (visit(std::integral_constant<int, static_cast<int>(r)>{}), ...);
+    }(std::make_index_sequence<std::size(Table::rows)>{});
+}
+
+template <class Table, class A>
+struct StepArrays {
+    static constexpr bool resident = std::is_same_v<A, ResidentLns>;
+
+    const A& ar;
+    double* const* data;
+    ConversionMemo* memo;  // null for a single step
+    ResidentWords* words;  // a whole record in ResidentLns; else null
+    std::int32_t n = 0;    // set by to_values
+
+    double* at(int position) const noexcept { return arg(data, position); }
+
+    // The doubles of table row r (a block of RegressorWork counted in n).
+    double* doubles(int r) const noexcept
+    {
+        const ArgumentRow& row = Table::rows[r];
+        double* a = arg(data, row.position);
+        return row.block >= 0 ? a + static_cast<std::int64_t>(row.block) * n : a;
+    }
+
+    // The array of row r in the arithmetic's carried form.
+    CarriedOf<A>* carried(int r) const noexcept
+    {
+        if constexpr (resident) {
+            return words->rows[r];
+        } else {
+            return doubles(r);
+        }
+    }
+
+    // Element i of row r as the doubles between two calls hold it: the double of its word once
+    // the words are made, the caller's double before.
+    double number(int r, std::int64_t i) const noexcept
+    {
+        if constexpr (resident) {
+            if (row_has_words<Table>(r) && words->loaded) {
+                return lns_word_to_double(words->rows[r][i]);
+            }
+        }
+        return doubles(r)[i];
+    }
+
+    // Before the update: the caller's doubles to the arithmetic's values.
+    void to_values(const StateFields& f) noexcept
+    {
+        n = f.regressor_length;
+        if constexpr (resident) {
+            resident_to_words(f);
+        } else {
+            for_each_word_array<Table::rows>(*Table::layout, data, f,
+                                             [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
+        }
+    }
+
+    // After the update: the values back to doubles (in a whole record, only the rows kept in doubles).
+    void to_doubles(const StateFields& f) noexcept
+    {
+        if constexpr (resident) {
+            for_each_row<Table>([&](auto r) {
+                if constexpr (Table::rows[r].carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
+                    double* d = doubles(r);
+                    const std::int64_t count = extent_elements(*Table::layout, Table::rows[r].extent, f);
+                    for (std::int64_t i = 0; i < count; ++i) {
+                        d[i] = lns_word_to_double(trunc_to_int32(d[i]));
+                    }
+                }
+            });
+        } else {
+            for_each_word_array<Table::rows>(*Table::layout, data, f,
+                                             [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
+        }
+    }
+
+private:
+    // Out of line, so that a profile shows the conversions of a step apart from the rest.
+    [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
+    {
+        if (words->loaded) {
+            // The round trip through the double; invalid words are rare, so they are looked
+            // for first, without a store.
+            LnsWord* w = words->kept;
+            std::int32_t invalid = 0;
+            for (std::int64_t i = 0; i < words->kept_count; ++i) {
+                invalid += w[i] == LNS_INVALID ? 1 : 0;
+            }
+            for (std::int64_t i = 0; invalid != 0 && i < words->kept_count; ++i) {
+                w[i] = w[i] == LNS_INVALID ? LNS_ZERO : w[i];
+            }
+            convert_rows<false>(f);
+        } else {
+            convert_rows<true>(f);
+            words->loaded = true;
+        }
+    }
+
+    // The rows converted from doubles on this step: every row on the first, else those that
+    // are written in doubles between the steps.
+    template <bool first>
+    void convert_rows(const StateFields& f) noexcept
+    {
+        for_each_row<Table>([&](auto r) {
+            constexpr ArgumentRow row = Table::rows[r];
+            constexpr Residence residence = residence_of<Table>(r);
+            if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
+                double* d = doubles(r);  // in place, as a single step converts it
+                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    d[i] = lns_word_from_double(d[i]).word;
+                }
+            } else if constexpr (row.carries == Carries::words) {
+                if constexpr (first || residence == Residence::refilled) {
+                    LnsWord* w = words->rows[r];
+                    const double* d = doubles(r);
+                    for (std::int64_t i = 0; i < words->counts[r]; ++i) {
+                        w[i] = lns_word_from_double(d[i]).word;
+                    }
+                }
+            } else if constexpr (row.carries == Carries::words_written) {
+                if constexpr (first) {  // what a single step reads from the carried doubles
+                    LnsWord* w = words->rows[r];
+                    const double* d = doubles(r);
+                    for (std::int64_t i = 0; i < words->counts[r]; ++i) {
+                        w[i] = trunc_to_int32(d[i]);
+                    }
+                }
+            }
+        });
+    }
+};
+
+// The ResidentSteps of a table.
+template <class Table>
+struct ResidentStepsOf {
+    static StateFields fields(double* const* data) noexcept
+    {
+        return unpack_state(arg(data, Table::layout->state_arg), Table::layout->state_count);
+    }
+    static std::int64_t words_needed(double* const* data) noexcept
+    {
+        const StateFields f = fields(data);
+        std::int64_t count = 0;
+        for_each_row<Table>([&](auto r) {
+            if constexpr (row_has_words<Table>(r)) {
+                count += extent_elements(*Table::layout, Table::rows[r].extent, f);
+            }
+        });
+        return count;
+    }
+    static void start(ResidentWords& words, LnsWord* room, double* const* data) noexcept
+    {
+        static_assert(std::size(Table::rows) <= ResidentWords::MAX_ROWS);
+        words = ResidentWords{};
+        const StateFields f = fields(data);
+        words.kept = room;
+        for (const bool kept : {true, false}) {  // the kept rows first, in one block
+            for_each_row<Table>([&](auto r) {
+                if constexpr (row_has_words<Table>(r)) {
+                    constexpr ArgumentRow row = Table::rows[r];
+                    static_assert(row.position <= ResidentWords::MAX_ARGS);
+                    if ((residence_of<Table>(r) == Residence::kept) != kept) {
+                        return;
+                    }
+                    words.rows[r] = room;
+                    words.counts[r] = extent_elements(*Table::layout, row.extent, f);
+                    room += words.counts[r];
+                    if (row.block < 0) {
+                        words.by_position[row.position - 1] = words.rows[r];
+                    }
+                }
+            });
+            if (kept) {
+                words.kept_count = room - words.kept;
+            }
+        }
+    }
+    static void finish(const ResidentWords& words, double* const* data) noexcept
+    {
+        if (!words.loaded) {
+            return;  // no step: the arrays are as the caller passed them
+        }
+        const StateFields f = fields(data);
+        for_each_row<Table>([&](auto r) {
+            if constexpr (row_has_words<Table>(r)) {
+                constexpr ArgumentRow row = Table::rows[r];
+                double* d = arg(data, row.position);
+                if (row.block >= 0) {
+                    d += static_cast<std::int64_t>(row.block) * f.regressor_length;
+                }
+                const LnsWord* w = words.rows[r];
+                for (std::int64_t i = 0; i < words.counts[r]; ++i) {
+                    d[i] = row.carries == Carries::words_written ? static_cast<double>(w[i]) : lns_word_to_double(w[i]);
+                }
+            }
+        });
+    }
+};
