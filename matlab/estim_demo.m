@@ -262,15 +262,7 @@ function draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err,
 % The reference lines (true values, noise variance, the unquantized error) in a colour of
 % their own, drawn last and wider than the plug-ins' lines, and no grid line along them.
 marker_color = [0.85 0.10 0.10];
-if exist('OCTAVE_VERSION', 'builtin') ~= 0
-    % Headless: gnuplot draws without a display; its notice about the toolkit is noise here.
-    % The toolkit and the warning go back to what they were when the figure is written.
-    notice = warning('query', 'Octave:gnuplot-graphics');
-    toolkit = graphics_toolkit();
-    restore_session = onCleanup(@() restore_graphics(toolkit, notice)); %#ok<NASGU>
-    warning('off', 'Octave:gnuplot-graphics');
-    graphics_toolkit('gnuplot');
-end
+restore_session = estim_headless_graphics(); %#ok<NASGU>  % until the figure is written
 folder = fileparts(opt.figure);
 if ~isempty(folder) && ~exist(folder, 'dir')
     mkdir(folder);
@@ -409,11 +401,6 @@ if numel(x) == 1
     return
 end
 patch([x, fliplr(x)], [lo, fliplr(hi)], 0.2 * color + 0.8, 'edgecolor', 'none');
-end
-
-function restore_graphics(toolkit, notice)
-graphics_toolkit(toolkit);
-warning(notice.state, notice.identifier);
 end
 
 function opt = demo_options(opt, pairs)

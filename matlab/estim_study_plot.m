@@ -33,13 +33,8 @@ for k = 1:2:numel(varargin)
         error('estim:study:plot', 'estim_study_plot: ''figure'' must be the name of a PNG file');
     end
 end
-if ~isempty(file) && exist('OCTAVE_VERSION', 'builtin') ~= 0
-    % Headless: gnuplot draws without a display; its notice about the toolkit is noise here.
-    notice = warning('query', 'Octave:gnuplot-graphics');
-    toolkit = graphics_toolkit();
-    restore_session = onCleanup(@() restore_graphics(toolkit, notice)); %#ok<NASGU>
-    warning('off', 'Octave:gnuplot-graphics');
-    graphics_toolkit('gnuplot');
+if ~isempty(file)
+    restore_session = estim_headless_graphics(); %#ok<NASGU>
 end
 [E, W, A, ~] = size(r.parameter_error);
 [m, lo, hi] = cell_statistics(r.summary, E, W, A);
@@ -168,9 +163,4 @@ function c = estimator_colors(E)
 base = [0.00 0.45 0.74; 0.85 0.33 0.10; 0.47 0.67 0.19; 0.49 0.18 0.56; 0.93 0.69 0.13; ...
         0.30 0.75 0.93; 0.64 0.08 0.18; 0 0 0];
 c = base(mod((1:E) - 1, size(base, 1)) + 1, :);
-end
-
-function restore_graphics(toolkit, notice)
-graphics_toolkit(toolkit);
-warning(notice.state, notice.identifier);
 end

@@ -271,6 +271,8 @@ void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& 
                      name + ", monitored in ideal_lns");
 }
 
+namespace {
+
 void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
                               const Record& r, const std::string& why)
 {
@@ -302,4 +304,18 @@ bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
         }
     }
     return invalid;
+}
+
+}  // namespace
+
+void expect_batch_case(const PluginSpec& plugin, const RecordedArgs& args, const BatchSpec& entry,
+                       const ArraySet& set, const Record& clean, const std::string& why, bool invalid_words)
+{
+    for (const Record& r : {clean, with_non_finite_samples(clean)}) {
+        const std::string what = why + (&r == &clean ? "" : ", NaN and Inf samples");
+        expect_batch_forms_match(entry, run_per_sample(plugin, args, set, r), set, r, what);
+    }
+    if (invalid_words) {
+        EXPECT_TRUE(leaves_invalid_words(entry, set, clean)) << why;
+    }
 }

@@ -48,15 +48,13 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true,
                     std::int64_t memo_budget = INT64_MAX);
 
-// The batch run in each of its forms against the per-sample loop: words kept from step to step,
-// a memo with too little room for that, and steps that convert as single steps.
-void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
-                              const Record& r, const std::string& why);
-
-// Whether some step of a batch run on words leaves an invalid word in the arrays it keeps, which
-// the round trip between two calls makes the word of 0.0: a case meant to show that round trip
-// checks with this that it does.
-bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r);
+// The batch run in each of its forms against the per-sample loop (words kept from step to step,
+// a memo with too little room for that, steps that convert as single steps), on the record and
+// on it with NaN and Inf samples. invalid_words: the case is meant to show the round trip
+// between two calls, which makes an invalid word the word of 0.0, so some step of the record
+// must leave an invalid word in the arrays a batch run keeps.
+void expect_batch_case(const PluginSpec& plugin, const RecordedArgs& args, const BatchSpec& entry,
+                       const ArraySet& set, const Record& clean, const std::string& why, bool invalid_words);
 
 // batch_run in an arithmetic of the seam, without a memo (ideal: that of ideal_lns).
 RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,

@@ -89,7 +89,8 @@ TEST(BatchCalls, TheEntryReturnsTheArraysOfBatchRunAndTheRequestedHistories)
             const std::vector<double> got = mex_layer_values(out[static_cast<std::size_t>(k)].get());
             const std::vector<double>& want = expected.last[static_cast<std::size_t>(k)];
             ASSERT_EQ(got.size(), want.size());
-            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0) << "argument " << k + 1;
+            EXPECT_TRUE(got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0)
+                << "argument " << k + 1;
             EXPECT_EQ(mex_layer_values(call.in[static_cast<std::size_t>(k + 1)].get()), set[static_cast<std::size_t>(k)])
                 << "input " << k + 2 << " was written";
         }

@@ -68,14 +68,7 @@ TEST(BatchEstimA, AWholeRecordGivesTheBitsOfOneCallPerSample)
             c.change(set);
         }
         const Record clean = make_record(150, s.u_channels, s.y_channels, s.w_channels, 11);
-        for (const Record& r : {clean, with_non_finite_samples(clean)}) {
-            const std::string why = std::string(c.why) + (&r == &clean ? "" : ", NaN and Inf samples");
-            const RunResult per_sample = run_per_sample(estim_a_plugin, ESTIM_A_RECORDED, set, r);
-            expect_batch_forms_match(estim_a_batch, per_sample, set, r, why);
-        }
-        if (c.invalid_words) {
-            EXPECT_TRUE(leaves_invalid_words(estim_a_batch, set, clean)) << c.why;
-        }
+        expect_batch_case(estim_a_plugin, ESTIM_A_RECORDED, estim_a_batch, set, clean, c.why, c.invalid_words);
     }
 }
 

@@ -67,14 +67,7 @@ TEST(BatchEstimC, AWholeRecordGivesTheBitsOfOneCallPerSample)
             c.change(set);
         }
         const Record clean = make_record(150, 1, 1, 1, 13);
-        for (const Record& r : {clean, with_non_finite_samples(clean)}) {
-            const std::string why = std::string(c.why) + (&r == &clean ? "" : ", NaN and Inf samples");
-            const RunResult per_sample = run_per_sample(estim_c_plugin, ESTIM_C_RECORDED, set, r);
-            expect_batch_forms_match(estim_c_batch, per_sample, set, r, why);
-        }
-        if (c.invalid_words) {
-            EXPECT_TRUE(leaves_invalid_words(estim_c_batch, set, clean)) << c.why;
-        }
+        expect_batch_case(estim_c_plugin, ESTIM_C_RECORDED, estim_c_batch, set, clean, c.why, c.invalid_words);
     }
 }
 
