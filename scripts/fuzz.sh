@@ -79,14 +79,16 @@ done
 for i in "${!plugins[@]}"; do
   p=${plugins[$i]}
   if wait "${pids[$i]}"; then
-    runs=$(grep -E '^stat::number_of_executed_units' "$build/fuzz_$p.log" | awk '{print $2}')
-    rate=$(grep -E '^stat::average_exec_per_sec' "$build/fuzz_$p.log" | awk '{print $2}')
     if [ "$parallel" -gt 1 ]; then  # fork mode: the parent's status lines count all jobs' runs
-      runs=$(grep -oE '^#[0-9]+: cov' "$build/fuzz_$p.log" | tail -1 | tr -dc '0-9')
-      rate=$([ -n "$runs" ] && echo $((runs / seconds)))
+      status=$(grep -oE '^#[0-9]+: cov: [0-9]+' "$build/fuzz_$p.log" | tail -1 || true)
+      runs=$(echo "$status" | grep -oE '^#[0-9]+' | tr -dc '0-9' || true)
+      rate=$([ -n "$runs" ] && echo $((runs / seconds)) || true)
+      cov=$(echo "$status" | grep -oE 'cov: [0-9]+' || true)
+    else
+      runs=$(grep -E '^stat::number_of_executed_units' "$build/fuzz_$p.log" | awk '{print $2}' || true)
+      rate=$(grep -E '^stat::average_exec_per_sec' "$build/fuzz_$p.log" | awk '{print $2}' || true)
+      cov=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
     fi
-    cov=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
-    [ "$parallel" -gt 1 ] && cov=$(grep -oE '^#[0-9]+: cov: [0-9]+' "$build/fuzz_$p.log" | tail -1 | grep -oE 'cov: [0-9]+' || true)
     echo "fuzz: fuzz_$p passed: ${runs:-?} executions in ${seconds} s on $parallel job(s), ${rate:-?} exec/s, ${cov:-cov: ?}"
   else
     echo "fuzz: fuzz_$p FAILED (log $build/fuzz_$p.log, input in $build/artifacts/$p/)"
