@@ -179,7 +179,7 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
     const TracedResult trace = run_batch_traced(estim_a_batch, set, r, {2, 5});
     ASSERT_GT(trace.op_count, 0);
 
-    // Operations per kind of step 5: those that a monitored run notes in step 5 alone.
+    // Operations per kind and status of step 5: those that a monitored run notes in step 5 alone.
     Record first4 = r, first5 = r;
     const auto cut = [](Record& c, std::int64_t t) {
         c.u.resize(static_cast<std::size_t>(t));
@@ -190,7 +190,7 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
     cut(first5, 5);
     const MonitoredResult m4 = run_batch_monitored(estim_a_batch, set, first4, RunArithmetic::lns);
     const MonitoredResult m5 = run_batch_monitored(estim_a_batch, set, first5, RunArithmetic::lns);
-    std::int64_t per_kind[OP_KIND_COUNT] = {};
+    std::int64_t recounted[OP_KIND_COUNT][LNS_STATUS_COUNT] = {};
     double last_step = 0;
     for (std::int64_t i = 0; i < trace.op_count; ++i) {
         const double step = trace.op(i, 0);
@@ -201,14 +201,13 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
         const LnsResult want = replayed(kind, trace.op(i, 2), static_cast<LnsWord>(trace.op(i, 3)));
         ASSERT_EQ(trace.op(i, 4), want.word) << "row " << i << " (" << OP_KIND_NAMES[static_cast<int>(kind)] << ")";
         ASSERT_EQ(trace.op(i, 5), static_cast<double>(want.status)) << "row " << i;
-        per_kind[static_cast<int>(kind)] += step == 5 ? 1 : 0;
+        recounted[static_cast<int>(kind)][static_cast<int>(want.status)] += step == 5 ? 1 : 0;
     }
     for (int k = 0; k < OP_KIND_COUNT; ++k) {
-        std::int64_t noted = 0;
         for (int st = 0; st < LNS_STATUS_COUNT; ++st) {
-            noted += m5.record.kinds[k].count[st] - m4.record.kinds[k].count[st];
+            EXPECT_EQ(recounted[k][st], m5.record.kinds[k].count[st] - m4.record.kinds[k].count[st])
+                << OP_KIND_NAMES[k] << " operations of step 5 with status " << st;
         }
-        EXPECT_EQ(per_kind[k], noted) << OP_KIND_NAMES[k] << " operations of step 5";
     }
 
     // theta's output words of a step are the parameters the history records for it.
