@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Before and after: runs the step and batch benchmarks of two builds of bench_steps in turns
 # (so that a change in the machine's load falls on both) and prints, per benchmark, the median
-# time of each (a batch benchmark: per sample) and their ratio. Build the reference from an earlier commit in a worktree:
+# time of each (a batch benchmark: per sample) and their ratio. Build the reference from an
+# earlier commit in a worktree:
 #   git worktree add /tmp/before <commit> && cmake -S /tmp/before -B /tmp/before/build-bench \
 #     -DCMAKE_BUILD_TYPE=Release && cmake --build /tmp/before/build-bench --target bench_steps
 # Usage: scripts/bench_compare.sh before-build-dir [after-build-dir] [rounds] [filter]
