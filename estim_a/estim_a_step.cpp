@@ -92,7 +92,6 @@ struct EstimATable {
 template <class A>
 struct EstimA {
     using Table = EstimATable;
-    static constexpr const PluginLayout* layout = &estim_a_layout;
     StepArrays<Table, A> s;
 
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.

@@ -86,7 +86,6 @@ struct EstimBTable {
 template <class A>
 struct EstimB {
     using Table = EstimBTable;
-    static constexpr const PluginLayout* layout = &estim_b_layout;
     StepArrays<Table, A> s;
 
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.

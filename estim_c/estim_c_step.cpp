@@ -85,7 +85,6 @@ struct EstimCTable {
 template <class A>
 struct EstimC {
     using Table = EstimCTable;
-    static constexpr const PluginLayout* layout = &estim_c_layout;
     StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
 

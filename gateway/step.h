@@ -78,15 +78,15 @@ struct EstimatorSteps {
     const ResidentSteps* resident = nullptr;
 };
 
-// The steps of Estimator<A>, which is made as {{ar, data, memo, words}} (its StepArrays), names
-// its layout and its Table (see gateway/step_arrays.h).
+// The steps of Estimator<A>, which is made as {{ar, data, memo, words}} (its StepArrays) and
+// names its Table, which holds the layout (see gateway/step_arrays.h).
 template <template <class> class Estimator>
 struct StepsOf {
     template <class A>
     static void run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
     {
         Estimator<A> estimator{{ar, data, memo, words}};
-        run_step(common_arrays(data, *Estimator<A>::layout), estimator);
+        run_step(common_arrays(data, *Estimator<A>::Table::layout), estimator);
     }
     // An estimator that has an excitation test says after the step whether it failed.
     template <class A>
@@ -94,7 +94,7 @@ struct StepsOf {
     {
         const MonitoringArithmetic<A> monitoring(ar, record);
         Estimator<MonitoringArithmetic<A>> estimator{{monitoring, data, nullptr, nullptr}};
-        run_step(common_arrays(data, *Estimator<MonitoringArithmetic<A>>::layout), estimator);
+        run_step(common_arrays(data, *Estimator<MonitoringArithmetic<A>>::Table::layout), estimator);
         StepHealth health;
         if constexpr (requires { estimator.excitation_low(); }) {
             health.excitation_low = estimator.excitation_low();

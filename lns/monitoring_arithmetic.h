@@ -101,51 +101,33 @@ public:
     // With statuses, the inner arithmetic's own; IEEE double's results are classed (double_status).
     Value mul(Value a, Value b) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::mul, inner_.mul_with_status(a, b)).word;
-        } else {
-            return noted_double(OpKind::mul, inner_.mul(a, b));
-        }
+        return either(OpKind::mul, [&](const auto& i) { return i.mul_with_status(a, b); },
+                      [&](const auto& i) { return i.mul(a, b); });
     }
     Value div(Value a, Value b) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::div, inner_.div_with_status(a, b)).word;
-        } else {
-            return noted_double(OpKind::div, inner_.div(a, b));
-        }
+        return either(OpKind::div, [&](const auto& i) { return i.div_with_status(a, b); },
+                      [&](const auto& i) { return i.div(a, b); });
     }
     Value add(Value a, Value b) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::add, inner_.add_with_status(a, b)).word;
-        } else {
-            return noted_double(OpKind::add, inner_.add(a, b));
-        }
+        return either(OpKind::add, [&](const auto& i) { return i.add_with_status(a, b); },
+                      [&](const auto& i) { return i.add(a, b); });
     }
     Value sub(Value a, Value b) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::sub, inner_.sub_with_status(a, b)).word;
-        } else {
-            return noted_double(OpKind::sub, inner_.sub(a, b));
-        }
+        return either(OpKind::sub, [&](const auto& i) { return i.sub_with_status(a, b); },
+                      [&](const auto& i) { return i.sub(a, b); });
     }
     Value sqrt(Value a) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::sqrt, inner_.sqrt_with_status(a)).word;
-        } else {
-            return noted_double(OpKind::sqrt, inner_.sqrt(a));
-        }
+        return either(OpKind::sqrt, [&](const auto& i) { return i.sqrt_with_status(a); },
+                      [&](const auto& i) { return i.sqrt(a); });
     }
     Value from_double(double x) const noexcept
     {
-        if constexpr (ArithmeticWithStatus<A>) {
-            return noted(OpKind::from_double, inner_.from_double_with_status(x)).word;
-        } else {
-            return noted_double(OpKind::from_double, inner_.from_double(x));
-        }
+        return either(OpKind::from_double, [&](const auto& i) { return i.from_double_with_status(x); },
+                      [&](const auto& i) { return i.from_double(x); });
     }
     double to_double(Value a) const noexcept { return inner_.to_double(a); }
 
@@ -182,6 +164,18 @@ public:
     }
 
 private:
+    // One operation noted: through its status form where A has one, else its result classed.
+    // Each form is a generic lambda, so the one A lacks is never instantiated.
+    template <class WithStatus, class Plain>
+    Value either(OpKind kind, WithStatus with_status, Plain plain) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return noted(kind, with_status(inner_)).word;
+        } else {
+            return noted_double(kind, plain(inner_));
+        }
+    }
+
     LnsResult noted(OpKind kind, LnsResult r) const noexcept
     {
         record_->note(kind, r.status, status_has_log(r.status) ? monitor_log2(inner_, r.word) : 0.0);
