@@ -324,6 +324,22 @@ int find_name(const char* text, const char* const* names, int count) noexcept
     return -1;
 }
 
+// The value of an option given as one number, or -1 for anything else (no option takes -1).
+double option_scalar(const OptionArgument& value) noexcept
+{
+    return value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
+}
+
+// An option that applies to one arithmetic alone, given with another.
+bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, const char* applies_to,
+                           RunArithmetic arithmetic) noexcept
+{
+    std::snprintf(message.text, sizeof message.text,
+                  "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", arg,
+                  BATCH_OPTION_NAMES[option], applies_to, RUN_ARITHMETIC_NAMES[static_cast<int>(arithmetic)]);
+    return false;
+}
+
 // One or more whole numbers from 1 up, increasing: the steps of a trace.
 bool trace_steps_fit(const OptionArgument& value) noexcept
 {
@@ -377,7 +393,7 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
             continue;
         }
         if (option == BATCH_OPTION_MONITOR) {
-            const double m = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
+            const double m = option_scalar(value);
             if (m != 0.0 && m != 1.0) {
                 std::snprintf(message.text, sizeof message.text,
                               "argument %d (the value of %s) must be true or false (or 1 or 0)",
@@ -401,7 +417,7 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
             trace_arg = first_arg + k;
             continue;
         }
-        const double f = value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
+        const double f = option_scalar(value);
         if (!(f >= IDEAL_LNS_MIN_FRACTION_BITS && f <= IDEAL_LNS_MAX_FRACTION_BITS && f == std::floor(f))) {
             std::snprintf(message.text, sizeof message.text,
                           "argument %d (the value of %s) must be one whole number from %d to %d", first_arg + k + 1,
@@ -412,18 +428,11 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
         fraction_bits_arg = first_arg + k;
     }
     if (fraction_bits_arg > 0 && settings.arithmetic != RunArithmetic::ideal_lns) {
-        std::snprintf(message.text, sizeof message.text,
-                      "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", fraction_bits_arg,
-                      BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IdealLnsArithmetic::name,
-                      RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
-        return false;
+        return refuse_for_arithmetic(message, fraction_bits_arg, BATCH_OPTION_FRACTION_BITS, IdealLnsArithmetic::name,
+                                     settings.arithmetic);
     }
     if (settings.trace_step_count > 0 && settings.arithmetic != RunArithmetic::lns) {
-        std::snprintf(message.text, sizeof message.text,
-                      "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", trace_arg,
-                      BATCH_OPTION_NAMES[BATCH_OPTION_TRACE], LnsArithmetic::name,
-                      RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)]);
-        return false;
+        return refuse_for_arithmetic(message, trace_arg, BATCH_OPTION_TRACE, LnsArithmetic::name, settings.arithmetic);
     }
     if (settings.trace_step_count > 0 && settings.monitor) {
         std::snprintf(message.text, sizeof message.text,
