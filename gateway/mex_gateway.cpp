@@ -208,6 +208,18 @@ void refuse(const char* entry_name, const CheckMessage& message)
     mexErrMsgIdAndTxt(identifier, "%s", message.text);
 }
 
+// The tables of an observed run as the outputs after the histories, those requested (out stays
+// null for the others).
+template <int N>
+void outputs_after_histories(int nlhs, mxArray* plhs[], int arrays, const mwSize (&rows)[N], const mwSize (&cols)[N],
+                             double* (&out)[N])
+{
+    for (int m = 0; m < N && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
+        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
+        out[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
+    }
+}
+
 // A traced run in two passes: the first counts the rows of the trace up to the last chosen step,
 // the second runs the whole record again from the inputs and fills tables of those sizes. Nothing
 // is held across the host calls between them.
@@ -240,10 +252,7 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
     const mwSize rows[TRACE_OUTPUTS] = {static_cast<mwSize>(sizes.op_count), static_cast<mwSize>(sizes.word_count)};
     const mwSize cols[TRACE_OUTPUTS] = {TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS};
     double* tables[TRACE_OUTPUTS] = {};
-    for (int m = 0; m < TRACE_OUTPUTS && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
-        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
-        tables[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
-    }
+    outputs_after_histories(nlhs, plhs, arrays, rows, cols, tables);
     trace.operations = tables[0];
     trace.op_room = tables[0] != nullptr ? sizes.op_count : 0;
     trace.words = tables[1];
@@ -261,10 +270,7 @@ MonitorTables monitor_outputs(int nlhs, mxArray* plhs[], int arrays, std::int64_
     const mwSize rows[MONITOR_OUTPUTS] = {OP_KIND_COUNT, OP_KIND_COUNT, OP_KIND_COUNT, static_cast<mwSize>(samples)};
     const mwSize cols[MONITOR_OUTPUTS] = {LNS_STATUS_COUNT, LNS_STATUS_COUNT, 2, BATCH_HEALTH_COLUMNS};
     MonitorTables tables;
-    for (int m = 0; m < MONITOR_OUTPUTS && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
-        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
-        tables.out[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
-    }
+    outputs_after_histories(nlhs, plhs, arrays, rows, cols, tables.out);
     return tables;
 }
 
