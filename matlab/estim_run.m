@@ -235,9 +235,7 @@ for t = 1:T
     hist.lambda(t) = c{lambda_arg}(1);
     hist.sample_count(t) = c{count_arg}(1);
     if progress && t >= next_report * T / 10
-        elapsed = toc(started);
-        fprintf('%s: %3d%% (%d of %d samples), %s elapsed, about %s left\n', name, ...
-                round(100 * t / T), t, T, estim_duration_text(elapsed), estim_duration_text(elapsed * (T - t) / t));
+        estim_progress_line(name, t, T, 'samples', toc(started));
         next_report = next_report + 1;
     end
 end

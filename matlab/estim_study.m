@@ -155,9 +155,7 @@ for b = 1:numel(batches)
     end
     done = done + numel(idx);
     if progress
-        elapsed = toc(started);
-        fprintf('estim_study: %3d%% (%d of %d runs), %s elapsed, about %s left\n', round(100 * done / n), ...
-                done, n, estim_duration_text(elapsed), estim_duration_text(elapsed * (n - done) / done));
+        estim_progress_line('estim_study', done, n, 'runs', toc(started));
     end
 end
 r.theta = plan.theta;
