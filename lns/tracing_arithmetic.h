@@ -80,7 +80,8 @@ private:
     }
 };
 
-class TracingArithmetic {
+// The status-free forms are derived from the status forms, so that each operation is traced once.
+class TracingArithmetic : public StatusDropped<TracingArithmetic, LnsWord> {
 public:
     using Value = LnsWord;
     using Carried = double;
@@ -101,12 +102,6 @@ public:
         return r;
     }
 
-    Value mul(Value a, Value b) const noexcept { return mul_with_status(a, b).word; }
-    Value div(Value a, Value b) const noexcept { return div_with_status(a, b).word; }
-    Value add(Value a, Value b) const noexcept { return add_with_status(a, b).word; }
-    Value sub(Value a, Value b) const noexcept { return sub_with_status(a, b).word; }
-    Value sqrt(Value a) const noexcept { return sqrt_with_status(a).word; }
-    Value from_double(double x) const noexcept { return from_double_with_status(x).word; }
     double to_double(Value a) const noexcept { return lns_.to_double(a); }
 
     Value load(Carried c) const noexcept { return lns_.load(c); }
