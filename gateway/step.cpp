@@ -26,7 +26,6 @@ CommonArrays common_arrays(double* const* data, const PluginLayout& layout) noex
 
 void step_begin(const CommonArrays& a, StateFields& f, RegressorWork& w) noexcept
 {
-    f = unpack_state(a.state_vector, a.state_count);
     delay_push(a.u_line, f.u_length, a.u_new, a.u_prev, f.u_channels, f.u_position, f.u_difference);
     delay_push(a.y_line, f.y_length, a.y_new, a.y_prev, f.y_channels, f.y_position, f.y_difference);
     const std::int32_t n = f.regressor_length;

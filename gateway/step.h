@@ -29,7 +29,8 @@ struct CommonArrays {
 // data: the K pointers in argument order.
 CommonArrays common_arrays(double* const* data, const PluginLayout& layout) noexcept;
 
-// Unpacks the StateVector, pushes u_new and y_new, assembles the regressor into raw and quantizes it.
+// Pushes u_new and y_new into the lines of the unpacked fields f, assembles the regressor into
+// raw and quantizes it.
 void step_begin(const CommonArrays& a, StateFields& f, RegressorWork& w) noexcept;
 
 // Pushes w_new, then the y_channels residual samples (changed and restored by differencing).
@@ -44,15 +45,24 @@ bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
 // One whole step. Estimator provides:
 //   double* estimate(StateFields&, const RegressorWork&)  the update; returns the residual samples
 //   void after_push(const StateFields&)                   what follows the pushes (the noise variance)
+// On the fields f that a whole record keeps from step to step: after a step, the StateVector
+// holds the exact doubles of f, which unpack to f again, so a record unpacks it before its first
+// step and packs it after its last.
 template <class Estimator>
-void run_step(const CommonArrays& a, Estimator& estimator)
+void run_step(const CommonArrays& a, Estimator& estimator, StateFields& f)
 {
-    StateFields f;  // both set by step_begin
-    RegressorWork w;
+    RegressorWork w;  // set by step_begin
     step_begin(a, f, w);
     double* residual_samples = estimator.estimate(f, w);
     step_push_tail(a, f, residual_samples);
     estimator.after_push(f);
+}
+
+template <class Estimator>
+void run_step(const CommonArrays& a, Estimator& estimator)
+{
+    StateFields f = unpack_state(a.state_vector, a.state_count);
+    run_step(a, estimator, f);
     pack_state(f, a.state_vector, a.state_count);
 }
 
@@ -86,7 +96,12 @@ struct StepsOf {
     static void run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
     {
         Estimator<A> estimator{{ar, data, memo, words}};
-        run_step(common_arrays(data, *Estimator<A>::Table::layout), estimator);
+        const CommonArrays common = common_arrays(data, *Estimator<A>::Table::layout);
+        if (words != nullptr) {
+            run_step(common, estimator, words->fields);
+        } else {
+            run_step(common, estimator);
+        }
     }
     // An estimator that has an excitation test says after the step whether it failed.
     template <class A>

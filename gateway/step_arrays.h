@@ -47,10 +47,12 @@ struct ResidentWords {
     LnsWord* kept = nullptr;                     // the rows kept from step to step, one after another,
     std::int64_t kept_count = 0;                 // so that their round trip is one loop
     bool loaded = false;                         // the words hold the state: the first step converted them
+    StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
 // Where the word arrays of a batch run go: room for words_needed LnsWord, then start, the steps,
-// finish (the arrays get the doubles of the words, or the words themselves for a written row).
+// finish (the arrays get the doubles of the words, or the words themselves for a written row,
+// and the StateVector its fields).
 struct ResidentSteps {
     std::int64_t (*words_needed)(double* const* data) noexcept;
     void (*start)(ResidentWords& words, LnsWord* room, double* const* data) noexcept;
@@ -256,6 +258,7 @@ struct ResidentStepsOf {
         static_assert(std::size(Table::rows) <= ResidentWords::MAX_ROWS);
         words = ResidentWords{};
         const StateFields f = fields(data);
+        words.fields = f;
         words.kept = room;
         for (const bool kept : {true, false}) {  // the kept rows first, in one block
             for_each_row<Table>([&](auto r) {
@@ -283,7 +286,8 @@ struct ResidentStepsOf {
         if (!words.loaded) {
             return;  // no step: the arrays are as the caller passed them
         }
-        const StateFields f = fields(data);
+        const StateFields& f = words.fields;
+        pack_state(f, arg(data, Table::layout->state_arg), Table::layout->state_count);
         for_each_row<Table>([&](auto r) {
             if constexpr (row_has_words<Table>(r)) {
                 constexpr ArgumentRow row = Table::rows[r];

@@ -249,7 +249,7 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
         s.data[0][0] = u[t % samples];
         s.data[1][0] = y[t % samples];
         ++t;
-        StateFields f;  // as run_step has them
+        StateFields f = unpack_state(common.state_vector, common.state_count);  // as a single step has them
         RegressorWork w;
         step_begin(common, f, w);
         step_push_tail(common, f, residual);

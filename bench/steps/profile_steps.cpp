@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     for (long t = 0; !batch_part && t < steps; ++t) {
         s.put_sample(t);
         if (part == "plumbing") {
-            StateFields f;  // as run_step has them
+            StateFields f = unpack_state(common.state_vector, common.state_count);  // as a single step has them
             RegressorWork w;
             step_begin(common, f, w);
             step_push_tail(common, f, s.data[4]);
