@@ -118,10 +118,7 @@ work_arg = find(strcmp(args, 'RegressorWork'));
 
 scales = c{work_arg}(3 * N + 1:4 * N);
 scales = scales(:);
-unit = scales;
-unit(scales <= 0) = 1;
-is_e = residual_entries(sv, N);
-unit(is_e) = unit(is_e) * unit(1);
+unit = estim_entry_units(scales, residual_entries(sv, N));
 widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
@@ -132,7 +129,7 @@ else
 end
 hist.unit = unit;
 hist.widths = widths;
-hist.parameters = bsxfun(@times, hist.theta, unit(1) ./ unit(2:N).');
+hist.parameters = estim_signal_parameters(hist.theta, unit);
 end
 
 % ---------------------------------------------------------------------------------------

@@ -148,7 +148,7 @@ opt.theta = prior_theta(name, opt.theta, N);
 [scale, width] = quantizer_settings(opt, entries, N);
 cfg.scale = scale;
 cfg.width = width;
-cfg.unit = entry_units(entries, scale);
+cfg.unit = estim_entry_units(scale, strcmp(entries.source, 'e'));
 
 residual_count = ny;
 if strcmp(name, 'estim_c')
@@ -449,14 +449,6 @@ if isscalar(v)
 end
 end
 
-function unit = entry_units(entries, scale)
-% The size in signal units of one unit of each scaled entry. Residual entries are already
-% in the scaled units of output channel 1, so their unit includes that scale too.
-unit = scale;
-unit(scale <= 0) = 1;
-is_e = strcmp(entries.source, 'e');
-unit(is_e) = unit(is_e) * unit(1);
-end
 
 function v = effective_factor(lambda)
 % The plug-ins carry the forgetting factor as an LNS word, whose log has 10 fraction bits:

@@ -222,7 +222,7 @@ plan.setup = [regressor, {'lambda', double(opt.lambda)}, opt.setup];
 if ~isstruct(plan.system)
     check_data_function(plan);
 end
-check_estimators(plan);
+plan.arrays = study_arrays(plan);
 check_arithmetics(plan);
 end
 
@@ -457,24 +457,16 @@ if ~isnumeric(theta) || ~isreal(theta) || numel(theta) ~= cfg.N - 1 || any(~isfi
 end
 end
 
-function check_estimators(plan)
-% Every estimator's settings with the study's, at the first width, before anything runs.
-setup = plan.setup;
-if ~isstruct(plan.system)
+function arrays = study_arrays(plan)
+% Every estimator's array set at every width, made once before anything runs (a data
+% function's channels from the record of run 1), so that a setting estim_setup refuses is
+% refused here.
+if isstruct(plan.system)
+    [u, y] = deal(zeros(0, size(plan.system.b, 1)), zeros(0, 1));  % only their channels count
+else
     [u, y] = estim_study_record(plan, 1);
-    setup = [{'nu', size(u, 2)}, setup];
-    if size(y, 2) > 1 && ~any(strcmp(setup(1:2:end), 'ny'))
-        setup = [setup, {'ny', size(y, 2)}];
-    end
 end
-for k = 1:numel(plan.estimators)
-    est = plan.estimators(k);
-    try
-        estim_setup(est.name, setup{:}, 'width', plan.widths(1), est.settings{:});
-    catch err
-        error('estim:study:setting', 'estim_study: estimator %d (%s): %s', k, est.label, err.message);
-    end
-end
+arrays = estim_study_arrays(plan, u, y);
 end
 
 function check_arithmetics(plan)

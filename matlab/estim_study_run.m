@@ -34,7 +34,7 @@ if ischar(plan) && strcmp(plan, 'status kinds')  % the kinds of status_counts, i
     part = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
     return
 end
-if ~isstruct(plan) || ~isfield(plan, 'run_seeds') || ~isfield(plan, 'estimators')
+if ~isstruct(plan) || ~isfield(plan, 'run_seeds') || ~isfield(plan, 'estimators') || ~isfield(plan, 'arrays')
     error('estim:study:plan', 'estim_study_run: PLAN must be the field plan of a result of estim_study');
 end
 if ~isnumeric(runs) || isempty(runs) || any(runs(:) ~= round(runs(:))) || any(runs(:) < 1) || ...
@@ -69,9 +69,15 @@ end
 
 function [pe, rv, dv, sc] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
+u = double(u);
+y = double(y);
 T = size(y, 1);
 last = (T - floor(T / 4) + 1):T;
-common = [record_settings(plan, u, y), plan.setup, scale_settings(plan, u, y)];
+sets = plan.arrays;
+if ~isequal(sets{1}.channels, [size(u, 2), size(y, 2)])
+    sets = estim_study_arrays(plan, u, y);  % a data function's record with other channels
+end
+scales = scale_settings(plan, u, y);
 E = numel(plan.estimators);
 W = numel(plan.widths);
 A = numel(plan.arithmetics);
@@ -80,27 +86,43 @@ rv = zeros(E, W, A);
 dv = false(E, W, A);
 sc = zeros(E, W, A, 8, 6);
 kinds = estim_study_run('status kinds');
-monitor = {};
-if monitored
-    monitor = {'monitor', true};
-end
 theta = theta(:).';
 theta_norm = norm(theta);
+w = zeros(T, 0);
 for e = 1:E
     est = plan.estimators(e);
+    % The batch entry itself, asked for the two histories a score needs; estim_run for the
+    % monitor, or where the batch entry is not built.
+    entry = [est.name '_run'];
+    direct = ~monitored && exist(entry, 'file') == 3;
     for j = 1:W
-        c = estim_setup(est.name, common{:}, 'width', plan.widths(j), est.settings{:});
+        [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), scales);
+        K = numel(c);
         for a = 1:A
-            h = estim_run(est.name, c, u, y, [], 'progress', false, plan.arithmetics(a).options{:}, monitor{:});
-            if monitored
-                for q = 1:numel(kinds)
-                    sc(e, j, a, :, q) = reshape(h.monitor.(kinds{q}).count, 1, 1, 1, 8);
+            options = plan.arithmetics(a).options;
+            if direct
+                out = cell(1, K + 2);
+                [out{:}] = feval(entry, T, c{:}, u, y, w, options{:});
+                theta_h = out{K + 1};
+                prior = out{K + 2};
+            else
+                monitor = {};
+                if monitored
+                    monitor = {'monitor', true};
+                end
+                h = estim_run(est.name, c, u, y, [], 'progress', false, options{:}, monitor{:});
+                theta_h = h.theta;
+                prior = h.prior_error;
+                if monitored
+                    for q = 1:numel(kinds)
+                        sc(e, j, a, :, q) = reshape(h.monitor.(kinds{q}).count, 1, 1, 1, 8);
+                    end
                 end
             end
-            p = h.parameters;
+            p = estim_signal_parameters(theta_h, unit);
             d = p - repmat(theta, T, 1);
             rel = sqrt(sum(d .^ 2, 2)) / theta_norm;
-            e_prior = h.prior_error * h.unit(1);
+            e_prior = prior * unit(1);
             pe(e, j, a) = mean(rel(last));
             rv(e, j, a) = mean(e_prior(last) .^ 2);
             dv(e, j, a) = any(~isfinite(p(:))) || any(~isfinite(e_prior(last))) || ...
@@ -110,15 +132,26 @@ for e = 1:E
 end
 end
 
-function s = record_settings(plan, u, y)
-% A data function's record sets the channels (a system struct has them in plan.setup).
-s = {};
-if ~isstruct(plan.system)
-    s = {'nu', size(u, 2)};
-    if size(y, 2) > 1 && ~any(strcmp(plan.setup(1:2:end), 'ny'))
-        s = [s, {'ny', size(y, 2)}];
-    end
+function [c, unit] = run_arrays(plan, set, est, width, scales)
+% The array set of the study's estimator at this width with the clip levels of the run's
+% record: those estim_setup makes with 'u_scale' and 'y_scale', which set the scales block
+% of RegressorWork and nothing else. Levels that estim_setup would refuse go to it, for its
+% message.
+c = set.c;
+unit = set.unit;
+if isempty(scales)
+    return
 end
+scale = set.scale;
+scale(set.is_u) = scales{2}(set.channel(set.is_u));
+scale(set.is_y) = scales{4}(set.channel(set.is_y));
+if any(~isfinite(scale))
+    setup = [set.record, plan.setup, scales];
+    estim_setup(est.name, setup{:}, 'width', width, est.settings{:});
+end
+N = numel(scale);
+c{set.work_arg}(3 * N + 1:4 * N) = scale;
+unit = estim_entry_units(scale, set.is_e);
 end
 
 function s = scale_settings(plan, u, y)

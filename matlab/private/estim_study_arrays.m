@@ -1,0 +1,42 @@
+function sets = estim_study_arrays(plan, u, y)
+%ESTIM_STUDY_ARRAYS  The array set of every estimator of a study at every width, made once.
+%   SETS = ESTIM_STUDY_ARRAYS(PLAN, U, Y) is an E x W cell: SETS{e, j} holds the array set
+%   c that ESTIM_SETUP makes for estimator e at width j with the study's settings and the
+%   channels of the record U, Y (a data function's record sets nu and ny; a system struct
+%   has them in PLAN.setup), and what a run needs to put its own clip levels into it:
+%     c, record       the array set, and the settings of the record's channels
+%     channels        [nu ny] of the record
+%     work_arg        the position of RegressorWork, whose 4th block holds the scales
+%     scale, unit     the scale and unit of each entry as made
+%     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
+%   Records differ only in their clip levels (unless the study's settings give them), so
+%   the runs of a study start from these sets instead of calling ESTIM_SETUP each.
+record = {};
+if ~isstruct(plan.system)
+    record = {'nu', size(u, 2)};
+    if size(y, 2) > 1 && ~any(strcmp(plan.setup(1:2:end), 'ny'))
+        record = [record, {'ny', size(y, 2)}];
+    end
+end
+setup = [record, plan.setup];
+E = numel(plan.estimators);
+W = numel(plan.widths);
+sets = cell(E, W);
+for e = 1:E
+    est = plan.estimators(e);
+    args = estim_names(est.name);
+    for j = 1:W
+        try
+            [c, cfg] = estim_setup(est.name, setup{:}, 'width', plan.widths(j), est.settings{:});
+        catch err
+            error('estim:study:setting', 'estim_study: estimator %d (%s): %s', e, est.label, err.message);
+        end
+        source = cfg.entries.source(:);
+        source(end + 1:cfg.N) = {''};
+        sets{e, j} = struct('c', {c}, 'record', {record}, 'channels', [size(u, 2), size(y, 2)], ...
+                            'work_arg', find(strcmp(args, 'RegressorWork')), 'scale', cfg.scale, ...
+                            'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
+                            'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'));
+    end
+end
+end
