@@ -17,7 +17,8 @@ cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps count_lns_op
   estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex lns_op_mex \
   >"$out/build.log"
 
-gbench=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_format=json)
+gbench=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+        --benchmark_format=json)
 echo "running bench_lns ..." >&2
 "$build/bench/lns/bench_lns" "${gbench[@]}" >"$out/lns.json"
 echo "running bench_steps ..." >&2

@@ -9,14 +9,19 @@ function s = estim_study_summary(r)
 s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, ...
            'error_mean', {}, 'error_std', {}, 'error_ci', {}, ...
            'variance_mean', {}, 'variance_std', {}, 'variance_ci', {});
+quantiles = NaN(1, size(r.parameter_error, 4));  % of Student t by the number of runs, as needed
 for a = 1:A
     for j = 1:W
         for e = 1:E
             dv = squeeze(r.diverged(e, j, a, :));
             pe = squeeze(r.parameter_error(e, j, a, :));
             rv = squeeze(r.residual_variance(e, j, a, :));
-            [pm, ps, pci] = statistics(pe(~dv));
-            [vm, vs, vci] = statistics(rv(~dv));
+            n = sum(~dv);
+            if n > 1 && isnan(quantiles(n))
+                quantiles(n) = t_quantile(0.975, n - 1);
+            end
+            [pm, ps, pci] = statistics(pe(~dv), quantiles);
+            [vm, vs, vci] = statistics(rv(~dv), quantiles);
             s(end + 1) = struct('estimator', r.estimators{e}, 'width', r.widths(j), ...
                                 'arithmetic', r.arithmetics{a}, 'runs', numel(dv), 'diverged', sum(dv), ...
                                 'error_mean', pm, 'error_std', ps, 'error_ci', pci, ...
@@ -26,7 +31,7 @@ for a = 1:A
 end
 end
 
-function [m, sd, ci] = statistics(x)
+function [m, sd, ci] = statistics(x, quantiles)
 n = numel(x);
 if n == 0
     m = NaN; sd = NaN; ci = [NaN NaN];
@@ -38,7 +43,7 @@ if n == 1
     return
 end
 sd = std(x);
-half = t_quantile(0.975, n - 1) * sd / sqrt(n);
+half = quantiles(n) * sd / sqrt(n);
 ci = [m - half, m + half];
 end
 
