@@ -2,11 +2,12 @@ function r = estim_study(varargin)
 %ESTIM_STUDY  Monte Carlo study of the estimators over word lengths, arithmetics and seeds.
 %   R = ESTIM_STUDY('setting', value, ...) simulates a system once per run, each run from
 %   its own seed, identifies it with every estimator at every quantizer width and in every
-%   arithmetic through ESTIM_RUN, and returns the parameter error, the residual variance
-%   and the divergences of every run with a summary per cell (mean, standard deviation and
-%   95 % confidence interval). The runs are independent records: they run in parallel on
-%   the cores of the machine, on the servers of a cluster, or in chunks that any engine
-%   runs and ESTIM_STUDY_MERGE puts together, always with the same bits.
+%   arithmetic (the bits of ESTIM_RUN, through the batch entries), and returns the parameter
+%   error, the residual variance and the divergences of every run with a summary per cell
+%   (mean, standard deviation and 95 % confidence interval). The runs are independent
+%   records: they run in parallel on the cores of the machine, on the servers of a cluster,
+%   or in chunks that any engine runs and ESTIM_STUDY_MERGE puts together, always with the
+%   same bits.
 %
 %   What is simulated:
 %     'system'       a struct of the ARX system
@@ -44,7 +45,7 @@ function r = estim_study(varargin)
 %     'arithmetics'  a cell of 'lns' (the 19-bit words, default), 'double' and
 %                    {'ideal_lns', F}, ideal LNS rounding with F = 4 .. 20 fraction bits
 %                    (a vector of F gives one arithmetic each; 'ideal_lns' alone is F = 10);
-%                    they are passed to ESTIM_RUN as 'arithmetic' and 'fraction_bits'
+%                    they are ESTIM_RUN's options 'arithmetic' and 'fraction_bits'
 %     'lambda'       forgetting factor (0.99)
 %   Any other setting of ESTIM_SETUP is passed to every estimator ('prior_weight', ...);
 %   the clip levels default to the input's amplitude (its largest magnitude for a

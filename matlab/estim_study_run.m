@@ -2,8 +2,8 @@ function part = estim_study_run(plan, runs)
 %ESTIM_STUDY_RUN  Runs the given runs of a study: every estimator, width and arithmetic on each record.
 %   PART = ESTIM_STUDY_RUN(PLAN, RUNS) simulates the record of each run in RUNS (indices
 %   1 .. PLAN.runs) from its own seed, PLAN.run_seeds(k), runs every estimator of the plan
-%   at every quantizer width and in every arithmetic over it through ESTIM_RUN, and scores
-%   the run. PLAN is the field R.plan of a result of ESTIM_STUDY (the settings resolved
+%   at every quantizer width and in every arithmetic over it (the bits of ESTIM_RUN, through
+%   the batch entries and the array sets of PLAN.arrays), and scores the run. PLAN is the field R.plan of a result of ESTIM_STUDY (the settings resolved
 %   and checked); this is the work that ESTIM_STUDY hands to its workers, to parcellfun,
 %   parfor or the servers of a cluster, one run per call. It is public so that any engine
 %   that can call MATLAB or Octave functions can run a share of a study; ESTIM_STUDY_MERGE
