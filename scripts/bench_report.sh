@@ -89,9 +89,12 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
         row(f"Octave call {plugin}, n = {n}", call, "copy-only call + step", ref, "us", call / ref, "<= 1.3", call / ref <= 1.3)
 for plugin in ("estim_a", "estim_b", "estim_c"):
     for n in (4, 8, 16, 32):
-        batch = per_op_ns(steps, f"batch/{plugin}/{n}") / 1000
-        ref = per_op_ns(steps, f"core/{plugin}/{n}") / 1000 + time_us(steps, f"plumbing/{plugin}/{n}")
-        row(f"{plugin} batch step, n = {n}", batch, "its core on words + plumbing", ref, "us", batch / ref, "<= 1.15", batch / ref <= 1.15)
+        # Timed in turns within each iteration (batch_against_core), so that the machine's drift
+        # falls on both alike.
+        b = steps[f"batch_against_core/{plugin}/{n}"]
+        batch, ref = b["batch_ns"] / 1000, (b["core_ns"] + b["plumbing_ns"]) / 1000
+        row(f"{plugin} batch step, n = {n}", batch, "its core on words + plumbing, in turns", ref, "us", batch / ref,
+            "<= 1.15", batch / ref <= 1.15)
 for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, loop = calls[("batch", plugin, 8)], calls[("loop", plugin, 8)]
     row(f"{plugin}_run per sample, n = 8", batch, "estim_run, a call per sample", loop, "us", loop / batch, ">= 25x faster", loop / batch >= 25)

@@ -1,10 +1,12 @@
 // One step of each plug-in at n = 4, 8, 16, 32, its plumbing alone, and the latency of every LNS
 // operation kind as a dependent chain, all in one run, so that a step can be set against the
 // sum of its operation counts (count_lns_ops) times these latencies; the steps of a batch run
-// per sample and the cores of the same record alone on words; the throughput of lns_mul and lns_div beside a double add. Benchmarks are named
-// kind/plugin/n and latency/op.
+// per sample and the cores of the same record alone on words, apart and timed in turns; the
+// throughput of lns_mul and lns_div beside a double add. Benchmarks are named kind/plugin/n and
+// latency/op.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -229,31 +231,45 @@ void step(benchmark::State& state, const StepPlugin& p, int n)
     }
 }
 
-// The plumbing of the same step alone: unpack, the four delay pushes, regressor assembly,
-// quantizer and pack, on the same arrays (the estimator's part left out). The samples are
-// made beforehand, as a batch run has them.
+// The plumbing of a step alone: unpack, the four delay pushes, regressor assembly, quantizer and
+// pack, on the step's arrays (the estimator's part left out). The samples are made beforehand,
+// as a batch run has them.
+class PlumbingSteps {
+public:
+    PlumbingSteps(const StepPlugin& p, int n) : s_(p.make(n)), common_(common_arrays(s_.data.data(), p.layout))
+    {
+        for (std::size_t t = 0; t < SAMPLES; ++t) {
+            s_.put_sample(static_cast<std::int64_t>(t));
+            u_.push_back(s_.data[0][0]);
+            y_.push_back(s_.data[1][0]);
+        }
+    }
+
+    void step() noexcept
+    {
+        s_.data[0][0] = u_[t_ % SAMPLES];
+        s_.data[1][0] = y_[t_ % SAMPLES];
+        ++t_;
+        StateFields f = unpack_state(common_.state_vector, common_.state_count);  // as a single step has them
+        RegressorWork w;
+        step_begin(common_, f, w);
+        step_push_tail(common_, f, s_.data[4]);  // posterior_error, argument 5, as the residual
+        pack_state(f, common_.state_vector, common_.state_count);
+    }
+
+private:
+    static constexpr std::size_t SAMPLES = 1024;
+    StepSet s_;
+    CommonArrays common_;
+    std::vector<double> u_, y_;
+    std::size_t t_ = 0;
+};
+
 void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 {
-    constexpr std::size_t samples = 1024;
-    StepSet s = p.make(n);
-    std::vector<double> u(samples), y(samples);
-    for (std::size_t t = 0; t < samples; ++t) {
-        s.put_sample(static_cast<std::int64_t>(t));
-        u[t] = s.data[0][0];
-        y[t] = s.data[1][0];
-    }
-    const CommonArrays common = common_arrays(s.data.data(), p.layout);
-    double* residual = s.data[4];  // posterior_error, argument 5
-    std::size_t t = 0;
+    PlumbingSteps steps(p, n);
     for (auto _ : state) {
-        s.data[0][0] = u[t % samples];
-        s.data[1][0] = y[t % samples];
-        ++t;
-        StateFields f = unpack_state(common.state_vector, common.state_count);  // as a single step has them
-        RegressorWork w;
-        step_begin(common, f, w);
-        step_push_tail(common, f, residual);
-        pack_state(f, common.state_vector, common.state_count);
+        steps.step();
         benchmark::ClobberMemory();
     }
 }
@@ -261,43 +277,67 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that batch and core run
 
 // Steps of a whole record as the batch entry runs them (the word arrays kept as words, in room
-// from a memo), every history recorded: the time per sample (per_op). Each pass starts from the
-// same set, as the core replay below does.
-void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
-{
-    constexpr std::int64_t samples = RECORD_SAMPLES;
-    const StepSet start = p.make(n);
-    StepSet s = start;
-    s.point();
-    StepSet signals = start;
-    signals.point();
-    std::vector<double> u(samples), y(samples), w(samples, 0.0);  // estim_b and estim_c have a w channel
-    for (std::int64_t t = 0; t < samples; ++t) {
-        signals.put_sample(t);
-        u[static_cast<std::size_t>(t)] = signals.data[0][0];
-        y[static_cast<std::size_t>(t)] = signals.data[1][0];
+// from a memo), every history recorded. Each pass starts from the same set, as the core replay
+// (bench/steps/core_replay.h) does.
+class BatchRecord {
+public:
+    BatchRecord(const StepPlugin& p, int n)
+        : start_(p.make(n)), s_(start_), entry_(p.step == estim_a_step   ? estim_a_batch
+                                                : p.step == estim_b_step ? estim_b_batch
+                                                                         : estim_c_batch)
+    {
+        s_.point();
+        StepSet signals = start_;
+        signals.point();
+        w_.assign(RECORD_SAMPLES, 0.0);  // estim_b and estim_c have a w channel
+        for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
+            signals.put_sample(t);
+            u_.push_back(signals.data[0][0]);
+            y_.push_back(signals.data[1][0]);
+        }
+        histories_.resize(BATCH_HISTORY_COUNT);
+        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+            histories_[static_cast<std::size_t>(h)].resize(
+                static_cast<std::size_t>(RECORD_SAMPLES * batch_history_width(h, n)));
+            history_data_.push_back(histories_[static_cast<std::size_t>(h)].data());
+        }
+        std::vector<std::int64_t> counts;
+        for (const std::vector<double>& a : s_.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
+        capacity_ = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
+        room_.resize(static_cast<std::size_t>(2 * capacity_));
     }
-    std::vector<std::vector<double>> histories(BATCH_HISTORY_COUNT);
-    std::vector<double*> history_data;
-    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-        histories[static_cast<std::size_t>(h)].resize(static_cast<std::size_t>(samples * batch_history_width(h, n)));
-        history_data.push_back(histories[static_cast<std::size_t>(h)].data());
-    }
-    std::vector<std::int64_t> counts;
-    for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
-    const std::int64_t capacity = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
-    std::vector<double> room(static_cast<std::size_t>(2 * capacity));
-    const BatchSpec& entry = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch : estim_c_batch;
-    for (auto _ : state) {
-        for (std::size_t k = 0; k < s.arrays.size(); ++k) {
-            std::memcpy(s.arrays[k].data(), start.arrays[k].data(), s.arrays[k].size() * sizeof(double));
+
+    void run() noexcept
+    {
+        for (std::size_t k = 0; k < s_.arrays.size(); ++k) {
+            std::memcpy(s_.arrays[k].data(), start_.arrays[k].data(), s_.arrays[k].size() * sizeof(double));
         }
         ConversionMemo memo;
-        conversion_memo_start(memo, room.data(), capacity);
-        batch_run(entry, s.data.data(), BatchSignals{samples, u.data(), y.data(), w.data()}, history_data.data(), &memo);
+        conversion_memo_start(memo, room_.data(), capacity_);
+        batch_run(entry_, s_.data.data(), BatchSignals{RECORD_SAMPLES, u_.data(), y_.data(), w_.data()},
+                  history_data_.data(), &memo);
+    }
+
+private:
+    const StepSet start_;
+    StepSet s_;
+    const BatchSpec& entry_;
+    std::vector<double> u_, y_, w_;
+    std::vector<std::vector<double>> histories_;
+    std::vector<double*> history_data_;
+    std::int64_t capacity_ = 0;
+    std::vector<double> room_;
+};
+
+// The time per sample (per_op) of a batch run.
+void batch_steps(benchmark::State& state, const StepPlugin& p, int n)
+{
+    BatchRecord record(p, n);
+    for (auto _ : state) {
+        record.run();
         benchmark::ClobberMemory();
     }
-    set_time_per_op(state, samples);
+    set_time_per_op(state, RECORD_SAMPLES);
 }
 
 // The cores of the same record alone, on arrays of words (bench/steps/core_replay.h): the
@@ -310,6 +350,42 @@ void core_steps(benchmark::State& state, const StepPlugin& p, int n)
         benchmark::ClobberMemory();
     }
     set_time_per_op(state, RECORD_SAMPLES);
+}
+
+// The batch step against its core and plumbing timed in turns within each iteration: a batch
+// record, the cores of the same record, as many plumbing steps. This machine's speed drifts by
+// tens of percent within seconds, more than the ratio's margin, so the three are timed at the
+// same moments rather than in benchmarks of their own. Counters in ns per sample, and ratio.
+void batch_against_core(benchmark::State& state, const StepPlugin& p, int n)
+{
+    using clock = std::chrono::steady_clock;
+    BatchRecord record(p, n);
+    CoreReplay replay(p, p.make(n), n, RECORD_SAMPLES);
+    PlumbingSteps plumbing(p, n);
+    clock::duration batch{}, core{}, plumb{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        record.run();
+        benchmark::ClobberMemory();
+        const auto t1 = clock::now();
+        replay.run();
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
+            plumbing.step();
+            benchmark::ClobberMemory();
+        }
+        const auto t3 = clock::now();
+        batch += t1 - t0;
+        core += t2 - t1;
+        plumb += t3 - t2;
+    }
+    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
+    const auto ns = [&](clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
+    state.counters["batch_ns"] = ns(batch);
+    state.counters["core_ns"] = ns(core);
+    state.counters["plumbing_ns"] = ns(plumb);
+    state.counters["ratio"] = ns(batch) / (ns(core) + ns(plumb));
 }
 
 }  // namespace
@@ -351,6 +427,9 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { core_steps(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("batch_against_core/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { batch_against_core(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
         }
     }
