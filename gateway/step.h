@@ -45,9 +45,9 @@ bool extraction_due(std::int32_t period, std::int32_t& countdown) noexcept;
 // One whole step. Estimator provides:
 //   double* estimate(StateFields&, const RegressorWork&)  the update; returns the residual samples
 //   void after_push(const StateFields&)                   what follows the pushes (the noise variance)
-// On the fields f that a whole record keeps from step to step: after a step, the StateVector
-// holds the exact doubles of f, which unpack to f again, so a record unpacks it before its first
-// step and packs it after its last.
+// This form takes the fields f that a whole record keeps from step to step: after a step the
+// StateVector holds the exact doubles of f, which unpack to f again, so a record unpacks it
+// before its first step and packs it after its last.
 template <class Estimator>
 void run_step(const CommonArrays& a, Estimator& estimator, StateFields& f)
 {
@@ -58,6 +58,7 @@ void run_step(const CommonArrays& a, Estimator& estimator, StateFields& f)
     estimator.after_push(f);
 }
 
+// The step of a single call, between unpacking the StateVector and packing it.
 template <class Estimator>
 void run_step(const CommonArrays& a, Estimator& estimator)
 {

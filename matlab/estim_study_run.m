@@ -3,11 +3,11 @@ function part = estim_study_run(plan, runs)
 %   PART = ESTIM_STUDY_RUN(PLAN, RUNS) simulates the record of each run in RUNS (indices
 %   1 .. PLAN.runs) from its own seed, PLAN.run_seeds(k), runs every estimator of the plan
 %   at every quantizer width and in every arithmetic over it (the bits of ESTIM_RUN, through
-%   the batch entries and the array sets of PLAN.arrays), and scores the run. PLAN is the field R.plan of a result of ESTIM_STUDY (the settings resolved
-%   and checked); this is the work that ESTIM_STUDY hands to its workers, to parcellfun,
-%   parfor or the servers of a cluster, one run per call. It is public so that any engine
-%   that can call MATLAB or Octave functions can run a share of a study; ESTIM_STUDY_MERGE
-%   puts the shares together.
+%   the batch entries and the array sets of PLAN.arrays), and scores the run. PLAN is the
+%   field R.plan of a result of ESTIM_STUDY (the settings resolved and checked); this is the
+%   work that ESTIM_STUDY hands to its workers, to parcellfun, parfor or the servers of a
+%   cluster, one run per call. It is public so that any engine that can call MATLAB or
+%   Octave functions can run a share of a study; ESTIM_STUDY_MERGE puts the shares together.
 %
 %   PART holds, for E estimators, W widths, A arithmetics and the n runs given:
 %     run_index          1 x n, RUNS
@@ -134,17 +134,21 @@ end
 
 function [c, unit] = run_arrays(plan, set, est, width, scales)
 % The array set of the study's estimator at this width with the clip levels of the run's
-% record: those estim_setup makes with 'u_scale' and 'y_scale', which set the scales block
-% of RegressorWork and nothing else. Levels that estim_setup would refuse go to it, for its
-% message.
+% record: those estim_setup makes with 'u_scale' and 'y_scale' before the estimator's own
+% settings, which set the scales block of RegressorWork and nothing else. Levels that
+% estim_setup would refuse go to it, for its message.
 c = set.c;
 unit = set.unit;
 if isempty(scales)
     return
 end
 scale = set.scale;
-scale(set.is_u) = scales{2}(set.channel(set.is_u));
-scale(set.is_y) = scales{4}(set.channel(set.is_y));
+if ~set.own_u_scale
+    scale(set.is_u) = scales{2}(set.channel(set.is_u));
+end
+if ~set.own_y_scale
+    scale(set.is_y) = scales{4}(set.channel(set.is_y));
+end
 if any(~isfinite(scale))
     setup = [set.record, plan.setup, scales];
     estim_setup(est.name, setup{:}, 'width', width, est.settings{:});

@@ -9,6 +9,8 @@ function sets = estim_study_arrays(plan, u, y)
 %     work_arg        the position of RegressorWork, whose 4th block holds the scales
 %     scale, unit     the scale and unit of each entry as made
 %     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
+%     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
+%                                 so that it holds over the record's (they come last)
 %   Records differ only in their clip levels (unless the study's settings give them), so
 %   the runs of a study start from these sets instead of calling ESTIM_SETUP each.
 record = {};
@@ -25,6 +27,10 @@ sets = cell(E, W);
 for e = 1:E
     est = plan.estimators(e);
     args = estim_names(est.name);
+    own = cell(1, numel(est.settings) / 2);
+    for k = 1:numel(own)
+        [~, own{k}] = estim_text(est.settings{2 * k - 1});
+    end
     for j = 1:W
         try
             [c, cfg] = estim_setup(est.name, setup{:}, 'width', plan.widths(j), est.settings{:});
@@ -36,7 +42,8 @@ for e = 1:E
         sets{e, j} = struct('c', {c}, 'record', {record}, 'channels', [size(u, 2), size(y, 2)], ...
                             'work_arg', find(strcmp(args, 'RegressorWork')), 'scale', cfg.scale, ...
                             'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
-                            'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'));
+                            'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'), ...
+                            'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')));
     end
 end
 end

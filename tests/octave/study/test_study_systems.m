@@ -22,7 +22,7 @@ function test_study_systems()
 
   global study_plant_calls
   study_plant_calls = 0;
-  r = estim_study('system', @study_plant, 'u_lags', 1, 'y_lags', 1, 'estimators', {'estim_a', {}}, ...
+  r = estim_study('system', @study_plant, 'u_lags', 1, 'y_lags', 1, 'estimators', {'estim_a', {}; 'estim_a', {'y_scale', 3}}, ...
                   'widths', [10 14], 'runs', 3, 'samples', 800, 'workers', 1, 'progress', false, ...
                   'arithmetics', {'lns', 'double', {'ideal_lns', 12}});
   assert(isempty(r.theta) && all(r.parameter_error(:) < 0.02), 'own plant: errors %s', mat2str(r.parameter_error(:).', 3));
@@ -40,6 +40,11 @@ function test_study_systems()
            'run 2 in %s is not the record of its seed', r.arithmetics{a});
   end
   assert(numel(unique(r.parameter_error(1, 2, :, 2))) == 3, 'two arithmetics gave the same error');
+  % An estimator's own clip level holds over the one the study takes from the record.
+  c = estim_setup('estim_a', 'u_lags', 1, 'y_lags', 1, 'u_scale', max(abs(u)), 'y_scale', 3, 'width', 14);
+  h = estim_run('estim_a', c, u, y, []);
+  rel = sqrt(sum((h.parameters - repmat(theta, 800, 1)) .^ 2, 2)) / norm(theta);
+  assert(bits_equal(mean(rel(601:800)), r.parameter_error(2, 2, 1, 2)), 'the estimator''s own y_scale did not hold');
 end
 
 function progress_lines()
