@@ -357,6 +357,24 @@ bool trace_steps_fit(const OptionArgument& value) noexcept
     return true;
 }
 
+// One or more whole numbers 1 .. BATCH_HISTORY_COUNT: the histories to record, as bits.
+bool read_history_numbers(const OptionArgument& value, unsigned& histories) noexcept
+{
+    if (value.value == nullptr || value.count < 1) {
+        return false;
+    }
+    unsigned bits = 0;
+    for (std::int64_t i = 0; i < value.count; ++i) {
+        const double h = value.value[i];
+        if (!(h >= 1.0 && h <= static_cast<double>(BATCH_HISTORY_COUNT) && std::floor(h) == h)) {
+            return false;
+        }
+        bits |= 1U << (static_cast<int>(h) - 1);
+    }
+    histories = bits;
+    return true;
+}
+
 }  // namespace
 
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
@@ -415,6 +433,16 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
             settings.trace_steps = value.value;
             settings.trace_step_count = value.count;
             trace_arg = first_arg + k;
+            continue;
+        }
+        if (option == BATCH_OPTION_HISTORIES) {
+            if (!read_history_numbers(value, settings.histories)) {
+                std::snprintf(message.text, sizeof message.text,
+                              "argument %d (the value of %s) must be the histories to record: one or more whole "
+                              "numbers from 1 to %d, in the order of the outputs after the arrays",
+                              first_arg + k + 1, BATCH_OPTION_NAMES[option], BATCH_HISTORY_COUNT);
+                return false;
+            }
             continue;
         }
         const double f = option_scalar(value);

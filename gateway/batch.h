@@ -89,6 +89,9 @@ struct RunSettings {
     // The steps to trace (1-based, increasing), pointing into the option's value; none: no trace.
     const double* trace_steps = nullptr;
     std::int64_t trace_step_count = 0;
+    // Bit h: history h is recorded when its output is requested (all by default); the others
+    // come back empty, so that a run holds only the histories its caller keeps.
+    unsigned histories = (1U << BATCH_HISTORY_COUNT) - 1;
 };
 
 // The options of a batch call after u, y, w: name-value pairs, each a text or a number.
@@ -102,17 +105,19 @@ enum BatchOption : int {
     BATCH_OPTION_FRACTION_BITS,
     BATCH_OPTION_MONITOR,
     BATCH_OPTION_TRACE,
+    BATCH_OPTION_HISTORIES,
     BATCH_OPTION_COUNT
 };
 inline constexpr const char* BATCH_OPTION_NAMES[BATCH_OPTION_COUNT] = {"arithmetic", "fraction_bits", "monitor",
-                                                                       "trace"};
+                                                                       "trace", "histories"};
 inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
 // may come more than once, the last one holds. fraction_bits is a whole number in
 // IDEAL_LNS_MIN_FRACTION_BITS .. IDEAL_LNS_MAX_FRACTION_BITS and needs 'ideal_lns'. monitor is
 // 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, and needs
-// 'lns' and no monitor.
+// 'lns' and no monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
+// output order.
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message);
 

@@ -336,6 +336,10 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     const std::int32_t n = batch_state_fields(entry, data).regressor_length;
     double* histories[BATCH_HISTORY_COUNT] = {};
     for (int h = 0; h < nlhs - arrays && h < BATCH_HISTORY_COUNT; ++h) {
+        if ((settings.histories >> h & 1U) == 0) {
+            plhs[arrays + h] = mxCreateDoubleMatrix(0, 0, mxREAL);  // not recorded
+            continue;
+        }
         plhs[arrays + h] = mxCreateDoubleMatrix(static_cast<mwSize>(samples),
                                                 static_cast<mwSize>(batch_history_width(h, n)), mxREAL);
         histories[h] = mxGetPr(plhs[arrays + h]);

@@ -43,6 +43,12 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   run in 'lns' rounds either to the 19-bit words on its first step. The histories are
 %   doubles in signal units whatever the arithmetic.
 %
+%   [HIST, C] = ESTIM_RUN(..., 'histories', H) returns only the histories named in the cell
+%   H (of theta, parameters, prior_error, posterior_error, noise_variance, lambda,
+%   sample_count, regressor; 'all' is the default), besides HIST.unit and HIST.widths. The
+%   batch entry then records only what those need, so a long record holds no more than the
+%   caller keeps.
+%
 %   [HIST, C] = ESTIM_RUN(..., 'monitor', true) also notes the status of every result of
 %   every operation (batch entry only; in 'lns', 'ideal_lns' and 'double') and returns it as
 %   HIST.monitor, with the same bits as a run without it (it takes longer: every element is
@@ -110,6 +116,7 @@ w = signal_matrix('w', w, nw, T);
 warn_non_finite({'u', 'y', 'w'}, {u, y, w});
 options = read_options(varargin);
 progress = progress_wanted(options.progress, T);
+kept = histories_wanted(options.histories);
 batch = use_batch_entry(name, options.batch);
 arithmetic = arithmetic_options(name, options, batch);
 monitor = monitor_wanted(name, options.monitor, batch);
@@ -123,13 +130,63 @@ widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
 if batch
-    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor);
+    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept);
 else
     [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
 end
 hist.unit = unit;
 hist.widths = widths;
-hist.parameters = estim_signal_parameters(hist.theta, unit);
+if any(strcmp(kept, 'parameters'))
+    hist.parameters = estim_signal_parameters(hist.theta, unit);
+end
+dropped = setdiff(history_names(), kept);
+hist = rmfield(hist, dropped(isfield(hist, dropped)));
+end
+
+% ---------------------------------------------------------------------------------------
+% The histories
+
+function names = history_names()
+% The histories of HIST in the order of the batch entry's outputs after the arrays (the
+% parameters come from theta, the regressor from the codes and the raw entries).
+names = {'theta', 'prior_error', 'posterior_error', 'noise_variance', 'lambda', 'sample_count', ...
+         'regressor', 'parameters'};
+end
+
+function kept = histories_wanted(h)
+% 'all', or a cell of names (one name may come as text).
+known = history_names();
+[is_text, t] = estim_text(h);
+if is_text && strcmp(t, 'all')
+    kept = known;
+    return
+end
+if is_text
+    h = {t};
+end
+if ~iscell(h) || isempty(h) || ~all(cellfun(@(x) estim_text(x), h(:)))
+    error('estim:run:option', 'estim_run: ''histories'' must be ''all'' or a cell of history names: ''%s''', ...
+          strjoin(known, ''', '''));
+end
+kept = cell(1, numel(h));
+for k = 1:numel(h)
+    [~, kept{k}] = estim_text(h{k});
+    if ~any(strcmp(kept{k}, known))
+        error('estim:run:option', 'estim_run: ''%s'' is not a history; ''histories'' takes ''%s''', kept{k}, ...
+              strjoin(known, ''', '''));
+    end
+end
+kept = unique(kept);
+end
+
+function numbers = recorded_histories(kept, passed)
+% The batch entry's history numbers that make the histories kept.
+numbers = find(ismember(history_names(), kept));
+numbers(numbers == 8) = 1;             % parameters from theta
+if any(numbers == 7) && any(passed)
+    numbers = [numbers, 8];            % the raw values of the entries passed through
+end
+numbers = unique(numbers);
 end
 
 % ---------------------------------------------------------------------------------------
@@ -167,11 +224,12 @@ function passed = passed_entries(scales)
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor)
+function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept)
 % The whole record in one call of NAME_run, which returns the histories of the loop below
-% and, for a monitored run, the monitor's four tables after them.
+% (those that make the histories kept; the others come back empty) and, for a monitored run,
+% the monitor's four tables after them.
 T = size(y, 1);
-options = arithmetic;
+options = [arithmetic, {'histories', recorded_histories(kept, passed)}];
 if monitor
     options = [options, {'monitor', 1}];
 end
@@ -189,7 +247,7 @@ hist.noise_variance = out{K + 4};
 hist.lambda = out{K + 5};
 hist.sample_count = out{K + 6};
 z = out{K + 7} / 16384;
-if any(passed)
+if any(passed) && ~isempty(z)
     raw = out{K + 8};
     z(:, passed) = raw(:, passed);
 end
@@ -253,7 +311,7 @@ tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
 end
 
 function names = option_names()
-names = {'progress', 'batch', 'arithmetic', 'fraction_bits', 'monitor'};
+names = {'progress', 'batch', 'arithmetic', 'fraction_bits', 'monitor', 'histories'};
 end
 
 function tf = monitor_wanted(name, m, batch)
@@ -325,7 +383,8 @@ end
 function options = read_options(pairs)
 % The options after the records, a name more than once if need be (the last one holds), in a
 % struct with the defaults of those not given.
-options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', [], 'monitor', false);
+options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', [], 'monitor', false, ...
+                 'histories', 'all');
 if isempty(pairs)
     return
 end

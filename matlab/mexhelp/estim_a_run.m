@@ -25,6 +25,8 @@
 %     25+7  codes            T x N      block codes of RegressorWork (units of 2^-14)
 %     25+8  raw              T x N      block raw of RegressorWork, the regressor as assembled
 %   ESTIM_RUN calls this entry when it is on the path and turns the histories into its record.
+%   [...] = estim_a_run(..., 'histories', H) records only the histories numbered in H (1 to 8,
+%   in the order above); the other history outputs come back empty (0 x 0).
 %
 %   [...] = estim_a_run(T, c{:}, u, y, w, 'arithmetic', A, 'fraction_bits', F) runs the
 %   same steps in another arithmetic: A = 'lns' (the default, the plug-in's), 'double' or

@@ -106,6 +106,34 @@ TEST(BatchCalls, TheEntryReturnsTheArraysOfBatchRunAndTheRequestedHistories)
     }
 }
 
+// 'histories' records only the histories named, with their bits; the other outputs are empty,
+// and the arrays are those of a run that records all.
+TEST(BatchCalls, TheHistoriesOptionRecordsOnlyTheHistoriesNamed)
+{
+    const ArraySet set = first_set();
+    const Record r = make_record(T, 1, 1, 0, 21);
+    const RunResult expected = run_batch(estim_a_batch, set, r);
+    BatchCall call(set, r);
+    call.option("histories", mex_layer_real(1, 2, {static_cast<double>(BATCH_CODES + 1), static_cast<double>(BATCH_THETA + 1)}));
+    std::string error;
+    const std::vector<MexArrayPtr> out = call.run(K + BATCH_HISTORY_COUNT, error);
+    ASSERT_EQ(error, "");
+    for (int k = 0; k < K; ++k) {
+        EXPECT_EQ(mex_layer_values(out[static_cast<std::size_t>(k)].get()), expected.last[static_cast<std::size_t>(k)])
+            << "argument " << k + 1;
+    }
+    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+        const std::vector<double> got = mex_layer_values(out[static_cast<std::size_t>(K + h)].get());
+        if (h == BATCH_THETA || h == BATCH_CODES) {
+            const std::vector<double>& want = expected.histories[static_cast<std::size_t>(h)];
+            ASSERT_EQ(got.size(), want.size()) << "history " << h + 1;
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0) << "history " << h + 1;
+        } else {
+            EXPECT_TRUE(got.empty()) << "history " << h + 1 << " was recorded";
+        }
+    }
+}
+
 TEST(BatchCalls, NoSamplesGiveTheArraysBackAndEmptyHistories)
 {
     const ArraySet set = first_set();
@@ -185,7 +213,7 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "(line u_line, argument 11)"},
         // Options after w: name-value pairs.
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetc", mex_layer_string("double")); nrhs += 2; },
-         "argument 30 (option name) must be 'arithmetic', 'fraction_bits', 'monitor' or 'trace'"},
+         "argument 30 (option name) must be 'arithmetic', 'fraction_bits', 'monitor', 'trace' or 'histories'"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_real(1, 1, {1.0})); nrhs += 1; },
          "argument 30 (option name) must be"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
@@ -226,6 +254,15 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "argument 31 (the value of trace) must be the steps to trace"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("trace", mex_layer_real(1, 0, {})); nrhs += 2; },
          "argument 31 (the value of trace) must be the steps to trace"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("histories", mex_layer_real(1, 2, {1.0, 9.0})); nrhs += 2; },
+         "argument 31 (the value of histories) must be the histories to record: one or more whole numbers from 1 "
+         "to 8, in the order of the outputs after the arrays"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("histories", mex_layer_real(1, 1, {1.5})); nrhs += 2; },
+         "argument 31 (the value of histories) must be the histories to record"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("histories", mex_layer_real(1, 0, {})); nrhs += 2; },
+         "argument 31 (the value of histories) must be the histories to record"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("histories", mex_layer_string("theta")); nrhs += 2; },
+         "argument 31 (the value of histories) must be the histories to record"},
         {[](BatchCall& c, int&, int& nrhs) {
              c.option("trace", mex_layer_real(1, 1, {1.0})).option("arithmetic", mex_layer_string("double"));
              nrhs += 4;

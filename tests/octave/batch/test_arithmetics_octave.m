@@ -51,7 +51,7 @@ refusals = {
   {'arithmetic', 'single'},     'argument 37 (the value of arithmetic) must be ''lns'', ''double'' or ''ideal_lns'''
   {'fraction_bits', 2 + 1i},    'argument 37 (the value of fraction_bits) must be one whole number from 4 to 20'
   {'arithmetic'},               'argument 36 (arithmetic) has no value after it'
-  {'lambda', 0.99},             'argument 36 (option name) must be ''arithmetic'', ''fraction_bits'', ''monitor'' or ''trace'''
+  {'lambda', 0.99},             'argument 36 (option name) must be ''arithmetic'', ''fraction_bits'', ''monitor'', ''trace'' or ''histories'''
 };
 for k = 1:rows(refusals)
   options = refusals{k, 1};

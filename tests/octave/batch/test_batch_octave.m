@@ -1,7 +1,8 @@
 % The batch entries estim_a_run, estim_b_run and estim_c_run in Octave: every array and history
 % bit for bit against one plug-in call per sample, across layouts, forgetting modes and extraction
 % periods, on a clean record and on one with NaN and Inf samples; estim_run gives the same record
-% on both paths, with the units of its entries; bad T and signals are refused by name.
+% on both paths, with the units of its entries, and keeps the histories asked for; bad T and
+% signals are refused by name.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
@@ -19,7 +20,7 @@ cases = {
   'estim_a', {'forgetting_mode', 'computed'}
   'estim_a', {'forgetting_mode', 'directional', 'lambda', 0.98, 'layout', 'interleaved'}
   'estim_a', {'forgetting_mode', 'exponential', 'nw', 1, 'w_lags', 1, 'e_lags', 1, 'difference', [1 0 1 1]}
-  'estim_b', {'extract_period', 1}
+  'estim_b', {'extract_period', 1, 'u_scale', 0}
   'estim_b', {'extract_period', 3, 'extract_countdown', 2, 'layout', 'interleaved', 'prior_weight', 0}
   'estim_b', {'extract_period', 0, 'nw', 1, 'w_lags', 2, 'y_difference', 1}
   'estim_c', {'extract_period', 1, 'e_lags', 1}
@@ -68,6 +69,21 @@ for k = 1:rows(cases)
   for j = 1:numel(f)
     if ~bits_equal(h1.(f{j}), h2.(f{j}))
       error('%s: estim_run history %s differs through the batch entry', what, f{j});
+    end
+  end
+  % 'histories' keeps only the histories named, with the same bits, on either path (the
+  % regressor needs the raw values of the entries passed through, as u is with u_scale 0).
+  for kept = {{'parameters', 'regressor'}, {'prior_error'}}
+    for batch = [true false]
+      h3 = estim_run(name, c0, u, y, ws, 'histories', kept{1}, 'batch', batch);
+      if ~isequal(sort(setdiff(fieldnames(h3), {'unit', 'widths'})), sort(kept{1}(:)))
+        error('%s: ''histories'', {%s} returned %s', what, strjoin(kept{1}, ', '), strjoin(fieldnames(h3).', ', '));
+      end
+      for j = 1:numel(kept{1})
+        if ~bits_equal(h3.(kept{1}{j}), h1.(kept{1}{j}))
+          error('%s: history %s differs when only some are kept', what, kept{1}{j});
+        end
+      end
     end
   end
   % One scaled unit of each entry in signal units: the entry's scale, times output 1's for a
