@@ -147,8 +147,8 @@ end
 % The histories
 
 function names = history_names()
-% The histories of HIST in the order of the batch entry's outputs after the arrays (the
-% parameters come from theta, the regressor from the codes and the raw entries).
+% The histories of HIST: the first six are the batch entry's histories 1 .. 6, the regressor
+% comes from its 7 (the codes) and 8 (the raw values), the parameters, last, from theta.
 names = {'theta', 'prior_error', 'posterior_error', 'noise_variance', 'lambda', 'sample_count', ...
          'regressor', 'parameters'};
 end
