@@ -65,6 +65,11 @@ for op in ("add", "sub"):
         r = per_op_ns(lns, f"BM_double_gauss_{op}_all_segments_{kind}")
         goal = 6 if kind == "throughput" else 5
         row(f"lns_{op} {kind}, all segments", f, f"double log2(1 +- 2^-D)", r, "ns", r / f, f">= {goal}x faster", r / f >= goal)
+for op in ("add", "sub"):
+    for kind in ("throughput", "latency"):
+        f = per_op_ns(lns, f"BM_lns_{op}_words_all_segments_{kind}")
+        r = per_op_ns(lns, f"BM_floor_{op}_all_segments_{kind}")
+        row(f"lns_{op} on words {kind}, all segments", f, "full-table floor", r, "ns", f / r, "<= 1.25x the time", f / r <= 1.25)
 for op in ("mul", "div"):
     for kind in ("throughput", "latency"):
         f = per_op_ns(steps, f"{kind}/lns_{op}")

@@ -3,6 +3,7 @@
 // evaluation of the same sums, log2(1 +- 2^-D) rounded to 10 fraction bits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -295,6 +296,58 @@ void BM_lns_mul_words_latency(benchmark::State& s)
     word_latency(s, Chain{0.0, p.b}, lns_mul_with_status);
 }
 
+// The floor of a sum on words: the larger operand plus a correction read from a full table of
+// 2^18 entries per path (the same signs, the opposite signs), indexed by the distance of the
+// logs, with no rounding, no reserved words and no range limits. The corrections are
+// log2(1 +- 2^-D) rounded, the difference path's pole clamped; beside it the word forms show
+// what the interpolation, the special cases and the word handling cost.
+struct FullTables {
+    static constexpr std::int32_t DISTANCES = 1 << 18;
+    std::vector<std::int32_t> correction;  // path * DISTANCES + distance
+
+    FullTables() : correction(2 * static_cast<std::size_t>(DISTANCES))
+    {
+        for (std::int32_t d = 0; d < DISTANCES; ++d) {
+            const double e = std::exp2(-static_cast<double>(d) / 1024.0);
+            const double difference = d == 0 ? -262144.0 : std::floor(1024.0 * std::log2(1.0 - e) + 0.5);
+            correction[static_cast<std::size_t>(d)] = static_cast<std::int32_t>(std::floor(1024.0 * std::log2(1.0 + e) + 0.5));
+            correction[static_cast<std::size_t>(DISTANCES + d)] = static_cast<std::int32_t>(difference);
+        }
+    }
+};
+
+// a + b (subtract: a - b) on the floor: sign and log of the larger, plus its correction.
+template <bool subtract>
+LnsResult floor_sum(const std::int32_t* table, LnsWord a, LnsWord b) noexcept
+{
+    const std::int32_t la = lns_log_field(a);
+    const std::int32_t lb = lns_log_field(b);
+    const std::int32_t path = (lns_sign_bit(a) ^ lns_sign_bit(b)) ^ (subtract ? 1 : 0);
+    // Which operand is larger comes at random: chosen by a mask, as the word forms choose it.
+    const std::int32_t diff = la - lb;
+    const std::int32_t b_larger = diff >> 31;  // all ones when b is the larger
+    const std::int32_t d = std::min((diff ^ b_larger) - b_larger, FullTables::DISTANCES - 1);
+    const LnsWord larger = (a & ~b_larger) | (b & b_larger);
+    return {larger + table[path * FullTables::DISTANCES + d], LnsStatus::pos};
+}
+
+template <bool subtract>
+auto floor_op()
+{
+    static const FullTables tables;
+    const std::int32_t* t = tables.correction.data();
+    return [t](LnsWord a, LnsWord b) noexcept { return floor_sum<subtract>(t, a, b); };
+}
+
+void BM_floor_add_all_segments_throughput(benchmark::State& s) { word_throughput(s, pairs(Mix::all, false), floor_op<false>()); }
+void BM_floor_add_all_segments_latency(benchmark::State& s) { word_latency(s, chain(Mix::all, false), floor_op<false>()); }
+void BM_floor_sub_all_segments_throughput(benchmark::State& s) { word_throughput(s, pairs(Mix::all, true), floor_op<true>()); }
+void BM_floor_sub_all_segments_latency(benchmark::State& s) { word_latency(s, chain(Mix::all, true), floor_op<true>()); }
+
+BENCHMARK(BM_floor_add_all_segments_throughput);
+BENCHMARK(BM_floor_add_all_segments_latency);
+BENCHMARK(BM_floor_sub_all_segments_throughput);
+BENCHMARK(BM_floor_sub_all_segments_latency);
 BENCHMARK(BM_lns_add_words_all_segments_throughput);
 BENCHMARK(BM_lns_add_words_all_segments_latency);
 BENCHMARK(BM_lns_sub_words_all_segments_throughput);
