@@ -165,11 +165,7 @@ struct StepArrays {
         if constexpr (resident) {
             for_each_row<Table>([&](auto r) {
                 if constexpr (Table::rows[r].carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
-                    double* d = doubles(r);
-                    const std::int64_t count = extent_elements(*Table::layout, Table::rows[r].extent, f);
-                    for (std::int64_t i = 0; i < count; ++i) {
-                        d[i] = lns_word_to_double(trunc_to_int32(d[i]));
-                    }
+                    step_to_doubles(nullptr, doubles(r), extent_elements(*Table::layout, Table::rows[r].extent, f));
                 }
             });
         } else {
@@ -209,11 +205,8 @@ private:
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
             if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
-                double* d = doubles(r);  // in place, as a single step converts it
-                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    d[i] = lns_word_from_double(d[i]).word;
-                }
+                // in place, as a single step converts it
+                step_to_words(nullptr, doubles(r), extent_elements(*Table::layout, row.extent, f));
             } else if constexpr (row.carries == Carries::words) {
                 if constexpr (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];
