@@ -77,7 +77,7 @@ sets = plan.arrays;
 if ~isequal(sets{1}.channels, [size(u, 2), size(y, 2)])
     sets = estim_study_arrays(plan, u, y);  % a data function's record with other channels
 end
-scales = scale_settings(plan, u, y);
+[u_scale, y_scale] = record_scales(plan, u, y);
 E = numel(plan.estimators);
 W = numel(plan.widths);
 A = numel(plan.arithmetics);
@@ -96,7 +96,7 @@ for e = 1:E
     entry = [est.name '_run'];
     direct = ~monitored && exist(entry, 'file') == 3;
     for j = 1:W
-        [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), scales);
+        [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), u_scale, y_scale);
         K = numel(c);
         for a = 1:A
             options = plan.arithmetics(a).options;
@@ -110,7 +110,8 @@ for e = 1:E
                 if monitored
                     monitor = {'monitor', true};
                 end
-                h = estim_run(est.name, c, u, y, [], 'progress', false, options{:}, monitor{:});
+                h = estim_run(est.name, c, u, y, [], 'progress', false, 'histories', {'theta', 'prior_error'}, ...
+                              options{:}, monitor{:});
                 theta_h = h.theta;
                 prior = h.prior_error;
                 if monitored
@@ -132,25 +133,25 @@ for e = 1:E
 end
 end
 
-function [c, unit] = run_arrays(plan, set, est, width, scales)
+function [c, unit] = run_arrays(plan, set, est, width, u_scale, y_scale)
 % The array set of the study's estimator at this width with the clip levels of the run's
 % record: those estim_setup makes with 'u_scale' and 'y_scale' before the estimator's own
 % settings, which set the scales block of RegressorWork and nothing else. Levels that
 % estim_setup would refuse go to it, for its message.
 c = set.c;
 unit = set.unit;
-if isempty(scales)
+if plan.scales_given
     return
 end
 scale = set.scale;
 if ~set.own_u_scale
-    scale(set.is_u) = scales{2}(set.channel(set.is_u));
+    scale(set.is_u) = u_scale(set.channel(set.is_u));
 end
 if ~set.own_y_scale
-    scale(set.is_y) = scales{4}(set.channel(set.is_y));
+    scale(set.is_y) = y_scale(set.channel(set.is_y));
 end
 if any(~isfinite(scale))
-    setup = [set.record, plan.setup, scales];
+    setup = [set.record, plan.setup, {'u_scale', u_scale, 'y_scale', y_scale}];
     estim_setup(est.name, setup{:}, 'width', width, est.settings{:});
 end
 N = numel(scale);
@@ -158,14 +159,10 @@ c{set.work_arg}(3 * N + 1:4 * N) = scale;
 unit = estim_entry_units(scale, set.is_e);
 end
 
-function s = scale_settings(plan, u, y)
-% The clip levels of the quantizer, from the record unless the study's settings give them:
-% the input's amplitude (uniform and binary inputs) or its largest magnitude, and the
+function [u_scale, y_scale] = record_scales(plan, u, y)
+% The clip levels of the quantizer from the record (where the study's settings do not give
+% them): the input's amplitude (uniform and binary inputs) or its largest magnitude, and the
 % output's largest magnitude with a margin of a quarter.
-if plan.scales_given
-    s = {};
-    return
-end
 if isstruct(plan.system) && any(strcmp(plan.system.input, {'uniform', 'prbs'}))
     u_scale = repmat(plan.system.amplitude, 1, size(u, 2));
 else
@@ -174,5 +171,4 @@ end
 u_scale(u_scale == 0) = 1;
 y_scale = 1.25 * max(abs(y), [], 1);
 y_scale(y_scale == 0) = 1;
-s = {'u_scale', u_scale, 'y_scale', y_scale};
 end
