@@ -1,4 +1,4 @@
-function bench_memory(which, samples)
+function bench_memory(name, samples)
 %BENCH_MEMORY  Peak memory of a whole record against the arrays it returns.
 %   BENCH_MEMORY() runs each case below in an Octave process of its own (so that no memory
 %   freed by an earlier case is counted or reused) on a record of 10^6 samples of estim_a at
@@ -13,10 +13,10 @@ cases = {'entry_every_history', 'entry_theta', 'estim_run_every_history', 'estim
 if nargin < 2
     samples = 1e6;
 end
-if nargin < 1 || isempty(which)
+if nargin < 1 || isempty(name)
     printf('case,returned_mb,peak_mb,peak_over_returned\n');
-    paths = sprintf('addpath(''%s''); addpath(''%s''); addpath(''%s'');', fileparts(which_file('estim_a_run')), ...
-                    fileparts(which_file('estim_run')), fileparts(mfilename('fullpath')));
+    paths = sprintf('addpath(''%s''); addpath(''%s''); addpath(''%s'');', fileparts(which('estim_a_run')), ...
+                    fileparts(which('estim_run')), fileparts(mfilename('fullpath')));
     for k = 1:numel(cases)
         [status, text] = system(sprintf('octave-cli --no-gui --norc --quiet --eval "%s bench_memory(''%s'', %d);"', ...
                                         paths, cases{k}, samples));
@@ -34,7 +34,7 @@ y = filter([0 0.5 0.25], [1 -0.6], u);
 w = zeros(samples, 0);
 K = numel(c);
 before = start_peak();
-switch which
+switch name
     case 'entry_every_history'
         out = cell(1, K + 8);
         [out{:}] = estim_a_run(samples, c{:}, u, y, w);
@@ -54,7 +54,7 @@ end
 peak = status_kb('VmHWM') - before;
 info = whos('out');
 returned = info.bytes / 1024;
-printf('%s,%.1f,%.1f,%.2f\n', which, returned / 1024, peak / 1024, peak / returned);
+printf('%s,%.1f,%.1f,%.2f\n', name, returned / 1024, peak / 1024, peak / returned);
 end
 
 function before = start_peak()
@@ -68,8 +68,4 @@ end
 function v = status_kb(field)
 text = fileread('/proc/self/status');
 v = sscanf(regexp(text, [field ':\s*\d+'], 'match', 'once'), [field ': %f']);
-end
-
-function p = which_file(name)
-p = which(name);
 end
