@@ -46,7 +46,7 @@ struct RecordRun {
         for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
         capacity = batch_memo_capacity(counts.data(), static_cast<int>(counts.size()));
         room.resize(static_cast<std::size_t>(2 * capacity));
-        entry = p.step == estim_a_step ? &estim_a_batch : p.step == estim_b_step ? &estim_b_batch : &estim_c_batch;
+        entry = &p.batch;
     }
 
     void run(Run kind)

@@ -282,9 +282,7 @@ constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that bat
 class BatchRecord {
 public:
     BatchRecord(const StepPlugin& p, int n)
-        : start_(p.make(n)), s_(start_), entry_(p.step == estim_a_step   ? estim_a_batch
-                                                : p.step == estim_b_step ? estim_b_batch
-                                                                         : estim_c_batch)
+        : start_(p.make(n)), s_(start_), entry_(p.batch)
     {
         s_.point();
         StepSet signals = start_;

@@ -26,8 +26,7 @@ public:
     {
         StepSet s = set;
         s.point();
-        const BatchSpec& entry = p.step == estim_a_step ? estim_a_batch : p.step == estim_b_step ? estim_b_batch
-                                                                                                 : estim_c_batch;
+        const BatchSpec& entry = p.batch;
         std::vector<double> u, y, w(static_cast<std::size_t>(samples), 0.0);
         StepSet signals = set;
         signals.point();

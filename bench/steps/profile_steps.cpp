@@ -32,8 +32,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown plug-in or bad n or steps\n");
         return 2;
     }
-    const PluginSpec& entry = *(plugin->step == estim_a_step ? &estim_a_plugin
-                               : plugin->step == estim_b_step ? &estim_b_plugin : &estim_c_plugin);
+    const PluginSpec& entry = *plugin->batch.plugin;
     StepSet s = plugin->make(n);
     std::vector<std::int64_t> counts;
     for (const std::vector<double>& a : s.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
@@ -45,8 +44,7 @@ int main(int argc, char** argv)
         replay.run();
         accepted = replay.agrees();
     } else if (batch_part) {
-        const BatchSpec& batch = plugin->step == estim_a_step ? estim_a_batch
-                                 : plugin->step == estim_b_step ? estim_b_batch : estim_c_batch;
+        const BatchSpec& batch = plugin->batch;
         std::vector<double> u, y, w(static_cast<std::size_t>(steps), 0.0);
         for (long t = 0; t < steps; ++t) {
             s.put_sample(t);

@@ -131,12 +131,15 @@ struct StepPlugin {
     StepDriver step;
     const PluginLayout& layout;
     const EstimatorSteps& steps;
+    const BatchSpec& batch;  // its whole-record entry (batch.plugin: its plug-in call)
 };
 
 inline const StepPlugin STEP_PLUGINS[] = {
-    {"estim_a", estim_a_step_set, estim_a_step, estim_a_layout, estim_a_steps},
-    {"estim_b", [](int n) { return estim_b_step_set(n, 1); }, estim_b_step, estim_b_layout, estim_b_steps},
-    {"estim_c", [](int n) { return estim_c_step_set(n, 1); }, estim_c_step, estim_c_layout, estim_c_steps},
+    {"estim_a", estim_a_step_set, estim_a_step, estim_a_layout, estim_a_steps, estim_a_batch},
+    {"estim_b", [](int n) { return estim_b_step_set(n, 1); }, estim_b_step, estim_b_layout, estim_b_steps,
+     estim_b_batch},
+    {"estim_c", [](int n) { return estim_c_step_set(n, 1); }, estim_c_step, estim_c_layout, estim_c_steps,
+     estim_c_batch},
 };
 
 inline constexpr int STEP_SIZES[] = {4, 8, 16, 32};
