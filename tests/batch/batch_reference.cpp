@@ -136,48 +136,26 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
     return out;
 }
 
-RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget)
-{
-    const std::int32_t n = regressor_length(set, entry.plugin->layout->state_arg);
-    RunResult out;
-    out.histories.resize(BATCH_HISTORY_COUNT);
-    std::vector<double*> histories;
-    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-        std::vector<double>& history = out.histories[static_cast<std::size_t>(h)];
-        history.assign(static_cast<std::size_t>(r.samples * batch_history_width(h, n)), 0.0);
-        histories.push_back(history.data());
-    }
-    std::vector<double*> data;
-    for (std::size_t k = 0; k < set.size(); ++k) {
-        data.push_back(set[k].empty() ? nullptr : set[k].data());
-    }
-    BatchMemoRoom room;
-    room.budget = memo_budget;
-    ConversionMemo memo;
-    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-    batch_run(entry, data.data(), BatchSignals{r.samples, r.u.data(), r.y.data(), r.w.data()}, histories.data(),
-              with_memo ? &memo : nullptr);
-    out.memo_doubles = memo_budget - room.budget;
-    batch_memo_release(room);
-    out.last = std::move(set);
-    return out;
-}
-
 namespace {
+
+// The K data pointers of set (null for an empty array), as a call hands them to a step.
+std::vector<double*> data_pointers(ArraySet& set)
+{
+    std::vector<double*> data;
+    for (std::size_t k = 0; k < set.size(); ++k) data.push_back(set[k].empty() ? nullptr : set[k].data());
+    return data;
+}
 
 // The histories of a run, T x width each, and the K data pointers of set.
 struct RunPointers {
     std::vector<double*> histories, data;
-    RunPointers(RunResult& out, ArraySet& set, const Record& r, std::int32_t n)
+    RunPointers(RunResult& out, ArraySet& set, const Record& r, std::int32_t n) : data(data_pointers(set))
     {
         out.histories.resize(BATCH_HISTORY_COUNT);
         for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
             std::vector<double>& history = out.histories[static_cast<std::size_t>(h)];
             history.assign(static_cast<std::size_t>(r.samples * batch_history_width(h, n)), 0.0);
             histories.push_back(history.data());
-        }
-        for (std::size_t k = 0; k < set.size(); ++k) {
-            data.push_back(set[k].empty() ? nullptr : set[k].data());
         }
     }
 };
@@ -188,6 +166,21 @@ BatchSignals signals_of(const Record& r)
 }
 
 }  // namespace
+
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget)
+{
+    RunResult out;
+    RunPointers p(out, set, r, regressor_length(set, entry.plugin->layout->state_arg));
+    BatchMemoRoom room;
+    room.budget = memo_budget;
+    ConversionMemo memo;
+    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
+    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), with_memo ? &memo : nullptr);
+    out.memo_doubles = memo_budget - room.budget;
+    batch_memo_release(room);
+    out.last = std::move(set);
+    return out;
+}
 
 RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
                        const IdealLnsArithmetic* ideal)
@@ -276,10 +269,8 @@ namespace {
 void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
                               const Record& r, const std::string& why)
 {
-    std::vector<double*> data;
     ArraySet copy = set;
-    for (std::size_t k = 0; k < copy.size(); ++k) data.push_back(copy[k].empty() ? nullptr : copy[k].data());
-    const std::int64_t words = entry.steps->resident->words_needed(data.data());
+    const std::int64_t words = entry.steps->resident->words_needed(data_pointers(copy).data());
     expect_same_bits(per_sample, run_batch(entry, set, r, true), why + ", words kept");
     expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
     expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
@@ -287,8 +278,7 @@ void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sampl
 
 bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
 {
-    std::vector<double*> data;
-    for (std::size_t k = 0; k < set.size(); ++k) data.push_back(set[k].empty() ? nullptr : set[k].data());
+    const std::vector<double*> data = data_pointers(set);
     const ResidentSteps& steps = *entry.steps->resident;
     std::vector<LnsWord> room(static_cast<std::size_t>(steps.words_needed(data.data())));
     ResidentWords words;
