@@ -114,6 +114,22 @@ mxArray* copy_of(const mxArray* a)
     return out;
 }
 
+// A new m x n real array of zeros made by the host's own zeros function. Octave copies every
+// array a MEX file creates when the call returns, but hands back an array made by a call into it
+// as it is: a history written into such an array is held once. Called through builtin so that no
+// zeros of the user's path answers.
+mxArray* host_zeros(mwSize m, mwSize n)
+{
+    mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(m)),
+                        mxCreateDoubleScalar(static_cast<double>(n))};
+    mxArray* out = nullptr;
+    mexCallMATLAB(1, &out, 3, args, "builtin");
+    for (mxArray* a : args) {
+        mxDestroyArray(a);
+    }
+    return out;
+}
+
 // The options of a batch call after u, y, w, read into settings. Option texts are copied by the
 // host and freed before returning.
 bool read_batch_options(int first, int nrhs, const mxArray* prhs[], RunSettings& settings, CheckMessage& message)
@@ -215,7 +231,7 @@ void outputs_after_histories(int nlhs, mxArray* plhs[], int arrays, const mwSize
                              double* (&out)[N])
 {
     for (int m = 0; m < N && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
-        plhs[arrays + BATCH_HISTORY_COUNT + m] = mxCreateDoubleMatrix(rows[m], cols[m], mxREAL);
+        plhs[arrays + BATCH_HISTORY_COUNT + m] = host_zeros(rows[m], cols[m]);
         out[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
     }
 }
@@ -340,8 +356,7 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
             plhs[arrays + h] = mxCreateDoubleMatrix(0, 0, mxREAL);  // not recorded
             continue;
         }
-        plhs[arrays + h] = mxCreateDoubleMatrix(static_cast<mwSize>(samples),
-                                                static_cast<mwSize>(batch_history_width(h, n)), mxREAL);
+        plhs[arrays + h] = host_zeros(static_cast<mwSize>(samples), static_cast<mwSize>(batch_history_width(h, n)));
         histories[h] = mxGetPr(plhs[arrays + h]);
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),

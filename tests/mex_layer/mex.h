@@ -19,6 +19,14 @@ std::size_t mxGetN(const mxArray* a);
 // A new double matrix of m x n zeros, with an imaginary part of zeros when flag is mxCOMPLEX.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 
+// A real 1 x 1 array holding v; a char row array holding text.
+mxArray* mxCreateDoubleScalar(double v);
+mxArray* mxCreateString(const char* text);
+
+// Calls a function of the host with the arguments prhs, its results in plhs; returns 0. This
+// layer knows only builtin("zeros", m, n) and throws MexError for anything else.
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
+
 // The real data, column-major; null for an array without elements.
 double* mxGetPr(const mxArray* a);
 

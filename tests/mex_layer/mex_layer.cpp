@@ -72,6 +72,22 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     return a;
 }
 
+mxArray* mxCreateDoubleScalar(double v) { return mex_layer_real(1, 1, {v}); }
+
+mxArray* mxCreateString(const char* text) { return mex_layer_string(text); }
+
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name)
+{
+    const auto dimension = [](const mxArray* a) {
+        return a->is_double && a->rows * a->cols == 1 ? static_cast<mwSize>(a->real[0]) : mwSize{-1};
+    };
+    if (std::string(name) != "builtin" || nlhs != 1 || nrhs != 3 || !prhs[0]->is_char || prhs[0]->text != "zeros") {
+        throw MexError("mex layer: only builtin(\"zeros\", m, n) can be called");
+    }
+    plhs[0] = mxCreateDoubleMatrix(dimension(prhs[1]), dimension(prhs[2]), mxREAL);
+    return 0;
+}
+
 double* mxGetPr(const mxArray* a)
 {
     if (a->mapped != nullptr) {
