@@ -4,8 +4,10 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   'estim_b' or 'estim_c') over the record as a script would call it once per sample:
 %   for each sample t it puts U(t, :), Y(t, :) and W(t, :) into the arguments u_new,
 %   y_new and w_new of the array set C and runs [c{:}] = NAME(c{:}). When the batch
-%   entry NAME_run is on the path (built beside the plug-in), the whole record runs in
-%   that one call instead, with the same results bit for bit and many times faster.
+%   entry NAME_run is on the path (built beside the plug-in), the record runs in a few
+%   calls of it instead (a record of more than 2^16 samples in up to eight pieces, each
+%   going on from the array set the one before left, so that the run holds little more
+%   than what it returns), with the same results bit for bit and many times faster.
 %   U, Y and W are samples-by-channels (nu, ny and nw columns, as in the StateVector of
 %   C; a signal of one channel may be a row); Y sets the number of samples. W may be []
 %   or left out when there are no auxiliary channels. C is the 1xK cell array to
@@ -130,17 +132,15 @@ widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
 if batch
-    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept);
+    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, unit, ...
+                          options.piece);
 else
     [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
+    hist.parameters = estim_signal_parameters(hist.theta, unit);
+    hist = rmfield(hist, setdiff(history_names(), kept));
 end
 hist.unit = unit;
 hist.widths = widths;
-if any(strcmp(kept, 'parameters'))
-    hist.parameters = estim_signal_parameters(hist.theta, unit);
-end
-dropped = setdiff(history_names(), kept);
-hist = rmfield(hist, dropped(isfield(hist, dropped)));
 end
 
 % ---------------------------------------------------------------------------------------
@@ -224,34 +224,81 @@ function passed = passed_entries(scales)
 passed = scales <= 0;
 end
 
-function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept)
-% The whole record in one call of NAME_run, which returns the histories of the loop below
-% (those that make the histories kept; the others come back empty) and, for a monitored run,
-% the monitor's four tables after them.
+function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept, unit, piece)
+% The record in a few consecutive calls of NAME_run, each going on from the array set the one
+% before left, which gives the bits of one call: each piece's histories (those that make the
+% histories kept; the others come back empty) and what is derived from them go into histories
+% made at full length, so that the run holds little more than what it returns. A monitored
+% run's tables follow the histories; its counts add up over the pieces, its first steps are
+% counted from the start of the record and its log ranges span the pieces.
 T = size(y, 1);
+N = numel(passed);
 options = [arithmetic, {'histories', recorded_histories(kept, passed)}];
 if monitor
     options = [options, {'monitor', 1}];
 end
-out = cell(1, K + 8 + 4 * monitor);
-[out{:}] = feval([name '_run'], T, c{:}, u, y, w, options{:});
-c = out(1:K);
+names = history_names();
 hist = struct();
+for k = find(ismember(names, kept))
+    hist.(names{k}) = zeros(T, history_width(names{k}, N));
+end
+if isempty(piece)
+    piece = max(2^16, ceil(T / 8));  % a few calls, each long enough that its own cost is nothing
+end
+out = cell(1, K + 8 + 4 * monitor);
+for first = 1:piece:max(T, 1)  % one call for an empty record
+    rows = first:min(T, first + piece - 1);
+    [out{:}] = feval([name '_run'], numel(rows), c{:}, u(rows, :), y(rows, :), w(rows, :), options{:});
+    c = out(1:K);
+    if any(strcmp(kept, 'parameters'))
+        hist.parameters(rows, :) = estim_signal_parameters(out{K + 1}, unit);
+    end
+    if any(strcmp(kept, 'regressor'))
+        z = out{K + 7} / 16384;
+        if any(passed)
+            z(:, passed) = out{K + 8}(:, passed);
+        end
+        hist.regressor(rows, :) = z;
+    end
+    for k = 1:6  % the entry's histories 1 .. 6 as they are
+        if any(strcmp(kept, names{k}))
+            hist.(names{k})(rows, :) = out{K + k};
+        end
+    end
+    if monitor
+        if first == 1
+            tables = out(K + 9:K + 12);
+            tables{4} = [tables{4}; zeros(T - numel(rows), size(tables{4}, 2))];  % the health of every sample
+        else
+            tables = merged_monitor(tables, out(K + 9:K + 12), rows);
+        end
+    end
+    out(:) = {[]};  % the piece's histories are in hist: let them go before the next piece
+end
 if monitor
-    hist.monitor = monitor_struct(name, out(K + 9:K + 12), arithmetic);
+    hist.monitor = monitor_struct(name, tables, arithmetic);
 end
-hist.theta = out{K + 1};
-hist.prior_error = out{K + 2};
-hist.posterior_error = out{K + 3};
-hist.noise_variance = out{K + 4};
-hist.lambda = out{K + 5};
-hist.sample_count = out{K + 6};
-z = out{K + 7} / 16384;
-if any(passed) && ~isempty(z)
-    raw = out{K + 8};
-    z(:, passed) = raw(:, passed);
 end
-hist.regressor = z;
+
+function tables = merged_monitor(tables, piece, rows)
+% A piece's monitor tables added to those of the record before it: rows are its samples.
+[counts, first, logs, health] = piece{:};
+tables{1} = tables{1} + counts;
+later = tables{2} == 0 & first > 0;
+tables{2}(later) = first(later) + rows(1) - 1;
+tables{3} = [min(tables{3}(:, 1), logs(:, 1)), max(tables{3}(:, 2), logs(:, 2))];  % min, max skip a NaN
+tables{4}(rows, :) = health;
+end
+
+function width = history_width(history, N)
+switch history
+    case {'theta', 'parameters'}
+        width = N - 1;
+    case 'regressor'
+        width = N;
+    otherwise
+        width = 1;
+end
 end
 
 function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
@@ -383,8 +430,10 @@ end
 function options = read_options(pairs)
 % The options after the records, a name more than once if need be (the last one holds), in a
 % struct with the defaults of those not given.
+% 'piece', not shown: the samples of each call of the batch entry, set by the tests to split
+% short records.
 options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', [], 'monitor', false, ...
-                 'histories', 'all');
+                 'histories', 'all', 'piece', []);
 if isempty(pairs)
     return
 end
@@ -394,7 +443,7 @@ if mod(numel(pairs), 2) ~= 0
 end
 for k = 1:2:numel(pairs)
     [is_text, t] = estim_text(pairs{k});
-    if ~is_text || ~any(strcmp(t, known))
+    if ~is_text || ~any(strcmp(t, [known, {'piece'}]))
         error('estim:run:option', 'estim_run: argument %d is not an option; known: ''%s''', 5 + k, ...
               strjoin(known, ''', '''));
     end

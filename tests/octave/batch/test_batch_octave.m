@@ -1,8 +1,8 @@
 % The batch entries estim_a_run, estim_b_run and estim_c_run in Octave: every array and history
 % bit for bit against one plug-in call per sample, across layouts, forgetting modes and extraction
 % periods, on a clean record and on one with NaN and Inf samples; estim_run gives the same record
-% on both paths, with the units of its entries, and keeps the histories asked for; bad T and
-% signals are refused by name.
+% on both paths, in one batch call or in pieces, with the units of its entries, and keeps the
+% histories asked for; bad T and signals are refused by name.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
@@ -60,15 +60,19 @@ for k = 1:rows(cases)
     error('%s: the theta or codes history differs from the per-sample loop', what);
   end
 
+  % Through the batch entry in one call, and in calls of 7 samples (across the extraction
+  % periods) each going on from the array set the one before left.
   [h1, c1] = estim_run(name, c0, u, y, ws, 'batch', false);
-  [h2, c2] = estim_run(name, c0, u, y, ws);
-  if ~bits_equal(flat(c1), flat(c2))
-    error('%s: estim_run gives another array set through the batch entry', what);
-  end
-  f = fieldnames(h1);
-  for j = 1:numel(f)
-    if ~bits_equal(h1.(f{j}), h2.(f{j}))
-      error('%s: estim_run history %s differs through the batch entry', what, f{j});
+  for piece = {[], 7}
+    [h2, c2] = estim_run(name, c0, u, y, ws, 'piece', piece{1});
+    if ~bits_equal(flat(c1), flat(c2))
+      error('%s: estim_run gives another array set through the batch entry (piece %s)', what, mat2str(piece{1}));
+    end
+    f = fieldnames(h1);
+    for j = 1:numel(f)
+      if ~bits_equal(h1.(f{j}), h2.(f{j}))
+        error('%s: estim_run history %s differs through the batch entry (piece %s)', what, f{j}, mat2str(piece{1}));
+      end
     end
   end
   % 'histories' keeps only the histories named, with the same bits, on either path (the

@@ -19,6 +19,8 @@ for name = {'estim_a', 'estim_b', 'estim_c'}
     [hm, cm] = estim_run(name, c0, u, y, [], 'arithmetic', arithmetic{1}, 'monitor', true);
     assert(isequal(flat(c), flat(cm)) && isequal(h.theta, hm.theta) && isequal(h.prior_error, hm.prior_error), ...
            '%s in %s: the monitored run changed the bits', name, arithmetic{1});
+    [hp, cp] = estim_run(name, c0, u, y, [], 'arithmetic', arithmetic{1}, 'monitor', true, 'piece', 7);
+    assert(isequaln(hp, hm) && isequal(flat(cp), flat(cm)), '%s in %s: the run in pieces differs', name, arithmetic{1});
     assert(strcmp(hm.monitor.arithmetic, arithmetic{1}) && numel(hm.monitor.invalid_theta) == T);
     assert(isequal(size(hm.monitor.add.count), [1 8]) && sum(hm.monitor.mul.count) > 0, '%s: no products noted', name);
     assert(~any(hm.monitor.invalid_theta), '%s in %s: theta flagged in an ordinary run', name, arithmetic{1});
@@ -75,6 +77,14 @@ c_zero{19} = 0;
 h = estim_run('estim_a', c_zero, u, y, [], 'monitor', true);
 assert(h.monitor.div.first_step(4) == 1, 'invalid quotient noted at step %d', h.monitor.div.first_step(4));
 assert(~isempty(strfind(report(h.monitor), 'div: ')) && ~isempty(strfind(report(h.monitor), 'were invalid')));
+% A monitored record in pieces of 8 samples: the counts add up, the first steps count from the
+% record's start (21 for the flush, 33 for the excitation) and the log ranges span the pieces.
+forced = {c_big, u, y; c_raw, u_tiny, y; c_plain, u_stop, y_stop; c_zero, u, y};
+for k = 1:rows(forced)
+  [h, c] = estim_run('estim_a', forced{k, :}, [], 'monitor', true);
+  [hp, cp] = estim_run('estim_a', forced{k, :}, [], 'monitor', true, 'piece', 8);
+  assert(isequaln(hp, h) && isequal(flat(cp), flat(c)), 'forced case %d: the run in pieces differs', k);
+end
 
 % Golden vectors: the trace of three steps replays through lns_op, and a flipped bit is caught
 % at its line, in a result word, a status or the operand of a conversion (the lowest bit of
