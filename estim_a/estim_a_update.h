@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
 namespace estim_a_detail {
@@ -75,13 +76,19 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
         ud_diag[r - 1] = ar.store(ar.div(p, alpha));
         // G(r) is final here: only row r itself changed it, in the data transform.
         const V weighted_r = ar.load(weighted_errors[r - 1]);
-        for (std::int64_t c = n; c >= r + 1; --c) {
-            const std::int64_t at = upper_index(r, c, n);
-            const V uold = ar.load(ud_upper[at]);
-            const V weighted_c = ar.load(weighted_errors[c - 1]);
-            ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
-            if (r > 1) {
-                weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+        if constexpr (lns_rows_serve<A>) {
+            // The columns are independent, and row r of the factor and G(r + 1 .. n) lie in
+            // order: the row operations take them eight at a time where the CPU can.
+            lns_rows_exchange(ud_upper + upper_index(r, r + 1, n), weighted_errors + r, n - r, kappa, weighted_r, r > 1);
+        } else {
+            for (std::int64_t c = n; c >= r + 1; --c) {
+                const std::int64_t at = upper_index(r, c, n);
+                const V uold = ar.load(ud_upper[at]);
+                const V weighted_c = ar.load(weighted_errors[c - 1]);
+                ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
+                if (r > 1) {
+                    weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+                }
             }
         }
     }
