@@ -44,6 +44,20 @@ void exchange_scalar(Carried* u, Carried* w, std::int64_t count, LnsWord kappa, 
     }
 }
 
+template <class Carried>
+void residuals_scalar(const Carried* upper, const Carried* z, std::int64_t n, Carried* out) noexcept
+{
+    std::int64_t row_end = 0;  // one past row r's last element
+    for (std::int64_t r = 1; r <= n - 1; ++r) {
+        row_end += n - r;
+        LnsWord e = word_of(z[r - 1]);
+        for (std::int64_t c = n; c >= r + 1; --c) {
+            e = lns_sub_with_status(e, lns_mul_with_status(word_of(upper[row_end - 1 - (n - c)]), word_of(z[c - 1])).word).word;
+        }
+        put(out[r - 1], e);
+    }
+}
+
 }  // namespace
 
 bool lns_rows_avx2_available() noexcept { return cpu_has_avx2(); }
@@ -110,4 +124,26 @@ void lns_rows_exchange(double* u, double* w, std::int64_t count, LnsWord kappa, 
     }
 #endif
     exchange_scalar(u, w, count, kappa, weighted, w_too);
+}
+
+void lns_rows_residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept
+{
+#if defined(LNS_ROWS_AVX2)
+    if (vector_path()) {
+        lns_rows_avx2::residuals(upper, z, n, out);
+        return;
+    }
+#endif
+    residuals_scalar(upper, z, n, out);
+}
+
+void lns_rows_residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept
+{
+#if defined(LNS_ROWS_AVX2)
+    if (vector_path()) {
+        lns_rows_avx2::residuals(upper, z, n, out);
+        return;
+    }
+#endif
+    residuals_scalar(upper, z, n, out);
 }

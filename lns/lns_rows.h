@@ -34,6 +34,13 @@ void lns_rows_exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa
 void lns_rows_exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted,
                        bool w_too) noexcept;
 
+// The residuals of a unit upper triangular system, upper packed by rows without its diagonal
+// (U(r, c), 1 <= r < c <= n, one row after another from row 1, as estim_a keeps its factor):
+// out[r - 1] = z(r) - U(r, n) z(n) - U(r, n - 1) z(n - 1) - ... - U(r, r + 1) z(r + 1) for
+// r = 1 .. n - 1, subtracted in that order. out[n - 1] is left as it is.
+void lns_rows_residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept;
+void lns_rows_residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept;
+
 // The arithmetics whose results the row operations give: the 19-bit LNS with statuses dropped,
 // on words carried in doubles or kept as words. Arithmetics that watch, count or trace every
 // operation run the cores' own loops.

@@ -153,6 +153,50 @@ void exchange_row(Carried* u, Carried* w, std::int64_t count, LnsWord kappa, Lns
     }
 }
 
+// Eight words at positions index of p, in the lanes under mask (the others zero).
+Lanes gather(const LnsWord* p, Lanes index, Lanes mask) noexcept
+{
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), p, index, mask, 4);
+}
+Lanes gather(const double* p, Lanes index, Lanes mask) noexcept
+{
+    const __m256d none = _mm256_setzero_pd();
+    const __m256d lo = _mm256_mask_i32gather_pd(none, p, _mm256_castsi256_si128(index),
+                                                _mm256_castsi256_pd(double_lanes_mask(_mm256_castsi256_si128(mask))), 8);
+    const __m256d hi = _mm256_mask_i32gather_pd(none, p, _mm256_extracti128_si256(index, 1),
+                                                _mm256_castsi256_pd(double_lanes_mask(_mm256_extracti128_si256(mask, 1))), 8);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+}
+LnsWord word_at(const LnsWord* p) noexcept { return *p; }
+LnsWord word_at(const double* p) noexcept { return _mm_cvttsd_si32(_mm_set_sd(*p)); }
+
+// Rows r0 .. r0 + 7 at once, one lane each: every lane runs its own chain over the columns from
+// n down, and leaves it at its own row.
+template <class Carried>
+void residuals_rows(const Carried* upper, const Carried* z, std::int64_t n, Carried* out) noexcept
+{
+    const Lanes lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto n32 = static_cast<std::int32_t>(n);
+    for (std::int32_t r0 = 1; r0 <= n32 - 1; r0 += 8) {
+        const Lanes r = _mm256_add_epi32(all(r0), lane);
+        const Lanes rows = first_lanes(n - r0);  // r <= n - 1
+        // upper_index(r, c, n) = row_start + c, with row_start = (r - 1) n - r (r - 1) / 2 - r - 1.
+        const Lanes r_less_one = _mm256_sub_epi32(r, all(1));
+        const Lanes row_start = _mm256_sub_epi32(
+            _mm256_sub_epi32(_mm256_mullo_epi32(r_less_one, all(n32)),
+                             _mm256_srli_epi32(_mm256_mullo_epi32(r, r_less_one), 1)),
+            _mm256_add_epi32(r, all(1)));
+        Lanes e = load(z + (r0 - 1), rows);
+        for (std::int32_t c = n32; c >= r0 + 1; --c) {
+            const Lanes active = _mm256_and_si256(rows, _mm256_cmpgt_epi32(all(c), r));  // c > r
+            const Lanes u = gather(upper, _mm256_add_epi32(row_start, all(c)), active);
+            const Lanes next = add_or_sub8<1>(e, mul8(u, all(word_at(z + (c - 1)))));
+            e = where(active, next, e);
+        }
+        store(out + (r0 - 1), rows, e);
+    }
+}
+
 }  // namespace
 
 namespace lns_rows_avx2 {
@@ -173,6 +217,15 @@ void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord
 void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
 {
     exchange_row(u, w, count, kappa, weighted, w_too);
+}
+
+void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept
+{
+    residuals_rows(upper, z, n, out);
+}
+void residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept
+{
+    residuals_rows(upper, z, n, out);
 }
 
 }  // namespace lns_rows_avx2

@@ -13,5 +13,7 @@ void add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) n
 void sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
 void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
+void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept;
+void residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept;
 
 }  // namespace lns_rows_avx2

@@ -118,8 +118,8 @@ struct EstimAState {
     }
 };
 
-// Each iteration runs TURN steps on the scalar path, then the same TURN samples on the AVX2
-// path on a state of its own, so that both see the machine at the same speed; the counters
+// Each iteration runs TURN steps on the scalar path and the same TURN samples on the AVX2 path
+// on a state of its own, in turns that alternate which goes first, so that both see the machine at the same speed; the counters
 // give each path's time per step and their ratio. range(1): 0 words in doubles, 1 words.
 template <class A>
 void estim_a_paths(benchmark::State& state, const A& ar)
@@ -136,7 +136,8 @@ void estim_a_paths(benchmark::State& state, const A& ar)
     double seconds[2] = {0.0, 0.0};
     std::size_t t = 0;
     for (auto _ : state) {
-        for (int path = 0; path < 2; ++path) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int path = turn ^ static_cast<int>(t / TURN % 2);  // each path first every other time
             lns_set_row_path(path == 0 ? LnsRowPath::scalar : LnsRowPath::avx2);
             const auto start = std::chrono::steady_clock::now();
             for (int k = 0; k < TURN; ++k) states[path].step(ar, pool[(t + static_cast<std::size_t>(k)) % POOL].data());
