@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
 namespace estim_a_detail {
@@ -17,6 +18,35 @@ namespace estim_a_detail {
 constexpr std::int64_t upper_index(std::int64_t r, std::int64_t c, std::int64_t n) noexcept
 {
     return (r - 1) * n - r * (r - 1) / 2 + (c - r) - 1;
+}
+
+// Where the row operations serve A and the CPU runs their vector path (lns/lns_rows.h), they
+// take the independent operations of a row eight at a time; rows shorter than half a group gain
+// nothing and run the loops below. Each says whether it did the work.
+inline constexpr std::int64_t ROW_OPERATIONS_FROM = 4;
+
+template <class A, class C = CarriedOf<A>>
+bool errors_by_rows(const A&, const C* ud_upper, const C* z, std::int64_t n, C* row_errors) noexcept
+{
+    if constexpr (lns_rows_serve<A>) {
+        if (n - 1 >= ROW_OPERATIONS_FROM && lns_row_path() == LnsRowPath::avx2) {
+            lns_rows_residuals(ud_upper, z, n, row_errors);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class A, class C = CarriedOf<A>, class V = ValueOf<A>>
+bool exchange_by_rows(const A&, C* u, C* w, std::int64_t count, V kappa, V weighted, bool w_too) noexcept
+{
+    if constexpr (lns_rows_serve<A>) {
+        if (count >= ROW_OPERATIONS_FROM && lns_row_path() == LnsRowPath::avx2) {
+            lns_rows_exchange(u, w, count, kappa, weighted, w_too);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Row errors E, weighted errors G = E * D and the partial sums S of D * E^2, from the last row up.
@@ -29,13 +59,19 @@ ValueOf<A> transform_data_vector(const A& ar, const C* ud_upper, const C* ud_dia
     const V last_weighted = ar.mul(ar.load(ud_diag[n - 1]), ar.load(z[n - 1]));
     weighted_errors[n - 1] = ar.store(last_weighted);
     partial_sums[n - 1] = ar.store(ar.mul(last_weighted, ar.load(z[n - 1])));
+    // The rows' errors do not depend on each other: the row operations may make them all first.
+    const bool errors_made = errors_by_rows(ar, ud_upper, z, n, row_errors);
     V t{};
     for (std::int64_t r = n - 1; r >= 1; --r) {
         V e = ar.load(z[r - 1]);
-        for (std::int64_t c = n; c >= r + 1; --c) {
-            e = ar.sub(e, ar.mul(ar.load(ud_upper[upper_index(r, c, n)]), ar.load(z[c - 1])));
+        if (errors_made) {
+            e = ar.load(row_errors[r - 1]);
+        } else {
+            for (std::int64_t c = n; c >= r + 1; --c) {
+                e = ar.sub(e, ar.mul(ar.load(ud_upper[upper_index(r, c, n)]), ar.load(z[c - 1])));
+            }
+            row_errors[r - 1] = ar.store(e);
         }
-        row_errors[r - 1] = ar.store(e);
         const V weighted = ar.mul(e, ar.load(ud_diag[r - 1]));
         weighted_errors[r - 1] = ar.store(weighted);
         t = ar.mul(e, weighted);
@@ -75,13 +111,17 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
         ud_diag[r - 1] = ar.store(ar.div(p, alpha));
         // G(r) is final here: only row r itself changed it, in the data transform.
         const V weighted_r = ar.load(weighted_errors[r - 1]);
-        for (std::int64_t c = n; c >= r + 1; --c) {
-            const std::int64_t at = upper_index(r, c, n);
-            const V uold = ar.load(ud_upper[at]);
-            const V weighted_c = ar.load(weighted_errors[c - 1]);
-            ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
-            if (r > 1) {
-                weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+        // The columns are independent, and row r of the factor and G(r + 1 .. n) lie in order.
+        if (!exchange_by_rows(ar, ud_upper + upper_index(r, r + 1, n), weighted_errors + r, n - r, kappa, weighted_r,
+                              r > 1)) {
+            for (std::int64_t c = n; c >= r + 1; --c) {
+                const std::int64_t at = upper_index(r, c, n);
+                const V uold = ar.load(ud_upper[at]);
+                const V weighted_c = ar.load(weighted_errors[c - 1]);
+                ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
+                if (r > 1) {
+                    weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+                }
             }
         }
     }

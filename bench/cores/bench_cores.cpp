@@ -1,8 +1,10 @@
 // One sample of each core on words at n = 4, 8, 16, 32, through the plug-ins' own calling forms:
 // estim_a's update, estim_b's update and extraction, estim_c's update and extraction. The data
 // vectors come from a pool of random words in +-1, and every state has been warmed up on them.
+// And estim_a's update with its column loop on the scalar and on the AVX2 path, timed in turns.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "estim_c/estim_c_update.h"
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
+#include "lns/lns_rows.h"
+#include "lns/values_carried.h"
 
 namespace {
 
@@ -90,9 +94,78 @@ void bm_estim_c(benchmark::State& state)
     }
 }
 
+// estim_a's state on words (kept as words, as a batch run keeps them; or carried in doubles, as
+// the plug-in's arrays carry them).
+template <class A>
+struct EstimAState {
+    using C = CarriedOf<A>;
+    std::vector<C> theta, upper, diag, e, g, s;
+    C count, zeta, prior, lambda, lambda_min, scale, threshold;
+
+    EstimAState(const A& ar, std::size_t n)
+        : theta(n, LNS_ZERO), upper(n * (n - 1) / 2, LNS_ZERO), diag(n, ar.store(ar.from_double(100.0))), e(n), g(n),
+          s(n), count(LNS_ZERO), zeta(LNS_ZERO), prior(LNS_ZERO), lambda(ar.store(ar.from_double(0.99))),
+          lambda_min(ar.store(ar.from_double(0.9))), scale(ar.store(ar.from_double(1000.0))),
+          threshold(ar.store(ar.from_double(1e-6)))
+    {
+        diag[0] = ar.store(ar.from_double(1.0));
+    }
+
+    void step(const A& ar, const C* z) noexcept
+    {
+        estim_a_update(ar, theta.data(), upper.data(), diag.data(), z, static_cast<std::int32_t>(theta.size()), &count,
+                       &zeta, &threshold, &prior, &lambda, 1, &lambda_min, &scale, e.data(), g.data(), s.data());
+    }
+};
+
+// Each iteration runs TURN steps on the scalar path and the same TURN samples on the AVX2 path
+// on a state of its own, in turns that alternate which goes first, so that both see the machine at the same speed; the counters
+// give each path's time per step and their ratio. range(1): 0 words in doubles, 1 words.
+template <class A>
+void estim_a_paths(benchmark::State& state, const A& ar)
+{
+    constexpr int TURN = 16;
+    if (!lns_rows_avx2_available()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<std::vector<CarriedOf<A>>> pool;
+    for (const std::vector<double>& v : data_pool(static_cast<int>(n))) pool.emplace_back(v.begin(), v.end());
+    EstimAState<A> states[2] = {EstimAState<A>(ar, n), EstimAState<A>(ar, n)};
+    double seconds[2] = {0.0, 0.0};
+    std::size_t t = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int path = turn ^ static_cast<int>(t / TURN % 2);  // each path first every other time
+            lns_set_row_path(path == 0 ? LnsRowPath::scalar : LnsRowPath::avx2);
+            const auto start = std::chrono::steady_clock::now();
+            for (int k = 0; k < TURN; ++k) states[path].step(ar, pool[(t + static_cast<std::size_t>(k)) % POOL].data());
+            seconds[path] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize(states[path].theta.data());
+        }
+        t += TURN;
+    }
+    lns_set_row_path(LnsRowPath::avx2);
+    const double steps = static_cast<double>(state.iterations()) * TURN;
+    state.counters["scalar_ns"] = 1e9 * seconds[0] / steps;
+    state.counters["avx2_ns"] = 1e9 * seconds[1] / steps;
+    state.counters["speedup"] = seconds[0] / seconds[1];
+}
+
+void bm_estim_a_paths(benchmark::State& state)
+{
+    if (state.range(1) == 1) {
+        estim_a_paths(state, ValuesCarried<LnsArithmetic>{});
+    } else {
+        estim_a_paths(state, LnsArithmetic{});
+    }
+}
+
 BENCHMARK(bm_estim_a)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(bm_estim_b)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(bm_estim_c)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(bm_estim_a_paths)->ArgsProduct({{4, 8, 16, 32}, {1, 0}});
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_int.h"
+#include "lns/lns_rows.h"
 
 namespace {
 
@@ -296,6 +297,37 @@ void BM_lns_mul_words_latency(benchmark::State& s)
     word_latency(s, Chain{0.0, p.b}, lns_mul_with_status);
 }
 
+// The row operations over the same operands as the word forms above, on the scalar path
+// (argument 0) and the AVX2 path (argument 1).
+using RowOp = void (*)(const LnsWord*, const LnsWord*, LnsWord*, std::int64_t) noexcept;
+void row_throughput(benchmark::State& state, const Pairs& p, RowOp op)
+{
+    const LnsRowPath path = state.range(0) == 1 ? LnsRowPath::avx2 : LnsRowPath::scalar;
+    if (path == LnsRowPath::avx2 && !lns_rows_avx2_available()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const std::vector<LnsWord> a = words(p.a);
+    const std::vector<LnsWord> b = words(p.b);
+    std::vector<LnsWord> out(a.size());
+    lns_set_row_path(path);
+    for (auto _ : state) {
+        op(a.data(), b.data(), out.data(), static_cast<std::int64_t>(a.size()));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    lns_set_row_path(LnsRowPath::avx2);
+    set_time_per_op(state, a.size());
+}
+
+void BM_lns_rows_add_all_segments_throughput(benchmark::State& s) { row_throughput(s, pairs(Mix::all, false), lns_rows_add); }
+void BM_lns_rows_sub_all_segments_throughput(benchmark::State& s) { row_throughput(s, pairs(Mix::all, true), lns_rows_sub); }
+void BM_lns_rows_mul_throughput(benchmark::State& s)
+{
+    static const Pairs p = make_product_pairs();
+    row_throughput(s, p, lns_rows_mul);
+}
+
 // The floor of a sum on words: the larger operand plus a correction read from a full table of
 // 2^18 entries per path (the same signs, the opposite signs), indexed by the distance of the
 // logs, with no rounding, no reserved words and no range limits. The corrections are
@@ -354,6 +386,9 @@ BENCHMARK(BM_lns_sub_words_all_segments_throughput);
 BENCHMARK(BM_lns_sub_words_all_segments_latency);
 BENCHMARK(BM_lns_mul_words_throughput);
 BENCHMARK(BM_lns_mul_words_latency);
+BENCHMARK(BM_lns_rows_add_all_segments_throughput)->Arg(0)->Arg(1);
+BENCHMARK(BM_lns_rows_sub_all_segments_throughput)->Arg(0)->Arg(1);
+BENCHMARK(BM_lns_rows_mul_throughput)->Arg(0)->Arg(1);
 
 // Conversions over doubles of every magnitude in range and both signs, as the step drivers
 // convert whole arrays. In the latency form the previous result enters the next input as

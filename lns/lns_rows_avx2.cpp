@@ -1,0 +1,231 @@
+// Eight LNS operations at once in the int32 lanes of AVX2: the word forms of lns_muldiv.h and
+// lns_addsub.h step for step, with every choice made by masks. Compiled with -mavx2, so it
+// calls no inline function that other files share (the linker could keep this file's copy for
+// them): everything here is intrinsics, constants and the correction table.
+#include "lns/lns_rows_avx2.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "lns/lns_gaussian_log.h"
+
+namespace {
+
+using Lanes = __m256i;
+
+Lanes all(std::int32_t x) noexcept { return _mm256_set1_epi32(x); }
+Lanes where(Lanes mask, Lanes if_set, Lanes otherwise) noexcept { return _mm256_blendv_epi8(otherwise, if_set, mask); }
+Lanes equal(Lanes a, Lanes b) noexcept { return _mm256_cmpeq_epi32(a, b); }
+
+// Bits 17 .. 0 read as an 18-bit two's complement number; bit 18 as 0 or 1.
+Lanes log_field(Lanes w) noexcept
+{
+    return _mm256_sub_epi32(_mm256_xor_si256(_mm256_and_si256(w, all(0x3FFFF)), all(0x20000)), all(0x20000));
+}
+Lanes sign_bit(Lanes w) noexcept { return _mm256_and_si256(_mm256_srli_epi32(w, 18), all(1)); }
+
+// Bits 17 .. 0 of L, and bits 18 to 31 set where the sign is 1.
+Lanes signed_word(Lanes log_q10, Lanes sign) noexcept
+{
+    const Lanes high = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), sign), all(-0x40000));
+    return _mm256_or_si256(_mm256_and_si256(log_q10, all(0x3FFFF)), high);
+}
+
+// Saturates above the range, flushes to zero below it.
+Lanes range_limited(Lanes log_q10, Lanes sign) noexcept
+{
+    const Lanes w = signed_word(_mm256_min_epi32(log_q10, all(LNS_LOG_MAX)), sign);
+    return where(_mm256_cmpgt_epi32(all(-LNS_LOG_MAX), log_q10), all(LNS_ZERO), w);
+}
+
+Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(all(0x40000), w), all(0x20000)); }
+
+Lanes mul8(Lanes a, Lanes b) noexcept
+{
+    const Lanes w = range_limited(_mm256_add_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
+    const Lanes zero = _mm256_or_si256(equal(a, all(LNS_ZERO)), equal(b, all(LNS_ZERO)));
+    const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
+    return where(invalid, all(LNS_INVALID), where(zero, all(LNS_ZERO), w));
+}
+
+// a + b or a - b where an operand is LNS_ZERO or LNS_INVALID.
+template <int SignFlip>
+Lanes add_or_sub_reserved(Lanes a, Lanes b) noexcept
+{
+    Lanes b_term = b;
+    if constexpr (SignFlip != 0) {
+        const Lanes negative = equal(sign_bit(b), all(1));
+        b_term = where(negative, _mm256_and_si256(b, all(0x3FFFF)), _mm256_or_si256(b, all(-0x40000)));
+    }
+    const Lanes a_zero = equal(a, all(LNS_ZERO));
+    const Lanes both_zero = _mm256_and_si256(a_zero, equal(b, all(LNS_ZERO)));
+    const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
+    return where(invalid, all(LNS_INVALID), where(both_zero, all(LNS_ZERO), where(a_zero, b_term, a)));
+}
+
+// The correction table as 32-bit entries: for_nonnegative in the low half, for_negative in the high.
+static_assert(sizeof(LnsRoundedCorrection) == 4 && offsetof(LnsRoundedCorrection, for_negative) == 2);
+static_assert(sizeof(LnsCorrectionTable) == 4 * 2 * (LNS_CORRECTED_DELTAS + 1));
+const int* correction_entries() noexcept { return reinterpret_cast<const int*>(&lns_gaussian_log_q10.paths[0][0]); }
+
+template <int SignFlip>
+Lanes add_or_sub8(Lanes a, Lanes b) noexcept
+{
+    const Lanes la = log_field(a);
+    const Lanes lb = log_field(b);
+    const Lanes sa = sign_bit(a);
+    const Lanes sb = SignFlip != 0 ? _mm256_xor_si256(sign_bit(b), all(1)) : sign_bit(b);
+    const Lanes difference_path = _mm256_xor_si256(sa, sb);
+    const Lanes diff = _mm256_sub_epi32(la, lb);
+    const Lanes b_larger = _mm256_srai_epi32(diff, 31);
+    const Lanes delta = _mm256_abs_epi32(diff);
+    const Lanes big = _mm256_sub_epi32(la, _mm256_and_si256(diff, b_larger));
+    const Lanes sign = _mm256_xor_si256(sa, _mm256_and_si256(difference_path, b_larger));
+    // paths[difference_path][min(delta, LNS_CORRECTED_DELTAS)], one 32-bit read per lane.
+    const Lanes path_start = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), difference_path),
+                                              all(LNS_CORRECTED_DELTAS + 1));
+    const Lanes index = _mm256_add_epi32(path_start, _mm256_min_epi32(delta, all(LNS_CORRECTED_DELTAS)));
+    const Lanes entry = _mm256_i32gather_epi32(correction_entries(), index, 4);
+    const Lanes for_nonnegative = _mm256_srai_epi32(_mm256_slli_epi32(entry, 16), 16);
+    const Lanes for_negative = _mm256_srai_epi32(entry, 16);
+    // As in lns_addsub.h: the rounding for a negative result where the one for >= 0 gives <= 0.
+    const Lanes rounded_up = _mm256_add_epi32(big, for_nonnegative);
+    const Lanes tie = _mm256_sub_epi32(for_nonnegative, for_negative);
+    const Lanes not_positive = _mm256_srai_epi32(_mm256_sub_epi32(rounded_up, all(1)), 31);
+    Lanes w = range_limited(_mm256_sub_epi32(rounded_up, _mm256_and_si256(tie, not_positive)), sign);
+    w = where(_mm256_cmpgt_epi32(difference_path, delta), all(LNS_ZERO), w);  // equal magnitudes cancel
+    const Lanes reserved = _mm256_or_si256(is_reserved(a), is_reserved(b));
+    if (_mm256_testz_si256(reserved, reserved) == 0) [[unlikely]] {
+        w = where(reserved, add_or_sub_reserved<SignFlip>(a, b), w);
+    }
+    return w;
+}
+
+// Lanes 0 .. left-1 set: the mask of a row's last group (all of them for left >= 8).
+Lanes first_lanes(std::int64_t left) noexcept
+{
+    const auto k = static_cast<std::int32_t>(left < 8 ? left : 8);
+    return _mm256_cmpgt_epi32(all(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Eight words at p (their lanes under mask), from words or from words carried in doubles.
+Lanes load(const LnsWord* p, Lanes mask) noexcept { return _mm256_maskload_epi32(p, mask); }
+void store(LnsWord* p, Lanes mask, Lanes w) noexcept { _mm256_maskstore_epi32(p, mask, w); }
+
+__m256i double_lanes_mask(__m128i mask4) noexcept { return _mm256_cvtepi32_epi64(mask4); }
+Lanes load(const double* p, Lanes mask) noexcept
+{
+    // cvttpd2dq truncates toward zero and gives INT32_MIN out of range, as trunc_to_int32 does.
+    const __m128i lo = _mm256_cvttpd_epi32(_mm256_maskload_pd(p, double_lanes_mask(_mm256_castsi256_si128(mask))));
+    const __m128i hi = _mm256_cvttpd_epi32(_mm256_maskload_pd(p + 4, double_lanes_mask(_mm256_extracti128_si256(mask, 1))));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+void store(double* p, Lanes mask, Lanes w) noexcept
+{
+    _mm256_maskstore_pd(p, double_lanes_mask(_mm256_castsi256_si128(mask)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
+    _mm256_maskstore_pd(p + 4, double_lanes_mask(_mm256_extracti128_si256(mask, 1)),
+                        _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+}
+
+template <class Op>
+void binary_row(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count, Op op) noexcept
+{
+    for (std::int64_t i = 0; i < count; i += 8) {
+        const Lanes mask = first_lanes(count - i);
+        store(out + i, mask, op(load(a + i, mask), load(b + i, mask)));
+    }
+}
+
+template <class Carried>
+void exchange_row(Carried* u, Carried* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
+{
+    const Lanes k = all(kappa);
+    const Lanes g = all(weighted);
+    for (std::int64_t i = 0; i < count; i += 8) {
+        const Lanes mask = first_lanes(count - i);
+        const Lanes u_old = load(u + i, mask);
+        const Lanes w_old = load(w + i, mask);
+        store(u + i, mask, add_or_sub8<0>(u_old, mul8(k, w_old)));
+        if (w_too) {
+            store(w + i, mask, add_or_sub8<1>(w_old, mul8(u_old, g)));
+        }
+    }
+}
+
+// Eight words at positions index of p, in the lanes under mask (the others zero).
+Lanes gather(const LnsWord* p, Lanes index, Lanes mask) noexcept
+{
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), p, index, mask, 4);
+}
+Lanes gather(const double* p, Lanes index, Lanes mask) noexcept
+{
+    const __m256d none = _mm256_setzero_pd();
+    const __m256d lo = _mm256_mask_i32gather_pd(none, p, _mm256_castsi256_si128(index),
+                                                _mm256_castsi256_pd(double_lanes_mask(_mm256_castsi256_si128(mask))), 8);
+    const __m256d hi = _mm256_mask_i32gather_pd(none, p, _mm256_extracti128_si256(index, 1),
+                                                _mm256_castsi256_pd(double_lanes_mask(_mm256_extracti128_si256(mask, 1))), 8);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+}
+LnsWord word_at(const LnsWord* p) noexcept { return *p; }
+LnsWord word_at(const double* p) noexcept { return _mm_cvttsd_si32(_mm_set_sd(*p)); }
+
+// Rows r0 .. r0 + 7 at once, one lane each: every lane runs its own chain over the columns from
+// n down, and leaves it at its own row.
+template <class Carried>
+void residuals_rows(const Carried* upper, const Carried* z, std::int64_t n, Carried* out) noexcept
+{
+    const Lanes lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto n32 = static_cast<std::int32_t>(n);
+    for (std::int32_t r0 = 1; r0 <= n32 - 1; r0 += 8) {
+        const Lanes r = _mm256_add_epi32(all(r0), lane);
+        const Lanes rows = first_lanes(n - r0);  // r <= n - 1
+        // upper_index(r, c, n) = row_start + c, with row_start = (r - 1) n - r (r - 1) / 2 - r - 1.
+        const Lanes r_less_one = _mm256_sub_epi32(r, all(1));
+        const Lanes row_start = _mm256_sub_epi32(
+            _mm256_sub_epi32(_mm256_mullo_epi32(r_less_one, all(n32)),
+                             _mm256_srli_epi32(_mm256_mullo_epi32(r, r_less_one), 1)),
+            _mm256_add_epi32(r, all(1)));
+        Lanes e = load(z + (r0 - 1), rows);
+        for (std::int32_t c = n32; c >= r0 + 1; --c) {
+            const Lanes active = _mm256_and_si256(rows, _mm256_cmpgt_epi32(all(c), r));  // c > r
+            const Lanes u = gather(upper, _mm256_add_epi32(row_start, all(c)), active);
+            const Lanes next = add_or_sub8<1>(e, mul8(u, all(word_at(z + (c - 1)))));
+            e = where(active, next, e);
+        }
+        store(out + (r0 - 1), rows, e);
+    }
+}
+
+}  // namespace
+
+namespace lns_rows_avx2 {
+
+void mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept { binary_row(a, b, out, count, mul8); }
+void add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept
+{
+    binary_row(a, b, out, count, add_or_sub8<0>);
+}
+void sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept
+{
+    binary_row(a, b, out, count, add_or_sub8<1>);
+}
+void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
+{
+    exchange_row(u, w, count, kappa, weighted, w_too);
+}
+void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
+{
+    exchange_row(u, w, count, kappa, weighted, w_too);
+}
+
+void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept
+{
+    residuals_rows(upper, z, n, out);
+}
+void residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept
+{
+    residuals_rows(upper, z, n, out);
+}
+
+}  // namespace lns_rows_avx2

@@ -1,0 +1,90 @@
+// estim_a's update with its column loop on the vector path and on the scalar path gives the
+// same words in every array after every step: on words kept as words and on words carried in
+// doubles, at widths with rows shorter than, equal to and longer than a group of eight, in
+// every forgetting mode, from data that also holds zeros and values that saturate.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "estim_a/estim_a_update.h"
+#include "lns/lns_rows.h"
+#include "lns/values_carried.h"
+
+namespace {
+
+template <class A>
+struct EstimAState {
+    using C = CarriedOf<A>;
+    std::vector<C> theta, upper, diag, e, g, s;
+    C count, zeta, prior, lambda, lambda_min, scale, threshold;
+
+    EstimAState(const A& ar, int n)
+    {
+        const auto un = static_cast<std::size_t>(n);
+        const C zero = ar.store(ar.from_double(0.0));
+        theta.assign(un, zero), upper.assign(un * (un - 1) / 2, zero), diag.assign(un, ar.store(ar.from_double(100.0)));
+        e.assign(un, zero), g.assign(un, zero), s.assign(un, zero);
+        diag[0] = ar.store(ar.from_double(1.0));
+        count = zeta = prior = zero;
+        lambda = ar.store(ar.from_double(0.99)), lambda_min = ar.store(ar.from_double(0.9));
+        scale = ar.store(ar.from_double(1000.0)), threshold = ar.store(ar.from_double(1e-6));
+    }
+
+    void step(const A& ar, const std::vector<C>& z, std::int32_t mode)
+    {
+        estim_a_update(ar, theta.data(), upper.data(), diag.data(), z.data(), static_cast<std::int32_t>(z.size()),
+                       &count, &zeta, &threshold, &prior, &lambda, mode, &lambda_min, &scale, e.data(), g.data(),
+                       s.data());
+    }
+
+    // Every array and scalar, as bytes.
+    std::vector<unsigned char> bytes() const
+    {
+        std::vector<unsigned char> out;
+        const auto put = [&out](const C* p, std::size_t k) {
+            const auto* b = reinterpret_cast<const unsigned char*>(p);
+            out.insert(out.end(), b, b + k * sizeof(C));
+        };
+        for (const std::vector<C>* v : {&theta, &upper, &diag, &e, &g, &s}) put(v->data(), v->size());
+        for (const C* x : {&count, &zeta, &prior, &lambda}) put(x, 1);
+        return out;
+    }
+};
+
+template <class A>
+void expect_paths_agree(const A& ar)
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_int_distribution<int> kind(0, 31);
+    for (const int n : {2, 3, 5, 8, 9, 10, 16, 17, 25, 32}) {
+        for (const std::int32_t mode : {1, 0, -1}) {
+            EstimAState<A> vector_state(ar, n), scalar_state(ar, n);
+            std::vector<CarriedOf<A>> z(static_cast<std::size_t>(n));
+            for (int t = 0; t < 150; ++t) {
+                for (auto& x : z) {
+                    const int k = kind(rng);
+                    x = ar.store(ar.from_double(k == 0 ? 0.0 : k == 1 ? 1e30 : value(rng)));
+                }
+                lns_set_row_path(LnsRowPath::avx2);
+                vector_state.step(ar, z, mode);
+                lns_set_row_path(LnsRowPath::scalar);
+                scalar_state.step(ar, z, mode);
+                ASSERT_EQ(vector_state.bytes(), scalar_state.bytes()) << "n = " << n << ", mode " << mode << ", step " << t;
+            }
+        }
+    }
+    lns_set_row_path(LnsRowPath::avx2);
+}
+
+TEST(RowPath, EstimAGivesTheScalarPathsWordsOnWordsAndInDoubles)
+{
+    if (!lns_rows_avx2_available()) GTEST_SKIP() << "no AVX2 on this CPU or in this build";
+    expect_paths_agree(ValuesCarried<LnsArithmetic>{});
+    expect_paths_agree(LnsArithmetic{});
+}
+
+}  // namespace
