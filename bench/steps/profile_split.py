@@ -40,8 +40,8 @@ def profile(plugin, n, count, part):
         out = f.name
     subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", binary, plugin, str(n), str(count), part],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    text = subprocess.run(["callgrind_annotate", "--threshold=100", out], capture_output=True, text=True).stdout
-    inclusive = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out], capture_output=True,
+    text = subprocess.run(["callgrind_annotate", "--auto=no", "--threshold=100", out], capture_output=True, text=True).stdout
+    inclusive = subprocess.run(["callgrind_annotate", "--auto=no", "--inclusive=yes", "--threshold=100", out], capture_output=True,
                                text=True).stdout
     os.unlink(out)
     costs, total = {}, 0
