@@ -5,9 +5,7 @@
 
 #include "lns/lns_arith.h"
 #include "lns/lns_int.h"
-#if defined(LNS_ROWS_AVX2)
 #include "lns/lns_rows_avx2.h"
-#endif
 
 namespace {
 

@@ -1,14 +1,23 @@
 // Eight LNS operations at once in the int32 lanes of AVX2: the word forms of lns_muldiv.h and
-// lns_addsub.h step for step, with every choice made by masks. Compiled with -mavx2, so it
-// calls no inline function that other files share (the linker could keep this file's copy for
-// them): everything here is intrinsics, constants and the correction table.
+// lns_addsub.h step for step, with every choice made by masks. Every function below is compiled
+// for AVX2 by the pragmas after the includes, and only those: the inline functions of the shared
+// headers keep the build's own target, so no AVX2 copy of them can reach a scalar caller.
 #include "lns/lns_rows_avx2.h"
+
+#if defined(LNS_ROWS_AVX2)
 
 #include <immintrin.h>
 
 #include <cstddef>
 
 #include "lns/lns_gaussian_log.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -229,3 +238,11 @@ void residuals(const double* upper, const double* z, std::int64_t n, double* out
 }
 
 }  // namespace lns_rows_avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif  // LNS_ROWS_AVX2

@@ -1,11 +1,19 @@
-// The AVX2 kernels behind lns/lns_rows.h, compiled in lns_rows_avx2.cpp with -mavx2 and called
-// only after the CPU check. Each takes the whole row, its last partial group of eight by masks.
+// The AVX2 kernels behind lns/lns_rows.h, called only after the CPU check. Each takes the whole
+// row, its last partial group of eight by masks. Built where GCC or Clang compile for x86-64
+// (lns_rows_avx2.cpp marks its own functions for AVX2, so no build needs a flag for it), but not
+// for Windows, where GCC keeps the stack 16-byte aligned and may spill AVX registers with aligned
+// stores; elsewhere LNS_ROWS_AVX2 is not defined and the row operations take the scalar forms.
 #pragma once
 
 #include <cstdint>
 
 #include "lns/lns_word.h"
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
+#define LNS_ROWS_AVX2 1
+#endif
+
+#if defined(LNS_ROWS_AVX2)
 namespace lns_rows_avx2 {
 
 void mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
@@ -17,3 +25,4 @@ void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* 
 void residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept;
 
 }  // namespace lns_rows_avx2
+#endif
