@@ -232,16 +232,12 @@ function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor,
 % run's tables follow the histories; its counts add up over the pieces, its first steps are
 % counted from the start of the record and its log ranges span the pieces.
 T = size(y, 1);
-N = numel(passed);
 options = [arithmetic, {'histories', recorded_histories(kept, passed)}];
 if monitor
     options = [options, {'monitor', 1}];
 end
 names = history_names();
 hist = struct();
-for k = find(ismember(names, kept))
-    hist.(names{k}) = zeros(T, history_width(names{k}, N));
-end
 if isempty(piece)
     piece = max(2^16, ceil(T / 8));  % a few calls, each long enough that its own cost is nothing
 end
@@ -251,18 +247,18 @@ for first = 1:piece:max(T, 1)  % one call for an empty record
     [out{:}] = feval([name '_run'], numel(rows), c{:}, u(rows, :), y(rows, :), w(rows, :), options{:});
     c = out(1:K);
     if any(strcmp(kept, 'parameters'))
-        hist.parameters(rows, :) = estim_signal_parameters(out{K + 1}, unit);
+        hist = put_rows(hist, 'parameters', T, rows, estim_signal_parameters(out{K + 1}, unit));
     end
     if any(strcmp(kept, 'regressor'))
         z = out{K + 7} / 16384;
         if any(passed)
             z(:, passed) = out{K + 8}(:, passed);
         end
-        hist.regressor(rows, :) = z;
+        hist = put_rows(hist, 'regressor', T, rows, z);
     end
     for k = 1:6  % the entry's histories 1 .. 6 as they are
         if any(strcmp(kept, names{k}))
-            hist.(names{k})(rows, :) = out{K + k};
+            hist = put_rows(hist, names{k}, T, rows, out{K + k});
         end
     end
     if monitor
@@ -290,15 +286,13 @@ tables{3} = [min(tables{3}(:, 1), logs(:, 1)), max(tables{3}(:, 2), logs(:, 2))]
 tables{4}(rows, :) = health;
 end
 
-function width = history_width(history, N)
-switch history
-    case {'theta', 'parameters'}
-        width = N - 1;
-    case 'regressor'
-        width = N;
-    otherwise
-        width = 1;
+function hist = put_rows(hist, name, T, rows, x)
+% Rows of a piece into the history NAME, made at full length (T rows, the piece's width) by the
+% first piece.
+if ~isfield(hist, name)
+    hist.(name) = zeros(T, size(x, 2));
 end
+hist.(name)(rows, :) = x;
 end
 
 function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
