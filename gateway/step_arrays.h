@@ -26,7 +26,8 @@ using ResidentLns = ValuesCarried<LnsArithmetic>;
 enum class Residence : std::uint8_t {
     kept,        // words from step to step
     refilled,    // written in doubles before every step (the regressor): converted on every step
-    in_doubles,  // written in doubles after the update: converted in place on every step, as in a single step
+    in_doubles,  // written in doubles after the update and never read as words: its round trip through a
+                 // word is made in place on every step, as a single step makes it
     written      // words written by the step before it reads them (Carries::words_written)
 };
 
@@ -159,16 +160,10 @@ struct StepArrays {
         }
     }
 
-    // After the update: the values back to doubles (in a whole record, only the rows kept in doubles).
+    // After the update: the values back to doubles (a whole record has nothing to do here).
     void to_doubles(const StateFields& f) noexcept
     {
-        if constexpr (resident) {
-            for_each_row<Table>([&](auto r) {
-                if constexpr (Table::rows[r].carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
-                    step_to_doubles(nullptr, doubles(r), extent_elements(*Table::layout, Table::rows[r].extent, f));
-                }
-            });
-        } else {
+        if constexpr (!resident) {
             for_each_word_array<Table::rows>(*Table::layout, data, f,
                                              [this](double* a, std::int64_t count) { step_to_doubles(ar, memo, a, count); });
         }
@@ -205,8 +200,13 @@ private:
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
             if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
-                // in place, as a single step converts it
-                step_to_words(nullptr, doubles(r), extent_elements(*Table::layout, row.extent, f));
+                // No step reads its words, so the round trip that a single step makes on both
+                // sides of the update is made here at once.
+                double* d = doubles(r);
+                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    d[i] = lns_word_to_double(lns_word_from_double(d[i]).word);
+                }
             } else if constexpr (row.carries == Carries::words) {
                 if constexpr (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];
