@@ -70,6 +70,13 @@ for op in ("add", "sub"):
         f = per_op_ns(lns, f"BM_lns_{op}_words_all_segments_{kind}")
         r = per_op_ns(lns, f"BM_floor_{op}_all_segments_{kind}")
         row(f"lns_{op} on words {kind}, all segments", f, "full-table floor", r, "ns", f / r, "<= 1.25x the time", f / r <= 1.25)
+    # The row form on the AVX2 path (absent where the CPU has none): independent operations eight at a time.
+    rows_avx2 = f"BM_lns_rows_{op}_all_segments_throughput/1"
+    if "per_op" in lns.get(rows_avx2, {}):
+        f = per_op_ns(lns, rows_avx2)
+        r = per_op_ns(lns, f"BM_floor_{op}_all_segments_throughput")
+        row(f"lns_rows_{op} (AVX2) throughput, all segments", f, "full-table floor", r, "ns", f / r, "<= 1.25x the time",
+            f / r <= 1.25)
 for op in ("mul", "div"):
     for kind in ("throughput", "latency"):
         f = per_op_ns(steps, f"{kind}/lns_{op}")
@@ -96,10 +103,11 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
     for n in (4, 8, 16, 32):
         # Timed in turns within each iteration (batch_against_core), so that the machine's drift
         # falls on both alike.
-        b = steps[f"batch_against_core/{plugin}/{n}"]
-        batch, ref = b["batch_ns"] / 1000, (b["core_ns"] + b["plumbing_ns"]) / 1000
-        row(f"{plugin} batch step, n = {n}", batch, "its core on words + plumbing, in turns", ref, "us", batch / ref,
-            "<= 1.15", batch / ref <= 1.15)
+        for kept, suffix in (("every history", ""), ("no history", "/no_histories")):
+            b = steps[f"batch_against_core/{plugin}/{n}{suffix}"]
+            batch, ref = b["batch_ns"] / 1000, (b["core_ns"] + b["plumbing_ns"]) / 1000
+            row(f"{plugin} batch step, n = {n}, {kept}", batch, "its core on words + plumbing, in turns", ref, "us",
+                batch / ref, "<= 1.15", batch / ref <= 1.15)
 for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, loop = calls[("batch", plugin, 8)], calls[("loop", plugin, 8)]
     row(f"{plugin}_run per sample, n = 8", batch, "estim_run, a call per sample", loop, "us", loop / batch, ">= 25x faster", loop / batch >= 25)

@@ -277,11 +277,11 @@ void plumbing(benchmark::State& state, const StepPlugin& p, int n)
 constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that batch and core run
 
 // Steps of a whole record as the batch entry runs them (the word arrays kept as words, in room
-// from a memo), every history recorded. Each pass starts from the same set, as the core replay
-// (bench/steps/core_replay.h) does.
+// from a memo), every history recorded or none. Each pass starts from the same set, as the core
+// replay (bench/steps/core_replay.h) does.
 class BatchRecord {
 public:
-    BatchRecord(const StepPlugin& p, int n)
+    BatchRecord(const StepPlugin& p, int n, bool histories = true)
         : start_(p.make(n)), s_(start_), entry_(p.batch)
     {
         s_.point();
@@ -297,7 +297,7 @@ public:
         for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
             histories_[static_cast<std::size_t>(h)].resize(
                 static_cast<std::size_t>(RECORD_SAMPLES * batch_history_width(h, n)));
-            history_data_.push_back(histories_[static_cast<std::size_t>(h)].data());
+            history_data_.push_back(histories ? histories_[static_cast<std::size_t>(h)].data() : nullptr);
         }
         std::vector<std::int64_t> counts;
         for (const std::vector<double>& a : s_.arrays) counts.push_back(static_cast<std::int64_t>(a.size()));
@@ -354,10 +354,10 @@ void core_steps(benchmark::State& state, const StepPlugin& p, int n)
 // record, the cores of the same record, as many plumbing steps. This machine's speed drifts by
 // tens of percent within seconds, more than the ratio's margin, so the three are timed at the
 // same moments rather than in benchmarks of their own. Counters in ns per sample, and ratio.
-void batch_against_core(benchmark::State& state, const StepPlugin& p, int n)
+void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, bool histories)
 {
     using clock = std::chrono::steady_clock;
-    BatchRecord record(p, n);
+    BatchRecord record(p, n, histories);
     CoreReplay replay(p, p.make(n), n, RECORD_SAMPLES);
     PlumbingSteps plumbing(p, n);
     clock::duration batch{}, core{}, plumb{};
@@ -427,7 +427,11 @@ int main(int argc, char** argv)
                                          [&p, n](benchmark::State& s) { core_steps(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("batch_against_core/" + suffix).c_str(),
-                                         [&p, n](benchmark::State& s) { batch_against_core(s, p, n); })
+                                         [&p, n](benchmark::State& s) { batch_against_core(s, p, n, true); })
+                ->Unit(benchmark::kMicrosecond);
+            // The same record keeping no history: what the histories' doubles add to a step.
+            benchmark::RegisterBenchmark(("batch_against_core/" + suffix + "/no_histories").c_str(),
+                                         [&p, n](benchmark::State& s) { batch_against_core(s, p, n, false); })
                 ->Unit(benchmark::kMicrosecond);
         }
     }
