@@ -114,12 +114,17 @@ mxArray* copy_of(const mxArray* a)
     return out;
 }
 
-// A new m x n real array of zeros made by the host's own zeros function. Octave copies every
+// A new m x n real array of zeros for a history or a table of a batch call. Octave copies every
 // array a MEX file creates when the call returns, but hands back an array made by a call into it
-// as it is: a history written into such an array is held once. Called through builtin so that no
-// zeros of the user's path answers.
-mxArray* host_zeros(mwSize m, mwSize n)
+// as it is, so a large one is made by the host's own zeros (through builtin, so that no zeros of
+// the user's path answers) and held once. That call costs microseconds, which a small array
+// does not win back.
+mxArray* output_zeros(mwSize m, mwSize n)
 {
+    constexpr double host_made_from = 65536;  // elements
+    if (static_cast<double>(m) * static_cast<double>(n) < host_made_from) {
+        return mxCreateDoubleMatrix(m, n, mxREAL);
+    }
     mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(m)),
                         mxCreateDoubleScalar(static_cast<double>(n))};
     mxArray* out = nullptr;
@@ -231,7 +236,7 @@ void outputs_after_histories(int nlhs, mxArray* plhs[], int arrays, const mwSize
                              double* (&out)[N])
 {
     for (int m = 0; m < N && arrays + BATCH_HISTORY_COUNT + m < nlhs; ++m) {
-        plhs[arrays + BATCH_HISTORY_COUNT + m] = host_zeros(rows[m], cols[m]);
+        plhs[arrays + BATCH_HISTORY_COUNT + m] = output_zeros(rows[m], cols[m]);
         out[m] = mxGetPr(plhs[arrays + BATCH_HISTORY_COUNT + m]);
     }
 }
@@ -356,7 +361,7 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
             plhs[arrays + h] = mxCreateDoubleMatrix(0, 0, mxREAL);  // not recorded
             continue;
         }
-        plhs[arrays + h] = host_zeros(static_cast<mwSize>(samples), static_cast<mwSize>(batch_history_width(h, n)));
+        plhs[arrays + h] = output_zeros(static_cast<mwSize>(samples), static_cast<mwSize>(batch_history_width(h, n)));
         histories[h] = mxGetPr(plhs[arrays + h]);
     }
     const BatchSignals signals{samples, mxGetPr(prhs[arrays + 1]), mxGetPr(prhs[arrays + 2]),

@@ -2,7 +2,8 @@
 % bit for bit against one plug-in call per sample, across layouts, forgetting modes and extraction
 % periods, on a clean record and on one with NaN and Inf samples; estim_run gives the same record
 % on both paths, in one batch call or in pieces, with the units of its entries, and keeps the
-% histories asked for; bad T and signals are refused by name.
+% histories asked for; a long record's histories are the host's arrays; bad T and signals are
+% refused by name.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
@@ -103,6 +104,27 @@ for k = 1:rows(cases)
     error('%s: estim_run gives other units of the entries', what);
   end
  end
+end
+
+% A long record's histories are made by the host's zeros (so that Octave does not copy them on
+% return): they hold the record's rows, and each is an array of its own.
+T = 70000;
+[ul, yl] = arx_record(T, 0.05, 3);
+c = estim_setup('estim_b', 'u_lags', 2, 'y_lags', 2, 'extract_period', 1);
+K = numel(c);
+long = cell(1, K + 8);
+short = cell(1, K + 8);
+[long{:}] = estim_b_run(T, c{:}, ul, yl, []);
+[short{:}] = estim_b_run(300, c{:}, ul(1:300), yl(1:300), []);
+for h = 1:8
+  if ~bits_equal(long{K + h}(1:300, :), short{K + h})
+    error('history %d of a long record differs from the same rows of a short one', h);
+  end
+end
+posterior = long{K + 3}(1);
+long{K + 2}(1) = posterior + 1;
+if ~bits_equal(long{K + 3}(1), posterior) || any(zeros(3, 1) ~= 0)
+  error('the histories of a long record share their memory with another array');
 end
 
 % Refused calls name the argument by its place in the batch call.
