@@ -246,53 +246,56 @@ for first = 1:piece:max(T, 1)  % one call for an empty record
     rows = first:min(T, first + piece - 1);
     [out{:}] = feval([name '_run'], numel(rows), c{:}, u(rows, :), y(rows, :), w(rows, :), options{:});
     c = out(1:K);
+    part = struct();  % the piece's rows of each history kept
     if any(strcmp(kept, 'parameters'))
-        hist = put_rows(hist, 'parameters', T, rows, estim_signal_parameters(out{K + 1}, unit));
+        part.parameters = estim_signal_parameters(out{K + 1}, unit);
     end
     if any(strcmp(kept, 'regressor'))
         z = out{K + 7} / 16384;
         if any(passed)
             z(:, passed) = out{K + 8}(:, passed);
         end
-        hist = put_rows(hist, 'regressor', T, rows, z);
+        part.regressor = z;
     end
     for k = 1:6  % the entry's histories 1 .. 6 as they are
         if any(strcmp(kept, names{k}))
-            hist = put_rows(hist, names{k}, T, rows, out{K + k});
+            part.(names{k}) = out{K + k};
         end
+    end
+    % Written here, not in a function: an array changed in a function that returns it is copied
+    % whole (in Octave), which is what the pieces are to avoid.
+    for f = fieldnames(part).'
+        if first == 1  % made at full length, with the piece's width
+            hist.(f{1}) = zeros(T, size(part.(f{1}), 2));
+        end
+        hist.(f{1})(rows, :) = part.(f{1});
     end
     if monitor
         if first == 1
             tables = out(K + 9:K + 12);
             tables{4} = [tables{4}; zeros(T - numel(rows), size(tables{4}, 2))];  % the health of every sample
         else
-            tables = merged_monitor(tables, out(K + 9:K + 12), rows);
+            tables(1:3) = merged_monitor(tables(1:3), out(K + 9:K + 11), rows(1));
+            tables{4}(rows, :) = out{K + 12};  % here, not in a function, which would copy it whole
         end
     end
     out(:) = {[]};  % the piece's histories are in hist: let them go before the next piece
+    part = [];
+    z = [];
 end
 if monitor
     hist.monitor = monitor_struct(name, tables, arithmetic);
 end
 end
 
-function tables = merged_monitor(tables, piece, rows)
-% A piece's monitor tables added to those of the record before it: rows are its samples.
-[counts, first, logs, health] = piece{:};
+function tables = merged_monitor(tables, piece, start)
+% A piece's counts, first steps and log ranges added to those of the record before it; the
+% piece starts at sample START.
+[counts, first, logs] = piece{:};
 tables{1} = tables{1} + counts;
 later = tables{2} == 0 & first > 0;
-tables{2}(later) = first(later) + rows(1) - 1;
+tables{2}(later) = first(later) + start - 1;
 tables{3} = [min(tables{3}(:, 1), logs(:, 1)), max(tables{3}(:, 2), logs(:, 2))];  % min, max skip a NaN
-tables{4}(rows, :) = health;
-end
-
-function hist = put_rows(hist, name, T, rows, x)
-% Rows of a piece into the history NAME, made at full length (T rows, the piece's width) by the
-% first piece.
-if ~isfield(hist, name)
-    hist.(name) = zeros(T, size(x, 2));
-end
-hist.(name)(rows, :) = x;
 end
 
 function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
