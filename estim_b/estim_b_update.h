@@ -26,16 +26,19 @@ struct GivensArrays {
     CarriedOf<A>*diag, *rot_c, *rot_s, *pivot_row, *row_weight;
 };
 
-// Folds the rotated entry w of column j into pivot j: the weight of row j, left by the rotation
-// before it (row 0's is set by the caller), the new diagonal (used unscaled for the rotation
-// factors, forgetting applied only afterwards) and the rotation that later columns apply.
+// Row j's weight, j >= 1, left by the rotation of pivot j - 1.
+template <class A>
+void weigh_row(const A& ar, const GivensArrays<A>& g, std::int64_t j) noexcept
+{
+    g.row_weight[j] = ar.store(ar.mul(ar.load(g.rot_c[j - 1]), ar.load(g.row_weight[j - 1])));
+}
+
+// Folds the rotated entry w of column j into pivot j: the new diagonal (used unscaled for the
+// rotation factors, forgetting applied only afterwards) and the rotation that later columns apply.
 template <class A>
 void rotate_into_pivot(const A& ar, const GivensArrays<A>& g, std::int64_t j, ValueOf<A> w) noexcept
 {
     using V = ValueOf<A>;
-    if (j > 0) {
-        g.row_weight[j] = ar.store(ar.mul(ar.load(g.rot_c[j - 1]), ar.load(g.row_weight[j - 1])));
-    }
     const V delta = ar.load(g.row_weight[j]);
     const V d_old = ar.load(g.diag[j]);
     const V d_new = ar.add(d_old, ar.mul(delta, ar.mul(w, w)));
@@ -68,6 +71,7 @@ bool rotate_by_columns(const A& ar, const GivensArrays<A>& g, const C* data_vect
                 const LnsRotation q{ar.load(g.rot_c[k]), ar.load(g.rot_s[k]), ar.load(g.pivot_row[k]), ar.load(g.diag[k])};
                 lns_rows_rotate(factor + at(n, k + 1, k), work_row + k + 1, scaled_factor + at(n, k + 1, k), n - 1 - k, q);
                 // Row k + 1 has now met every pivot before it.
+                weigh_row(ar, g, k + 1);
                 rotate_into_pivot(ar, g, k + 1, ar.load(work_row[k + 1]));
             }
             return true;
@@ -120,6 +124,7 @@ void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, co
                 w = ar.sub(w, ar.mul(ar.load(pivot_row[k]), r));
             }
             work_row[j] = ar.store(w);
+            estim_b_detail::weigh_row(ar, g, j);
             estim_b_detail::rotate_into_pivot(ar, g, j, w);
         }
     }
@@ -127,13 +132,18 @@ void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, co
     sample_count[0] = ar.store(ar.mul(g.lambda, ar.add(ar.load(sample_count[0]), one)));
 
     inv_row_weight[0] = ar.store(one);
-    for (std::int64_t j = 1; j < len; ++j) {
-        if (!by_columns) {  // else made with the rotations
-            for (std::int64_t k = 0; k < j; ++k) {
-                scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(factor[at(len, j, k)]), ar.load(diag[k])));
-            }
+    const auto invert_weight = [&](std::int64_t j) { inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j]))); };
+    if (by_columns) {  // the scaled factor came with the rotations
+        for (std::int64_t j = 1; j < len; ++j) {
+            invert_weight(j);
         }
-        inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j])));
+        return;
+    }
+    for (std::int64_t j = 1; j < len; ++j) {
+        for (std::int64_t k = 0; k < j; ++k) {
+            scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(factor[at(len, j, k)]), ar.load(diag[k])));
+        }
+        invert_weight(j);
     }
 }
 
