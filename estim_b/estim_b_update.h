@@ -53,7 +53,8 @@ void rotate_into_pivot(const A& ar, const GivensArrays<A>& g, std::int64_t j, Va
 // row, but column k's rows rotate independently once pivot k is known, and lie in order in
 // factor, work_row (which carries each row's w meanwhile) and scaled_factor (diag(k) is final
 // with pivot k). Every element sees the same operations on the same operands as in the loops of
-// estim_b_update, so the words are the same. Narrower arrays gain nothing and run those loops.
+// estim_b_update, so the words are the same. Narrower arrays, of shorter columns, run those
+// loops: there the columns are slower.
 // Says whether it did the work; row 0 has been folded in already.
 inline constexpr std::int64_t COLUMNS_FROM = 8;
 
