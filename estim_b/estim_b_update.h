@@ -8,6 +8,7 @@
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
 namespace estim_b_detail {
@@ -25,6 +26,13 @@ struct GivensArrays {
     CarriedOf<A>*diag, *rot_c, *rot_s, *pivot_row, *row_weight;
 };
 
+// Row j's weight, j >= 1, left by the rotation of pivot j - 1.
+template <class A>
+void weigh_row(const A& ar, const GivensArrays<A>& g, std::int64_t j) noexcept
+{
+    g.row_weight[j] = ar.store(ar.mul(ar.load(g.rot_c[j - 1]), ar.load(g.row_weight[j - 1])));
+}
+
 // Folds the rotated entry w of column j into pivot j: the new diagonal (used unscaled for the
 // rotation factors, forgetting applied only afterwards) and the rotation that later columns apply.
 template <class A>
@@ -38,6 +46,39 @@ void rotate_into_pivot(const A& ar, const GivensArrays<A>& g, std::int64_t j, Va
     g.rot_s[j] = ar.store(ar.div(ar.mul(delta, w), d_new));
     g.diag[j] = ar.store(ar.mul(g.lambda, d_new));
     g.pivot_row[j] = ar.store(w);
+}
+
+// Where the row operations serve A and the CPU runs their vector path (lns/lns_rows.h), the
+// rotations are taken column by column instead of row by row: row j's chain in w runs along its
+// row, but column k's rows rotate independently once pivot k is known, and lie in order in
+// factor, work_row (which carries each row's w meanwhile) and scaled_factor (diag(k) is final
+// with pivot k). Every element sees the same operations on the same operands as in the loops of
+// estim_b_update, so the words are the same. Narrower arrays, of shorter columns, run those
+// loops: there the columns are slower.
+// Says whether it did the work; row 0 has been folded in already.
+inline constexpr std::int64_t COLUMNS_FROM = 8;
+
+template <class A, class C = CarriedOf<A>>
+bool rotate_by_columns(const A& ar, const GivensArrays<A>& g, const C* data_vector, C* factor, C* work_row,
+                       C* scaled_factor) noexcept
+{
+    if constexpr (lns_rows_serve<A>) {
+        const std::int64_t n = g.n;
+        if (n >= COLUMNS_FROM && lns_row_path() == LnsRowPath::avx2) {
+            for (std::int64_t j = 1; j < n; ++j) {
+                work_row[j] = data_vector[j];
+            }
+            for (std::int64_t k = 0; k + 1 < n; ++k) {
+                const LnsRotation q{ar.load(g.rot_c[k]), ar.load(g.rot_s[k]), ar.load(g.pivot_row[k]), ar.load(g.diag[k])};
+                lns_rows_rotate(factor + at(n, k + 1, k), work_row + k + 1, scaled_factor + at(n, k + 1, k), n - 1 - k, q);
+                // Row k + 1 has now met every pivot before it.
+                weigh_row(ar, g, k + 1);
+                rotate_into_pivot(ar, g, k + 1, ar.load(work_row[k + 1]));
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace estim_b_detail
@@ -73,27 +114,37 @@ void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, co
     work_row[0] = data_vector[0];
     estim_b_detail::rotate_into_pivot(ar, g, 0, ar.load(data_vector[0]));
 
-    for (std::int64_t j = 1; j < len; ++j) {
-        // w: entry j of the data vector, rotated by every earlier pivot in turn.
-        V w = ar.load(data_vector[j]);
-        for (std::int64_t k = 0; k < j; ++k) {
-            const V r = ar.load(factor[at(len, j, k)]);
-            factor[at(len, j, k)] = ar.store(ar.add(ar.mul(ar.load(rot_c[k]), r), ar.mul(ar.load(rot_s[k]), w)));
-            w = ar.sub(w, ar.mul(ar.load(pivot_row[k]), r));
+    const bool by_columns = estim_b_detail::rotate_by_columns(ar, g, data_vector, factor, work_row, scaled_factor);
+    if (!by_columns) {
+        for (std::int64_t j = 1; j < len; ++j) {
+            // w: entry j of the data vector, rotated by every earlier pivot in turn.
+            V w = ar.load(data_vector[j]);
+            for (std::int64_t k = 0; k < j; ++k) {
+                const V r = ar.load(factor[at(len, j, k)]);
+                factor[at(len, j, k)] = ar.store(ar.add(ar.mul(ar.load(rot_c[k]), r), ar.mul(ar.load(rot_s[k]), w)));
+                w = ar.sub(w, ar.mul(ar.load(pivot_row[k]), r));
+            }
+            work_row[j] = ar.store(w);
+            estim_b_detail::weigh_row(ar, g, j);
+            estim_b_detail::rotate_into_pivot(ar, g, j, w);
         }
-        work_row[j] = ar.store(w);
-        row_weight[j] = ar.store(ar.mul(ar.load(rot_c[j - 1]), ar.load(row_weight[j - 1])));
-        estim_b_detail::rotate_into_pivot(ar, g, j, w);
     }
 
     sample_count[0] = ar.store(ar.mul(g.lambda, ar.add(ar.load(sample_count[0]), one)));
 
     inv_row_weight[0] = ar.store(one);
+    const auto invert_weight = [&](std::int64_t j) { inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j]))); };
+    if (by_columns) {  // the scaled factor came with the rotations
+        for (std::int64_t j = 1; j < len; ++j) {
+            invert_weight(j);
+        }
+        return;
+    }
     for (std::int64_t j = 1; j < len; ++j) {
         for (std::int64_t k = 0; k < j; ++k) {
             scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(factor[at(len, j, k)]), ar.load(diag[k])));
         }
-        inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j])));
+        invert_weight(j);
     }
 }
 

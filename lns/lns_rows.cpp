@@ -43,6 +43,19 @@ void exchange_scalar(Carried* u, Carried* w, std::int64_t count, LnsWord kappa, 
 }
 
 template <class Carried>
+void rotate_scalar(Carried* column, Carried* rotated, Carried* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        const LnsWord r = word_of(column[i]);
+        const LnsWord w = word_of(rotated[i]);
+        const LnsWord f = lns_add_with_status(lns_mul_with_status(q.c, r).word, lns_mul_with_status(q.s, w).word).word;
+        put(column[i], f);
+        put(scaled[i], lns_mul_with_status(f, q.scale).word);
+        put(rotated[i], lns_sub_with_status(w, lns_mul_with_status(q.pivot, r).word).word);
+    }
+}
+
+template <class Carried>
 void residuals_scalar(const Carried* upper, const Carried* z, std::int64_t n, Carried* out) noexcept
 {
     std::int64_t row_end = 0;  // one past row r's last element
@@ -122,6 +135,28 @@ void lns_rows_exchange(double* u, double* w, std::int64_t count, LnsWord kappa, 
     }
 #endif
     exchange_scalar(u, w, count, kappa, weighted, w_too);
+}
+
+void lns_rows_rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+#if defined(LNS_ROWS_AVX2)
+    if (vector_path()) {
+        lns_rows_avx2::rotate(column, rotated, scaled, count, q);
+        return;
+    }
+#endif
+    rotate_scalar(column, rotated, scaled, count, q);
+}
+
+void lns_rows_rotate(double* column, double* rotated, double* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+#if defined(LNS_ROWS_AVX2)
+    if (vector_path()) {
+        lns_rows_avx2::rotate(column, rotated, scaled, count, q);
+        return;
+    }
+#endif
+    rotate_scalar(column, rotated, scaled, count, q);
 }
 
 void lns_rows_residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept

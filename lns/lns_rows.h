@@ -34,6 +34,16 @@ void lns_rows_exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa
 void lns_rows_exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted,
                        bool w_too) noexcept;
 
+// One column of Givens rotations, all its rows at once, from the old values of the column and
+// of the rotated entries: with r = column[i] and w = rotated[i] on entry, column[i] = c r + s w,
+// scaled[i] = column[i] * scale and rotated[i] = w - pivot r, for i < count (products in that
+// operand order). On words, or on words carried in doubles.
+struct LnsRotation {
+    LnsWord c, s, pivot, scale;
+};
+void lns_rows_rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept;
+void lns_rows_rotate(double* column, double* rotated, double* scaled, std::int64_t count, LnsRotation q) noexcept;
+
 // The residuals of a unit upper triangular system, upper packed by rows without its diagonal
 // (U(r, c), 1 <= r < c <= n, one row after another from row 1, as estim_a keeps its factor):
 // out[r - 1] = z(r) - U(r, n) z(n) - U(r, n - 1) z(n - 1) - ... - U(r, r + 1) z(r + 1) for

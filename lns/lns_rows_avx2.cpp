@@ -162,6 +162,24 @@ void exchange_row(Carried* u, Carried* w, std::int64_t count, LnsWord kappa, Lns
     }
 }
 
+template <class Carried>
+void rotate_column(Carried* column, Carried* rotated, Carried* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+    const Lanes c = all(q.c);
+    const Lanes s = all(q.s);
+    const Lanes pivot = all(q.pivot);
+    const Lanes scale = all(q.scale);
+    for (std::int64_t i = 0; i < count; i += 8) {
+        const Lanes mask = first_lanes(count - i);
+        const Lanes r = load(column + i, mask);
+        const Lanes w = load(rotated + i, mask);
+        const Lanes f = add_or_sub8<0>(mul8(c, r), mul8(s, w));
+        store(column + i, mask, f);
+        store(scaled + i, mask, mul8(f, scale));
+        store(rotated + i, mask, add_or_sub8<1>(w, mul8(pivot, r)));
+    }
+}
+
 // Eight words at positions index of p, in the lanes under mask (the others zero).
 Lanes gather(const LnsWord* p, Lanes index, Lanes mask) noexcept
 {
@@ -226,6 +244,15 @@ void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord
 void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
 {
     exchange_row(u, w, count, kappa, weighted, w_too);
+}
+
+void rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+    rotate_column(column, rotated, scaled, count, q);
+}
+void rotate(double* column, double* rotated, double* scaled, std::int64_t count, LnsRotation q) noexcept
+{
+    rotate_column(column, rotated, scaled, count, q);
 }
 
 void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "lns/lns_rows.h"
 #include "lns/lns_word.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
@@ -21,6 +22,8 @@ void add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) n
 void sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
 void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
+void rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept;
+void rotate(double* column, double* rotated, double* scaled, std::int64_t count, LnsRotation q) noexcept;
 void residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept;
 void residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept;
 

@@ -1,7 +1,8 @@
 // One sample of each core on words at n = 4, 8, 16, 32, through the plug-ins' own calling forms:
 // estim_a's update, estim_b's update and extraction, estim_c's update and extraction. The data
 // vectors come from a pool of random words in +-1, and every state has been warmed up on them.
-// And estim_a's update with its column loop on the scalar and on the AVX2 path, timed in turns.
+// And estim_a's and estim_b's updates with their row operations on the scalar and on the AVX2
+// path, timed in turns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,11 +119,31 @@ struct EstimAState {
     }
 };
 
+// estim_b's state on words, as estim_a's.
+template <class A>
+struct EstimBState {
+    using C = CarriedOf<A>;
+    std::vector<C> scaled, factor, diag, pivot, inv, rs, rc, work, weight;
+    C count, lambda;
+
+    EstimBState(const A& ar, std::size_t n)
+        : scaled(n * n, LNS_ZERO), factor(n * n, LNS_ZERO), diag(n, ar.store(ar.from_double(1.0 / 128))), pivot(n),
+          inv(n), rs(n), rc(n), work(n), weight(n), count(LNS_ZERO), lambda(ar.store(ar.from_double(0.99)))
+    {
+    }
+
+    void step(const A& ar, const C* x) noexcept
+    {
+        estim_b_update(ar, static_cast<std::int32_t>(diag.size()), scaled.data(), x, pivot.data(), &count, inv.data(),
+                       &lambda, diag.data(), factor.data(), rs.data(), rc.data(), work.data(), weight.data());
+    }
+};
+
 // Each iteration runs TURN steps on the scalar path and the same TURN samples on the AVX2 path
 // on a state of its own, in turns that alternate which goes first, so that both see the machine at the same speed; the counters
 // give each path's time per step and their ratio. range(1): 0 words in doubles, 1 words.
-template <class A>
-void estim_a_paths(benchmark::State& state, const A& ar)
+template <template <class> class State, class A>
+void paths(benchmark::State& state, const A& ar)
 {
     constexpr int TURN = 16;
     if (!lns_rows_avx2_available()) {
@@ -132,7 +153,7 @@ void estim_a_paths(benchmark::State& state, const A& ar)
     const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<std::vector<CarriedOf<A>>> pool;
     for (const std::vector<double>& v : data_pool(static_cast<int>(n))) pool.emplace_back(v.begin(), v.end());
-    EstimAState<A> states[2] = {EstimAState<A>(ar, n), EstimAState<A>(ar, n)};
+    State<A> states[2] = {State<A>(ar, n), State<A>(ar, n)};
     double seconds[2] = {0.0, 0.0};
     std::size_t t = 0;
     for (auto _ : state) {
@@ -142,7 +163,7 @@ void estim_a_paths(benchmark::State& state, const A& ar)
             const auto start = std::chrono::steady_clock::now();
             for (int k = 0; k < TURN; ++k) states[path].step(ar, pool[(t + static_cast<std::size_t>(k)) % POOL].data());
             seconds[path] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize(states[path].theta.data());
+            benchmark::DoNotOptimize(&states[path]);
         }
         t += TURN;
     }
@@ -156,9 +177,18 @@ void estim_a_paths(benchmark::State& state, const A& ar)
 void bm_estim_a_paths(benchmark::State& state)
 {
     if (state.range(1) == 1) {
-        estim_a_paths(state, ValuesCarried<LnsArithmetic>{});
+        paths<EstimAState>(state, ValuesCarried<LnsArithmetic>{});
     } else {
-        estim_a_paths(state, LnsArithmetic{});
+        paths<EstimAState>(state, LnsArithmetic{});
+    }
+}
+
+void bm_estim_b_paths(benchmark::State& state)
+{
+    if (state.range(1) == 1) {
+        paths<EstimBState>(state, ValuesCarried<LnsArithmetic>{});
+    } else {
+        paths<EstimBState>(state, LnsArithmetic{});
     }
 }
 
@@ -166,6 +196,7 @@ BENCHMARK(bm_estim_a)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(bm_estim_b)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(bm_estim_c)->Arg(4)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(bm_estim_a_paths)->ArgsProduct({{4, 8, 16, 32}, {1, 0}});
+BENCHMARK(bm_estim_b_paths)->ArgsProduct({{4, 8, 16, 32}, {1, 0}});
 
 }  // namespace
 

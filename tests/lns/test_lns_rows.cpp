@@ -2,9 +2,11 @@
 // pairs at every distance of both paths (every segment and row of the correction table), the
 // reserved words and the numbers that share their log field, cancellations, saturation and
 // flush to zero, words with stray high bits; rows of every length up to three groups of eight,
-// none written past its end.
+// none written past its end; the kernels over several rows (the exchange of two, the rotation of
+// a column) on words and on words in doubles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -134,47 +136,66 @@ TEST_F(LnsRows, RowsOfEveryLengthWriteTheirWordsAndNothingBeyond)
     }
 }
 
-// The exchange of two rows, on words and on words in doubles (which read by truncation, so a
-// double that is not a word's must give the scalar path's word as well), with and without the
-// second row, against the scalar path.
-template <class Carried>
-void expect_exchange_as_scalar(const std::vector<Carried>& u0, const std::vector<Carried>& w0, LnsWord kappa,
-                               LnsWord weighted)
+// The kernels over several rows, on words and on words in doubles (which read by truncation, so
+// a double that is not a word's must give the scalar path's word as well): kernel(rows, count)
+// on both paths from the same rows, for lengths in steps of five, every element of every row
+// compared as bit patterns, so that a NaN beyond the row compares as itself.
+template <class Carried, std::size_t K, class Kernel>
+void expect_as_scalar(const std::array<std::vector<Carried>, K>& rows, Kernel kernel)
 {
-    for (const bool w_too : {true, false}) {
-        for (std::int64_t count = 0; count <= static_cast<std::int64_t>(u0.size()) - 8; count += 5) {
-            std::vector<Carried> u[2] = {u0, u0}, w[2] = {w0, w0};
-            for (const LnsRowPath path : {LnsRowPath::scalar, LnsRowPath::avx2}) {
-                const auto k = static_cast<std::size_t>(path);
-                lns_set_row_path(path);
-                lns_rows_exchange(u[k].data(), w[k].data(), count, kappa, weighted, w_too);
-            }
-            // Compared as bit patterns, so that a NaN beyond the row compares as itself.
-            for (std::size_t i = 0; i < u0.size(); ++i) {
-                ASSERT_EQ(std::memcmp(&u[0][i], &u[1][i], sizeof(Carried)), 0) << "u, row of " << count << ", element " << i;
-                ASSERT_EQ(std::memcmp(&w[0][i], &w[1][i], sizeof(Carried)), 0) << "w, row of " << count << ", element " << i;
+    for (std::int64_t count = 0; count <= static_cast<std::int64_t>(rows[0].size()) - 8; count += 5) {
+        std::array<std::vector<Carried>, K> out[2] = {rows, rows};
+        for (const LnsRowPath path : {LnsRowPath::scalar, LnsRowPath::avx2}) {
+            lns_set_row_path(path);
+            kernel(out[static_cast<std::size_t>(path)], count);
+        }
+        for (std::size_t r = 0; r < K; ++r) {
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                ASSERT_EQ(std::memcmp(&out[0][r][i], &out[1][r][i], sizeof(Carried)), 0)
+                    << "row " << r << " of the kernel, length " << count << ", element " << i;
             }
         }
     }
 }
 
-TEST_F(LnsRows, TheExchangeOfTwoRowsIsTheScalarPathsOnWordsAndOnDoubles)
+// The exchange of two rows with and without the second, and the rotation of a column.
+template <class Carried>
+void expect_kernels_as_scalar(const std::array<std::vector<Carried>, 3>& rows, const LnsWord (&factors)[4])
+{
+    for (const bool w_too : {true, false}) {
+        expect_as_scalar<Carried, 2>({rows[0], rows[1]}, [&](auto& x, std::int64_t count) {
+            lns_rows_exchange(x[0].data(), x[1].data(), count, factors[0], factors[1], w_too);
+        });
+    }
+    expect_as_scalar(rows, [&](auto& x, std::int64_t count) {
+        lns_rows_rotate(x[0].data(), x[1].data(), x[2].data(), count, {factors[0], factors[1], factors[2], factors[3]});
+    });
+}
+
+TEST_F(LnsRows, KernelsOverSeveralRowsAreTheScalarPathsOnWordsAndOnDoubles)
 {
     const Pairs p = operand_pairs();
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::size_t> start(0, p.a.size() - 64);
-    const LnsWord factors[] = {LNS_ONE, LNS_ZERO, LNS_INVALID, word_of(1, -700), word_of(0, 131000), word_of(1, -131000)};
+    const LnsWord special[] = {LNS_ONE, LNS_ZERO, LNS_INVALID, word_of(1, -700), word_of(0, 131000), word_of(1, -131000)};
     for (int round = 0; round < 200; ++round) {
-        const std::size_t s = start(rng);
-        const std::vector<LnsWord> u(p.a.begin() + static_cast<std::ptrdiff_t>(s), p.a.begin() + static_cast<std::ptrdiff_t>(s) + 48);
-        const std::vector<LnsWord> w(p.b.begin() + static_cast<std::ptrdiff_t>(s), p.b.begin() + static_cast<std::ptrdiff_t>(s) + 48);
-        const LnsWord kappa = round < 36 ? factors[round % 6] : p.a[start(rng)];
-        const LnsWord weighted = round < 36 ? factors[round / 6] : p.b[start(rng)];
-        expect_exchange_as_scalar(u, w, kappa, weighted);
-        std::vector<double> ud(u.begin(), u.end()), wd(w.begin(), w.end());
-        ud[3] = 1024.7, wd[5] = -0.9, ud[9] = 1e300, wd[11] = std::numeric_limits<double>::quiet_NaN();
-        ud[17] = -3e9, wd[20] = 2147483647.5;
-        expect_exchange_as_scalar(ud, wd, kappa, weighted);
+        const auto row = [&](const std::vector<LnsWord>& from) {
+            const auto s = static_cast<std::ptrdiff_t>(start(rng));
+            return std::vector<LnsWord>(from.begin() + s, from.begin() + s + 48);
+        };
+        const std::array<std::vector<LnsWord>, 3> rows = {row(p.a), row(p.b), row(p.a)};
+        // Every pair of the special words first, then random ones.
+        LnsWord factors[4];
+        for (int f = 0; f < 4; ++f) {
+            factors[f] = round < 36 ? special[f % 2 == 0 ? round % 6 : round / 6] : (f % 2 == 0 ? p.a : p.b)[start(rng)];
+        }
+        expect_kernels_as_scalar(rows, factors);
+        std::array<std::vector<double>, 3> in_doubles;
+        for (std::size_t r = 0; r < 3; ++r) in_doubles[r].assign(rows[r].begin(), rows[r].end());
+        in_doubles[0][3] = 1024.7, in_doubles[1][5] = -0.9, in_doubles[0][9] = 1e300;
+        in_doubles[1][11] = std::numeric_limits<double>::quiet_NaN();
+        in_doubles[0][17] = -3e9, in_doubles[1][20] = 2147483647.5, in_doubles[2][2] = 0.5;
+        expect_kernels_as_scalar(in_doubles, factors);
     }
 }
 
