@@ -23,6 +23,18 @@ std::atomic<bool> use_avx2{cpu_has_avx2()};
 
 bool vector_path() noexcept { return use_avx2.load(std::memory_order_relaxed); }
 
+// The AVX2 kernel where the vector path is in use, and out of the row operation; otherwise (and
+// in a build without the kernels) the operation goes on to its scalar form.
+#if defined(LNS_ROWS_AVX2)
+#define LNS_ROWS_ON_VECTOR_PATH(kernel_call) \
+    if (vector_path()) {                     \
+        kernel_call;                         \
+        return;                              \
+    }
+#else
+#define LNS_ROWS_ON_VECTOR_PATH(kernel_call)
+#endif
+
 // Between a word and the array element that carries it: words as they are, or in doubles.
 LnsWord word_of(LnsWord c) noexcept { return c; }
 LnsWord word_of(double c) noexcept { return trunc_to_int32(c); }
@@ -82,101 +94,56 @@ void lns_set_row_path(LnsRowPath path) noexcept
 
 void lns_rows_mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::mul(a, b, out, count);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::mul(a, b, out, count));
     for (std::int64_t i = 0; i < count; ++i) out[i] = lns_mul_with_status(a[i], b[i]).word;
 }
 
 void lns_rows_add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::add(a, b, out, count);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::add(a, b, out, count));
     for (std::int64_t i = 0; i < count; ++i) out[i] = lns_add_with_status(a[i], b[i]).word;
 }
 
 void lns_rows_sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::sub(a, b, out, count);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::sub(a, b, out, count));
     for (std::int64_t i = 0; i < count; ++i) out[i] = lns_sub_with_status(a[i], b[i]).word;
 }
 
 void lns_rows_exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted,
                        bool w_too) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::exchange(u, w, count, kappa, weighted, w_too);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::exchange(u, w, count, kappa, weighted, w_too));
     exchange_scalar(u, w, count, kappa, weighted, w_too);
 }
 
 void lns_rows_exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted,
                        bool w_too) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::exchange(u, w, count, kappa, weighted, w_too);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::exchange(u, w, count, kappa, weighted, w_too));
     exchange_scalar(u, w, count, kappa, weighted, w_too);
 }
 
 void lns_rows_rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::rotate(column, rotated, scaled, count, q);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::rotate(column, rotated, scaled, count, q));
     rotate_scalar(column, rotated, scaled, count, q);
 }
 
 void lns_rows_rotate(double* column, double* rotated, double* scaled, std::int64_t count, LnsRotation q) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::rotate(column, rotated, scaled, count, q);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::rotate(column, rotated, scaled, count, q));
     rotate_scalar(column, rotated, scaled, count, q);
 }
 
 void lns_rows_residuals(const LnsWord* upper, const LnsWord* z, std::int64_t n, LnsWord* out) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::residuals(upper, z, n, out);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::residuals(upper, z, n, out));
     residuals_scalar(upper, z, n, out);
 }
 
 void lns_rows_residuals(const double* upper, const double* z, std::int64_t n, double* out) noexcept
 {
-#if defined(LNS_ROWS_AVX2)
-    if (vector_path()) {
-        lns_rows_avx2::residuals(upper, z, n, out);
-        return;
-    }
-#endif
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::residuals(upper, z, n, out));
     residuals_scalar(upper, z, n, out);
 }
