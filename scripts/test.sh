@@ -14,6 +14,9 @@ packages+=(g++-mingw-w64-x86-64-posix wine64)
 packages+=(clang libclang-rt-14-dev)
 # The golden vectors read by a Verilog test bench (tests/octave/batch/test_trace_verilog.m).
 packages+=(iverilog)
+# Studies on several workers and on a cluster of servers (tests/octave/study): parcellfun,
+# pserver and netcellfun.
+packages+=(octave-parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
