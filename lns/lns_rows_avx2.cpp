@@ -50,7 +50,7 @@ Lanes range_limited(Lanes log_q10, Lanes sign) noexcept
 
 Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(all(0x40000), w), all(0x20000)); }
 
-Lanes mul8(Lanes a, Lanes b) noexcept
+[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
 {
     const Lanes w = range_limited(_mm256_add_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
     const Lanes zero = _mm256_or_si256(equal(a, all(LNS_ZERO)), equal(b, all(LNS_ZERO)));
@@ -79,7 +79,7 @@ static_assert(sizeof(LnsCorrectionTable) == 4 * 2 * (LNS_CORRECTED_DELTAS + 1));
 const int* correction_entries() noexcept { return reinterpret_cast<const int*>(&lns_gaussian_log_q10.paths[0][0]); }
 
 template <int SignFlip>
-Lanes add_or_sub8(Lanes a, Lanes b) noexcept
+[[gnu::always_inline]] inline Lanes add_or_sub8(Lanes a, Lanes b) noexcept
 {
     const Lanes la = log_field(a);
     const Lanes lb = log_field(b);

@@ -27,7 +27,8 @@ CONVERSIONS = re.compile(r"lns_word_from_double|lns_to_double|lns_from_double|ln
                          r"step_to_doubles|matching_call|memcpy|memmove|record_word_row|resident_to_words|"
                          r"ResidentStepsOf|conversion_memo")
 ARITHMETIC = re.compile(r"estim_[abc]_update|estim_[abc]_extract|rotate_into_pivot|lns_addsub|lns_(add|sub|mul|div|sqrt)|"
-                        r"add_or_sub|root_complement|transform_data_vector|full_update|computed_forgetting|CoreReplay")
+                        r"add_or_sub|root_complement|transform_data_vector|full_update|computed_forgetting|CoreReplay|"
+                        r"lns_rows|mul8|exchange_by_rows|errors_by_rows|rotate_by_columns|weigh_row")
 # The program's own setup (the signals, the histories' room), not part of a step.
 SETUP = re.compile(r"__sin|__cos|memset|push_back|_M_realloc|^\?\?\?:main |operator new|malloc|free")
 PLUMBING = re.compile(r"delay_|quantize|truncate_code|pack_state|unpack_state|build_regressor|regressor_work|step_begin|"
