@@ -50,6 +50,8 @@ Lanes range_limited(Lanes log_q10, Lanes sign) noexcept
 
 Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(all(0x40000), w), all(0x20000)); }
 
+// The two lane operations are inlined by force: left as calls (as GCC leaves them), a row pays a
+// call per operation and cannot overlap one operation's table gather with the next one's work.
 [[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
 {
     const Lanes w = range_limited(_mm256_add_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
