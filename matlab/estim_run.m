@@ -265,10 +265,14 @@ for first = 1:piece:max(T, 1)  % one call for an empty record
     % Written here, not in a function: an array changed in a function that returns it is copied
     % whole (in Octave), which is what the pieces are to avoid.
     for f = fieldnames(part).'
-        if first == 1  % made at full length, with the piece's width
-            hist.(f{1}) = zeros(T, size(part.(f{1}), 2));
+        if numel(rows) == T  % the whole record in one piece: its histories as they came
+            hist.(f{1}) = part.(f{1});
+        else
+            if first == 1  % made at full length, with the piece's width
+                hist.(f{1}) = zeros(T, size(part.(f{1}), 2));
+            end
+            hist.(f{1})(rows, :) = part.(f{1});
         end
-        hist.(f{1})(rows, :) = part.(f{1});
     end
     if monitor
         if first == 1
