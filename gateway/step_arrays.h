@@ -16,6 +16,7 @@
 #include "gateway/step_conversions.h"
 #include "lns/lns_arithmetic.h"
 #include "lns/lns_convert.h"
+#include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
 // The 19-bit LNS on arrays of LnsWord: the arithmetic of a whole record's steps.
@@ -174,16 +175,8 @@ private:
     [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
     {
         if (words->loaded) {
-            // The round trip through the double; invalid words are rare, so they are looked
-            // for first, without a store.
-            LnsWord* w = words->kept;
-            std::int32_t invalid = 0;
-            for (std::int64_t i = 0; i < words->kept_count; ++i) {
-                invalid += w[i] == LNS_INVALID ? 1 : 0;
-            }
-            for (std::int64_t i = 0; invalid != 0 && i < words->kept_count; ++i) {
-                w[i] = w[i] == LNS_INVALID ? LNS_ZERO : w[i];
-            }
+            // The round trip through the double.
+            lns_rows_zero_invalid(words->kept, words->kept_count);
             convert_rows<false>(f);
         } else {
             convert_rows<true>(f);

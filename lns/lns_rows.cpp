@@ -110,6 +110,19 @@ void lns_rows_sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t
     for (std::int64_t i = 0; i < count; ++i) out[i] = lns_sub_with_status(a[i], b[i]).word;
 }
 
+void lns_rows_zero_invalid(LnsWord* w, std::int64_t count) noexcept
+{
+    LNS_ROWS_ON_VECTOR_PATH(lns_rows_avx2::zero_invalid(w, count));
+    // Invalid words are rare: looked for first, without a store.
+    std::int32_t invalid = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        invalid += w[i] == LNS_INVALID ? 1 : 0;
+    }
+    for (std::int64_t i = 0; invalid != 0 && i < count; ++i) {
+        w[i] = w[i] == LNS_INVALID ? LNS_ZERO : w[i];
+    }
+}
+
 void lns_rows_exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted,
                        bool w_too) noexcept
 {

@@ -239,6 +239,28 @@ void sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) n
 {
     binary_row(a, b, out, count, add_or_sub8<1>);
 }
+void zero_invalid(LnsWord* w, std::int64_t count) noexcept
+{
+    // Four groups of eight a pass, their comparisons gathered into one mask.
+    const Lanes invalid = all(LNS_INVALID);
+    const auto invalid_at = [&](std::int64_t k) {
+        return equal(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k)), invalid);
+    };
+    Lanes found = _mm256_setzero_si256();
+    std::int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const Lanes pairs = _mm256_or_si256(_mm256_or_si256(invalid_at(i), invalid_at(i + 8)),
+                                            _mm256_or_si256(invalid_at(i + 16), invalid_at(i + 24)));
+        found = _mm256_or_si256(found, pairs);
+    }
+    for (; i < count; i += 8) {  // the lanes beyond the row load as 0, which is not LNS_INVALID
+        found = _mm256_or_si256(found, equal(load(w + i, first_lanes(count - i)), invalid));
+    }
+    if (_mm256_testz_si256(found, found) == 0) [[unlikely]] {
+        for (std::int64_t k = 0; k < count; ++k) w[k] = w[k] == LNS_INVALID ? LNS_ZERO : w[k];
+    }
+}
+
 void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept
 {
     exchange_row(u, w, count, kappa, weighted, w_too);

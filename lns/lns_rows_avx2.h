@@ -20,6 +20,7 @@ namespace lns_rows_avx2 {
 void mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 void add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 void sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
+void zero_invalid(LnsWord* w, std::int64_t count) noexcept;
 void exchange(LnsWord* u, LnsWord* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
 void exchange(double* u, double* w, std::int64_t count, LnsWord kappa, LnsWord weighted, bool w_too) noexcept;
 void rotate(LnsWord* column, LnsWord* rotated, LnsWord* scaled, std::int64_t count, LnsRotation q) noexcept;

@@ -3,7 +3,7 @@
 // reserved words and the numbers that share their log field, cancellations, saturation and
 // flush to zero, words with stray high bits; rows of every length up to three groups of eight,
 // none written past its end; the kernels over several rows (the exchange of two, the rotation of
-// a column) on words and on words in doubles.
+// a column) on words and on words in doubles; the invalid words of kept rows made zero.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -196,6 +196,36 @@ TEST_F(LnsRows, KernelsOverSeveralRowsAreTheScalarPathsOnWordsAndOnDoubles)
         in_doubles[1][11] = std::numeric_limits<double>::quiet_NaN();
         in_doubles[0][17] = -3e9, in_doubles[1][20] = 2147483647.5, in_doubles[2][2] = 0.5;
         expect_kernels_as_scalar(in_doubles, factors);
+    }
+}
+
+// The round trip of kept words: rows of every length up to five passes of 32, with no invalid
+// word, one in each position of the row's groups (the last partial one too), or several; words that
+// differ from LNS_INVALID only above bit 18, or only in the sign, are not invalid.
+TEST_F(LnsRows, InvalidWordsBecomeZeroAndNothingElseChanges)
+{
+    constexpr LnsWord SENTINEL = LNS_INVALID;  // beyond the row: must stay invalid
+    const LnsWord near_invalid[] = {LNS_INVALID | 0x80000, LNS_ZERO, word_of(0, 5), word_of(1, -9)};
+    for (std::int64_t count = 0; count <= 160; count += count < 40 ? 1 : 13) {
+        for (std::int64_t at = -1; at < count; at += at < 40 ? 1 : 7) {
+            std::vector<LnsWord> row(static_cast<std::size_t>(count) + 8, SENTINEL);
+            for (std::int64_t i = 0; i < count; ++i) row[static_cast<std::size_t>(i)] = near_invalid[i % 4];
+            if (at >= 0) {
+                row[static_cast<std::size_t>(at)] = LNS_INVALID;
+                row[static_cast<std::size_t>((at * 7 + 3) % count)] = LNS_INVALID;
+            }
+            std::vector<LnsWord> expected = row;
+            for (std::int64_t i = 0; i < count; ++i) {
+                LnsWord& e = expected[static_cast<std::size_t>(i)];
+                e = e == LNS_INVALID ? LNS_ZERO : e;
+            }
+            for (const LnsRowPath path : {LnsRowPath::scalar, LnsRowPath::avx2}) {
+                lns_set_row_path(path);
+                std::vector<LnsWord> out = row;
+                lns_rows_zero_invalid(out.data(), count);
+                ASSERT_EQ(out, expected) << "row of " << count << ", invalid at " << at << ", path " << int(path);
+            }
+        }
     }
 }
 
