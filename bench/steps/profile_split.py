@@ -25,7 +25,7 @@ binary = os.path.join(build, "bench", "steps", "profile_steps")
 
 CONVERSIONS = re.compile(r"lns_word_from_double|lns_to_double|lns_from_double|lns_word_to_double|step_to_words|"
                          r"step_to_doubles|matching_call|memcpy|memmove|record_word_row|resident_to_words|"
-                         r"ResidentStepsOf|conversion_memo")
+                         r"ResidentStepsOf|conversion_memo|zero_invalid")
 ARITHMETIC = re.compile(r"estim_[abc]_update|estim_[abc]_extract|rotate_into_pivot|lns_addsub|lns_(add|sub|mul|div|sqrt)|"
                         r"add_or_sub|root_complement|transform_data_vector|full_update|computed_forgetting|CoreReplay|"
                         r"lns_rows|mul8|exchange_by_rows|errors_by_rows|rotate_by_columns|weigh_row")
