@@ -26,8 +26,8 @@ void lns_rows_mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t
 void lns_rows_add(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 void lns_rows_sub(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;
 
-// Every LNS_INVALID among w[0 .. count) becomes LNS_ZERO (as the double between two plug-in calls
-// makes it); the words are only read where none is invalid.
+// Every LNS_INVALID among w[0 .. count) becomes LNS_ZERO, as the double between two plug-in calls
+// makes it; a row without one is only read.
 void lns_rows_zero_invalid(LnsWord* w, std::int64_t count) noexcept;
 
 // The rank-one exchange of two rows, from the old values of both: u[i] + kappa * w[i] into
