@@ -277,7 +277,9 @@ for first = 1:piece:max(T, 1)  % one call for an empty record
     if monitor
         if first == 1
             tables = out(K + 9:K + 12);
-            tables{4} = [tables{4}; zeros(T - numel(rows), size(tables{4}, 2))];  % the health of every sample
+            if numel(rows) < T  % room for the health of every sample, for the pieces after this one
+                tables{4} = [tables{4}; zeros(T - numel(rows), size(tables{4}, 2))];
+            end
         else
             tables(1:3) = merged_monitor(tables(1:3), out(K + 9:K + 11), rows(1));
             tables{4}(rows, :) = out{K + 12};  % here, not in a function, which would copy it whole
