@@ -46,13 +46,19 @@
 %   In 'double' a NaN counts as invalid and an infinity as an overflow. The value of
 %   'monitor' is true or false (or 1 or 0). ESTIM_RUN(..., 'monitor', true) builds h.monitor from them.
 %
-%   [out{1:26+10}] = estim_c_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
+%   [out{1:26+11}] = estim_c_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
 %   steps STEPS (whole numbers from 1 up, increasing; one past T gives no rows): output 26+9 has one row per LNS operation
 %   of those steps, in order: step, kind (0 mul, 1 div, 2 sqrt, 3 add, 4 sub, 5 from_double),
 %   a, b, result word, status (a is the double converted for from_double, b 0 for sqrt and
 %   from_double); output 26+10 one row per word of the step's arrays: step, 0 input or 1
-%   output, argument, element (0-based), word. ESTIM_TRACE writes them as golden vectors.
-%   The arrays and histories are the run's as without either option.
+%   output, argument, element (0-based), word; output 26+11 the golden-vector file's text
+%   (doc/golden_vectors.md), which ESTIM_TRACE writes. The arrays and histories are the run's
+%   as without either option.
+%
+%   [OK, LINE, MESSAGE] = estim_c_run('check_trace', BYTES) checks the bytes of such a file
+%   (double(fread(fid, Inf, 'uint8'))) by a replay of each step from its call: OK is 1 when
+%   the file is, byte for byte, the text its steps give, else 0 with LINE the first line that
+%   differs and MESSAGE what the replay gives there. ESTIM_TRACE_CHECK calls it.
 %
 %   The arrays are checked once, as one call of estim_c checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that
