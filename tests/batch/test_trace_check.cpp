@@ -3,7 +3,9 @@
 // 'check_trace' form as the host calls it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,19 @@ TEST(TraceCheck, EachDamageIsRefusedAtTheLineDamaged)
     }
     EXPECT_FALSE(check(estim_a_batch, "").ok);
     EXPECT_FALSE(check(estim_a_batch, text.substr(0, text.size() - 1)).ok) << "without its final newline";
+}
+
+// The fuzz target's seeds are traces that estim_trace wrote; they stay accepted as the format is.
+TEST(TraceCheck, TheFuzzSeedsAreAccepted)
+{
+    for (const BatchSpec* entry : {&estim_a_batch, &estim_b_batch, &estim_c_batch}) {
+        const std::string path = std::string(TRACE_SEED_DIR) + "/" + entry->plugin->name + ".hex";
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const TraceCheck r = check(*entry, text);
+        EXPECT_TRUE(r.ok) << path << ": " << r.message << " (tests/fuzz/write_trace_seeds.m writes them again)";
+    }
 }
 
 TEST(TraceCheck, TheChecksumIsCrc32)
