@@ -403,20 +403,9 @@ bool read_call(const FileLines& file, std::int64_t line, const PluginSpec& plugi
     return true;
 }
 
-// The traced step run again from the call: its tables, the call among them.
-struct Replay {
-    std::vector<double> operations, words, calls;
-    TraceTables tables() const
-    {
-        return {operations.data(), static_cast<std::int64_t>(operations.size() / TRACE_OP_COLUMNS),
-                words.data(),      static_cast<std::int64_t>(words.size() / TRACE_WORD_COLUMNS),
-                calls.data(),      static_cast<std::int64_t>(calls.size() / TRACE_CALL_COLUMNS)};
-    }
-};
-
 // Two passes on copies of the call, as the batch entry makes them: one that counts the rows, one
 // that fills tables of that size.
-void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, Replay& r)
+void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, TraceStore& store)
 {
     const int K = entry.plugin->array_count;
     std::vector<double> work[MAX_ARRAYS];
@@ -429,15 +418,8 @@ void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, Re
         }
         TraceBuffer trace;
         if (pass == 1) {
-            r.operations.assign(static_cast<std::size_t>(sizes.op_count * TRACE_OP_COLUMNS), 0.0);
-            r.words.assign(static_cast<std::size_t>(sizes.word_count * TRACE_WORD_COLUMNS), 0.0);
-            r.calls.assign(static_cast<std::size_t>(sizes.call_count * TRACE_CALL_COLUMNS), 0.0);
-            trace.operations = r.operations.data();
-            trace.op_room = sizes.op_count;
-            trace.words = r.words.data();
-            trace.word_room = sizes.word_count;
-            trace.calls = r.calls.data();
-            trace.call_room = sizes.call_count;
+            store.size_for(sizes);
+            store.give_to(trace);
         }
         TraceBuffer& into = pass == 0 ? sizes : trace;
         into.data = data;
@@ -448,6 +430,30 @@ void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, Re
 }
 
 }  // namespace
+
+void TraceStore::size_for(const TraceBuffer& counted)
+{
+    operations.assign(static_cast<std::size_t>(counted.op_count * TRACE_OP_COLUMNS), 0.0);
+    words.assign(static_cast<std::size_t>(counted.word_count * TRACE_WORD_COLUMNS), 0.0);
+    calls.assign(static_cast<std::size_t>(counted.call_count * TRACE_CALL_COLUMNS), 0.0);
+}
+
+void TraceStore::give_to(TraceBuffer& trace)
+{
+    trace.operations = operations.data();
+    trace.op_room = static_cast<std::int64_t>(operations.size() / TRACE_OP_COLUMNS);
+    trace.words = words.data();
+    trace.word_room = static_cast<std::int64_t>(words.size() / TRACE_WORD_COLUMNS);
+    trace.calls = calls.data();
+    trace.call_room = static_cast<std::int64_t>(calls.size() / TRACE_CALL_COLUMNS);
+}
+
+TraceTables TraceStore::tables() const
+{
+    return {operations.data(), static_cast<std::int64_t>(operations.size() / TRACE_OP_COLUMNS),
+            words.data(),      static_cast<std::int64_t>(words.size() / TRACE_WORD_COLUMNS),
+            calls.data(),      static_cast<std::int64_t>(calls.size() / TRACE_CALL_COLUMNS)};
+}
 
 std::uint32_t trace_crc32(const unsigned char* bytes, std::size_t size) noexcept
 {
@@ -528,7 +534,7 @@ TraceCheck trace_check(const BatchSpec& entry, const unsigned char* bytes, std::
                                                     std::to_string(step) + " is not one " + plugin.name +
                                                     " takes: " + message.text);
         }
-        Replay r;
+        TraceStore r;
         replay_step(entry, call, step, r);
         const std::size_t from = expected.size();
         unused = {};

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gateway/batch.h"
+#include "lns/tracing_arithmetic.h"
 
 // Record kinds of the file after the operations 0 .. 5 (OpKind): a word the update finds, one it
 // leaves, the start of a step, an element of the step's call, and the trailer that ends the file.
@@ -22,6 +24,15 @@ struct TraceTables {
     std::int64_t word_count;
     const double* calls;
     std::int64_t call_count;
+};
+
+// The tables of a trace held in vectors: sized from the counts of a first pass that had no
+// room, then given to the buffer of the pass that fills them. Throws std::bad_alloc.
+struct TraceStore {
+    std::vector<double> operations, words, calls;
+    void size_for(const TraceBuffer& counted);
+    void give_to(TraceBuffer& trace);
+    TraceTables tables() const;
 };
 
 // The file of the chosen steps (increasing) of a run of `samples` samples of plugin: a header

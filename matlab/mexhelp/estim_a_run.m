@@ -51,14 +51,10 @@
 %   of those steps, in order: step, kind (0 mul, 1 div, 2 sqrt, 3 add, 4 sub, 5 from_double),
 %   a, b, result word, status (a is the double converted for from_double, b 0 for sqrt and
 %   from_double); output 25+10 one row per word of the step's arrays: step, 0 input or 1
-%   output, argument, element (0-based), word; output 25+11 the golden-vector file's text
-%   (doc/golden_vectors.md), which ESTIM_TRACE writes. The arrays and histories are the run's
-%   as without either option.
-%
-%   [OK, LINE, MESSAGE] = estim_a_run('check_trace', BYTES) checks the bytes of such a file
-%   (double(fread(fid, Inf, 'uint8'))) by a replay of each step from its call: OK is 1 when
-%   the file is, byte for byte, the text its steps give, else 0 with LINE the first line that
-%   differs and MESSAGE what the replay gives there. ESTIM_TRACE_CHECK calls it.
+%   output, argument, element (0-based), word; output 25+11 the text of the file that
+%   ESTIM_TRACE writes. [OK, LINE, MESSAGE] = estim_a_run('check_trace', BYTES) checks such a
+%   file's bytes by a replay of its steps, as ESTIM_TRACE_CHECK does. The arrays and histories
+%   are the run's as without either option.
 %
 %   The arrays are checked once, as one call of estim_a checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that

@@ -213,34 +213,31 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
     for (const ShapedArray& a : set.arrays) {
         counts.push_back(static_cast<std::int64_t>(a.values.size()));
     }
+    TraceBuffer sizes;
     {
         ArraySet first = set;
         RunResult ignored;
         RunPointers p(ignored, first, r, regressor_length(first, entry.plugin->layout->state_arg));
         std::vector<double*> none(BATCH_HISTORY_COUNT, nullptr);
-        TraceBuffer sizes;
         sizes.counts = counts.data();
         batch_run_traced(entry, p.data.data(), signals_of(r), none.data(), chosen, sizes, true);
         out.op_count = sizes.op_count;
         out.word_count = sizes.word_count;
         out.call_count = sizes.call_count;
     }
-    out.operations.assign(static_cast<std::size_t>(out.op_count * TRACE_OP_COLUMNS), 0.0);
-    out.words.assign(static_cast<std::size_t>(out.word_count * TRACE_WORD_COLUMNS), 0.0);
-    out.calls.assign(static_cast<std::size_t>(out.call_count * TRACE_CALL_COLUMNS), 0.0);
+    TraceStore store;
+    store.size_for(sizes);
     TraceBuffer trace;
-    trace.operations = out.operations.data();
-    trace.op_room = out.op_count;
-    trace.words = out.words.data();
-    trace.word_room = out.word_count;
-    trace.calls = out.calls.data();
-    trace.call_room = out.call_count;
+    store.give_to(trace);
     trace.counts = counts.data();
     RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
     batch_run_traced(entry, p.data.data(), signals_of(r), p.histories.data(), chosen, trace, false);
     EXPECT_EQ(trace.op_count, out.op_count) << "the sizing pass counted another number of operations";
     EXPECT_EQ(trace.word_count, out.word_count) << "the sizing pass counted another number of words";
     EXPECT_EQ(trace.call_count, out.call_count) << "the sizing pass counted another number of call elements";
+    out.operations = std::move(store.operations);
+    out.words = std::move(store.words);
+    out.calls = std::move(store.calls);
     out.run.last = std::move(set);
     return out;
 }
