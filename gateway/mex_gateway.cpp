@@ -436,7 +436,7 @@ void gateway_check_trace(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
         return;
     }
     const double values[2] = {accepted ? 1.0 : 0.0, line};
-    for (int m = 0; m < nlhs && m < 2; ++m) {
+    for (int m = 0; m < (nlhs > 0 ? nlhs : 1) && m < 2; ++m) {  // ok as ans when no output is asked for
         plhs[m] = mxCreateDoubleScalar(values[m]);
     }
     if (nlhs >= CHECK_TRACE_OUTPUTS) {
