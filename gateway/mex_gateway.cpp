@@ -215,7 +215,8 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     if (nlhs > arrays + BATCH_HISTORY_COUNT + observed) {
         char after[40] = "";
         if (observed > 0) {
-            std::snprintf(after, sizeof after, ", then the %d of the %s", observed, settings.monitor ? "monitor" : "trace");
+            std::snprintf(after, sizeof after, ", then the %d of the %s", observed,
+                          settings.monitor ? "monitor" : "trace");
         }
         std::snprintf(message.text, sizeof message.text,
                       "expected %d to %d outputs (the %d arrays, then up to %d histories%s), got %d", arrays,
@@ -316,7 +317,8 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
         trace.call_room = calls.empty() ? 0 : sizes.call_count;
         trace.counts = counts;
         batch_run_traced(entry, data, signals, histories, steps, trace, false);
-        const TraceTables filled{tables[0], sizes.op_count, tables[1], sizes.word_count, calls.data(), sizes.call_count};
+        const TraceTables filled{tables[0],    sizes.op_count, tables[1],
+                                 sizes.word_count, calls.data(), sizes.call_count};
         if (trace.call_room == sizes.call_count) {
             text = trace_text_output(entry, settings, signals.samples, filled);
         }

@@ -2,6 +2,7 @@
 // expectation of it, so that the check compares the two byte for byte.
 #include "gateway/trace_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ void appendf(std::string& out, const char* format, ...)
     va_start(args, format);
     const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    out.append(line, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+    out.append(line, n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1));  // lines are short
 }
 
 // The 19 bits of a word carried in a double (negative numbers sign-extended).
@@ -80,6 +81,7 @@ struct Cursor {
 std::int64_t rows_of_step(const Table& t, std::int64_t first, double step)
 {
     std::int64_t end = first;
+    static_assert(TRACE_OP_STEP == 0 && TRACE_WORD_STEP == 0 && TRACE_CALL_STEP == 0);
     while (end < t.rows && t.at(end, 0) == step) {
         ++end;
     }
@@ -115,26 +117,27 @@ void append_runs(std::string& out, const PluginSpec& plugin, const char* label, 
 }
 
 // The words of the step's rows first .. end - 1 that are inputs (io 0) or outputs (io 1).
-void append_words(std::string& out, const PluginSpec& plugin, const Table& words, std::int64_t first,
-                  std::int64_t end, int io)
+void append_words(std::string& out, const PluginSpec& plugin, const Table& words, std::int64_t first, std::int64_t end,
+                  int io)
 {
     std::vector<std::int64_t> rows;
     for (std::int64_t i = first; i < end; ++i) {
-        if (words.at(i, 1) == io) {
+        if (words.at(i, TRACE_WORD_IO) == io) {
             rows.push_back(i);
         }
     }
     const int kind = io == 0 ? TRACE_INPUT_WORD : TRACE_OUTPUT_WORD;
-    append_runs(out, plugin, io == 0 ? "input" : "output", words, rows, 2, 3, [&](std::int64_t i) {
-        const unsigned w = word19(words.at(i, 4));
-        appendf(out, "%x %05x %05llx %05x %x\n", kind, static_cast<unsigned>(trunc_to_int32(words.at(i, 2))),
-                static_cast<unsigned long long>(words.at(i, 3)), w,
-                static_cast<unsigned>(lns_decode(static_cast<LnsWord>(w)).status));
-    });
+    append_runs(out, plugin, io == 0 ? "input" : "output", words, rows, TRACE_WORD_ARGUMENT, TRACE_WORD_ELEMENT,
+                [&](std::int64_t i) {
+                    const unsigned w = word19(words.at(i, TRACE_WORD_VALUE));
+                    appendf(out, "%x %05x %05llx %05x %x\n", kind,
+                            static_cast<unsigned>(trunc_to_int32(words.at(i, TRACE_WORD_ARGUMENT))),
+                            static_cast<unsigned long long>(words.at(i, TRACE_WORD_ELEMENT)), w,
+                            static_cast<unsigned>(lns_decode(static_cast<LnsWord>(w)).status));
+                });
 }
 
-void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, const TraceTables& tables,
-                 Cursor& at)
+void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, const TraceTables& tables, Cursor& at)
 {
     const auto s = static_cast<double>(step);
     appendf(out, "// step %lld\n%x %08llx 00000 00000 0\n", static_cast<long long>(step), TRACE_STEP,
@@ -145,9 +148,10 @@ void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, 
     for (std::int64_t i = at.call; i < call_end; ++i) {
         rows.push_back(i);
     }
-    append_runs(out, plugin, "call", calls, rows, 1, 2, [&](std::int64_t i) {
-        appendf(out, "%x %016llx %05x %05llx 0\n", TRACE_CALL, bits_of(calls.at(i, 3)),
-                static_cast<unsigned>(trunc_to_int32(calls.at(i, 1))), static_cast<unsigned long long>(calls.at(i, 2)));
+    append_runs(out, plugin, "call", calls, rows, TRACE_CALL_ARGUMENT, TRACE_CALL_ELEMENT, [&](std::int64_t i) {
+        appendf(out, "%x %016llx %05x %05llx 0\n", TRACE_CALL, bits_of(calls.at(i, TRACE_CALL_VALUE)),
+                static_cast<unsigned>(trunc_to_int32(calls.at(i, TRACE_CALL_ARGUMENT))),
+                static_cast<unsigned long long>(calls.at(i, TRACE_CALL_ELEMENT)));
     });
     at.call = call_end;
 
@@ -158,15 +162,15 @@ void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, 
     const Table ops{tables.operations, tables.op_count};
     const std::int64_t op_end = rows_of_step(ops, at.op, s);
     for (std::int64_t i = at.op; i < op_end; ++i) {
-        const int kind = trunc_to_int32(ops.at(i, 1));
+        const int kind = trunc_to_int32(ops.at(i, TRACE_OP_KIND));
         char a[24];
         if (kind == static_cast<int>(OpKind::from_double)) {
-            std::snprintf(a, sizeof a, "%016llx", bits_of(ops.at(i, 2)));
+            std::snprintf(a, sizeof a, "%016llx", bits_of(ops.at(i, TRACE_OP_A)));
         } else {
-            std::snprintf(a, sizeof a, "%05x", word19(ops.at(i, 2)));
+            std::snprintf(a, sizeof a, "%05x", word19(ops.at(i, TRACE_OP_A)));
         }
-        appendf(out, "%x %s %05x %05x %x\n", kind, a, word19(ops.at(i, 3)), word19(ops.at(i, 4)),
-                static_cast<unsigned>(trunc_to_int32(ops.at(i, 5))));
+        appendf(out, "%x %s %05x %05x %x\n", kind, a, word19(ops.at(i, TRACE_OP_B)), word19(ops.at(i, TRACE_OP_RESULT)),
+                static_cast<unsigned>(trunc_to_int32(ops.at(i, TRACE_OP_STATUS))));
     }
     at.op = op_end;
 
@@ -211,8 +215,8 @@ RecordCounts count_records(std::string_view text)
 RecordCounts append_trailer(std::string& out)
 {
     const RecordCounts c = count_records(out);
-    appendf(out, "// end: %lld records, %lld steps, %lld operations; then the CRC-32 of every byte above\n",
-            c.records, c.steps, c.operations);
+    appendf(out, "// end: %lld records, %lld steps, %lld operations; then the CRC-32 of every byte above\n", c.records,
+            c.steps, c.operations);
     const std::uint32_t crc = trace_crc32(reinterpret_cast<const unsigned char*>(out.data()), out.size());
     appendf(out, "%x %08llx %08llx %08llx %08x\n", TRACE_END, c.records, c.steps, c.operations, crc);
     return c;
@@ -225,7 +229,8 @@ public:
     {
         for (std::size_t at = 0; at < size;) {
             const void* nl = std::memchr(bytes + at, '\n', size - at);
-            const std::size_t end = nl == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - bytes);
+            const std::size_t end =
+                nl == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - bytes);
             starts_.push_back(at);
             lengths_.push_back(end - at);
             at = end + 1;
@@ -278,8 +283,9 @@ bool same_lines(const FileLines& file, std::string_view expected, std::size_t fr
         }
         if (file.line(line) != want) {
             const bool trailer = want.substr(0, 2) == "a ";
-            result = refused(line + 1, "line " + std::to_string(line + 1) + (trailer ? " (the trailer) says " : " differs: ") +
-                                           quoted(file.line(line)) + ", the replay gives " + quoted(want) +
+            result = refused(line + 1, "line " + std::to_string(line + 1) +
+                                           (trailer ? " (the trailer) says " : " differs: ") + quoted(file.line(line)) +
+                                           ", the replay gives " + quoted(want) +
                                            (trailer ? ": the counts or the CRC-32 of the bytes above differ, so a "
                                                       "line above was edited, added or removed"
                                                     : ""));
@@ -498,7 +504,8 @@ TraceCheck trace_check(const BatchSpec& entry, const unsigned char* bytes, std::
     if (size == 0 || bytes[size - 1] != '\n' || file.line(last).substr(0, 2) != "a ") {
         return refused(file.count() + (size > 0 && bytes[size - 1] == '\n' ? 1 : 0),
                        "the file has no trailer: the record of its counts and checksum that ends every trace is "
-                       "missing after line " + std::to_string(file.count()) +
+                       "missing after line " +
+                           std::to_string(file.count()) +
                            " (cut short, or written before traces had one: write it again with this estim_trace)");
     }
     std::vector<std::uint64_t> steps;

@@ -21,9 +21,12 @@
 //               the double: every element of the K arrays as the traced step finds them, the
 //               call that a replay of the step starts from (written only where counts is set)
 // Words are carried as in the plug-ins' arrays (negative numbers sign-extended).
-inline constexpr int TRACE_OP_COLUMNS = 6;
-inline constexpr int TRACE_WORD_COLUMNS = 5;
-inline constexpr int TRACE_CALL_COLUMNS = 4;
+enum TraceOpColumn : int { TRACE_OP_STEP, TRACE_OP_KIND, TRACE_OP_A, TRACE_OP_B, TRACE_OP_RESULT, TRACE_OP_STATUS,
+                           TRACE_OP_COLUMNS };
+enum TraceWordColumn : int { TRACE_WORD_STEP, TRACE_WORD_IO, TRACE_WORD_ARGUMENT, TRACE_WORD_ELEMENT, TRACE_WORD_VALUE,
+                             TRACE_WORD_COLUMNS };
+enum TraceCallColumn : int { TRACE_CALL_STEP, TRACE_CALL_ARGUMENT, TRACE_CALL_ELEMENT, TRACE_CALL_VALUE,
+                             TRACE_CALL_COLUMNS };
 
 struct TraceBuffer {
     double* operations = nullptr;

@@ -74,7 +74,8 @@ std::string flip_last_digit(std::string line, int f)
 // plug-in, so another estimator's check refuses the file at line 1.
 TEST(TraceCheck, AnotherEstimatorsCheckRefusesTheFile)
 {
-    const std::string text = traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {1, 2});
+    const std::string text =
+        traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {1, 2});
     ASSERT_TRUE(check(estim_a_batch, text).ok);
     for (const BatchSpec* other : {&estim_b_batch, &estim_c_batch}) {
         const TraceCheck r = check(*other, text);
@@ -87,7 +88,8 @@ TEST(TraceCheck, AnotherEstimatorsCheckRefusesTheFile)
 TEST(TraceCheck, EachDamageIsRefusedAtTheLineDamaged)
 {
     using Lines = std::vector<std::string>;
-    const std::string text = traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {1, 2, 12});
+    const std::string text =
+        traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {1, 2, 12});
     const Lines genuine_lines = lines_of(text);
     // An operation line that differs from the next, which is one too.
     std::size_t pair = 0;
@@ -101,49 +103,126 @@ TEST(TraceCheck, EachDamageIsRefusedAtTheLineDamaged)
     const std::size_t sv = static_cast<std::size_t>(IX_STATE_VECTOR + 1);
     char sv_prefix[64];
     std::snprintf(sv_prefix, sizeof sv_prefix, "// call: StateVector (argument %zu)", sv);
+    const auto expect_refused_at = [](const Lines& lines, std::size_t want, const char* why, const char* says) {
+        const TraceCheck r = check(estim_a_batch, text_of(lines));
+        EXPECT_FALSE(r.ok) << why;
+        EXPECT_EQ(r.line, static_cast<std::int64_t>(want)) << why << ": " << r.message;
+        EXPECT_NE(r.message.find(says), std::string::npos) << why << ": " << r.message;
+    };
+    // One line edited: the n-th (from 0) that starts with prefix, refused at that line.
+    struct LineEdit {
+        const char* why;
+        const char* prefix;
+        int n;
+        std::function<void(std::string&)> edit;
+        const char* says;
+    };
+    const LineEdit edits[] = {
+        {"an output word edited", "7 ", 3, [](std::string& l) { l = flip_last_digit(l, 3); }, "differs"},
+        {"an operation's status edited", "0 ", 5, [](std::string& l) { l = flip_last_digit(l, 4); }, "differs"},
+        {"a conversion's double edited", "5 ", 7, [](std::string& l) { l[4] ^= 1; }, "the replay gives"},
+        {"a step number edited", "8 ", 1, [](std::string& l) { l = flip_last_digit(l, 1); }, "differs"},
+        {"a comment edited", "// input:", 4, [](std::string& l) { l += " "; }, "differs"},
+        {"bytes that are not UTF-8 in a comment", "// output:", 2, [](std::string& l) { l.insert(3, "\xff\xc0"); },
+         "\\xff\\xc0"},
+    };
+    for (const LineEdit& e : edits) {
+        Lines lines = genuine_lines;
+        const std::size_t i = nth(lines, e.prefix, e.n);
+        e.edit(lines[i]);
+        expect_refused_at(lines, i + 1, e.why, e.says);
+    }
+    // The file changed as a whole: lines moved, added or removed, the trailer, the calls.
     struct Damage {
         const char* why;
         std::function<std::size_t(Lines&)> damage;  // returns the 1-based line to report
         const char* says;
     };
     const Damage cases[] = {
-        {"cut at a line boundary", [](Lines& l) { l.resize(l.size() - 30); return l.size() + 1; }, "has no trailer"},
-        {"an output word edited", [](Lines& l) { const auto i = nth(l, "7 ", 3); l[i] = flip_last_digit(l[i], 3); return i + 1; }, "differs"},
-        {"an operation's status edited", [](Lines& l) { const auto i = nth(l, "0 ", 5); l[i] = flip_last_digit(l[i], 4); return i + 1; }, "differs"},
-        {"a conversion's double edited", [](Lines& l) { const auto i = nth(l, "5 ", 7); l[i][4] ^= 1; return i + 1; }, "the replay gives"},
-        {"a step number edited", [](Lines& l) { const auto i = nth(l, "8 ", 1); l[i] = flip_last_digit(l[i], 1); return i + 1; }, "differs"},
-        {"operations swapped", [pair](Lines& l) { std::swap(l[pair], l[pair + 1]); return pair + 1; }, "differs"},
-        {"an operation repeated", [pair](Lines& l) { l.insert(l.begin() + static_cast<long>(pair), l[pair]); return pair + 2; }, "differs"},
-        {"a step header removed", [](Lines& l) { const auto i = nth(l, "8 ", 1); l.erase(l.begin() + static_cast<long>(i)); return i + 1; }, "differs"},
-        {"a comment edited", [](Lines& l) { const auto i = nth(l, "// input:", 4); l[i] += " "; return i + 1; }, "differs"},
-        {"bytes that are not UTF-8 in a comment", [](Lines& l) { const auto i = nth(l, "// output:", 2); l[i].insert(3, "\xff\xc0"); return i + 1; }, "\\xff\\xc0"},
-        {"lines ending in CR LF", [](Lines& l) { for (auto& s : l) s += '\r'; return std::size_t{1}; }, "not the header"},
-        {"the run's length edited", [](Lines& l) { l[0].replace(l[0].find("12 samples"), 2, "13"); return l.size(); }, "(the trailer) says"},
-        {"the trailer's checksum edited", [](Lines& l) { l.back() = flip_last_digit(l.back(), 4); return l.size(); }, "CRC-32"},
-        {"a second trailer", [](Lines& l) { l.push_back(l.back()); return l.size(); }, "follows the trailer"},
-        {"call elements swapped", [](Lines& l) { const auto i = nth(l, "// call: u_line", 1) + 1; std::swap(l[i], l[i + 1]); return i + 1; }, "out of order"},
-        {"a call the plug-in refuses", [sv_prefix](Lines& l) {
+        {"cut at a line boundary",
+         [](Lines& l) {
+             l.resize(l.size() - 30);
+             return l.size() + 1;
+         },
+         "has no trailer"},
+        {"operations swapped",
+         [pair](Lines& l) {
+             std::swap(l[pair], l[pair + 1]);
+             return pair + 1;
+         },
+         "differs"},
+        {"an operation repeated",
+         [pair](Lines& l) {
+             l.insert(l.begin() + static_cast<long>(pair), l[pair]);
+             return pair + 2;
+         },
+         "differs"},
+        {"a step header removed",
+         [](Lines& l) {
+             const auto i = nth(l, "8 ", 1);
+             l.erase(l.begin() + static_cast<long>(i));
+             return i + 1;
+         },
+         "differs"},
+        {"lines ending in CR LF",
+         [](Lines& l) {
+             for (auto& line : l) {
+                 line += '\r';
+             }
+             return std::size_t{1};
+         },
+         "not the header"},
+        {"the run's length edited",
+         [](Lines& l) {
+             l[0].replace(l[0].find("12 samples"), 2, "13");
+             return l.size();
+         },
+         "(the trailer) says"},
+        {"the trailer's checksum edited",
+         [](Lines& l) {
+             l.back() = flip_last_digit(l.back(), 4);
+             return l.size();
+         },
+         "CRC-32"},
+        {"a second trailer",
+         [](Lines& l) {
+             l.push_back(l.back());
+             return l.size();
+         },
+         "follows the trailer"},
+        {"call elements swapped",
+         [](Lines& l) {
+             const auto i = nth(l, "// call: u_line", 1) + 1;
+             std::swap(l[i], l[i + 1]);
+             return i + 1;
+         },
+         "out of order"},
+        {"a call the plug-in refuses",
+         [sv_prefix](Lines& l) {
              const auto i = nth(l, sv_prefix, 1) + 1;
-             l[i].replace(2, 16, "7ff8000000000000");  // a NaN
+             l[i].replace(2, 16, "7ff8000000000000");      // a NaN
              return nth(l, "9 ", 0, nth(l, "8 ", 1)) + 1;  // the first line of step 2's call
-         }, "is not one estim_a takes"},
-        {"the format before the trailer", [](Lines& l) {
+         },
+         "is not one estim_a takes"},
+        {"the format before the trailer",
+         [](Lines& l) {
              Lines old;
-             for (const auto& s : l) if (s.rfind("9 ", 0) != 0 && s.rfind("// call", 0) != 0 && s.rfind("// end", 0) != 0 && s.rfind("a ", 0) != 0) old.push_back(s);
+             for (const auto& line : l) {
+                 const bool added = line.rfind("9 ", 0) == 0 || line.rfind("// call", 0) == 0 ||
+                                    line.rfind("// end", 0) == 0 || line.rfind("a ", 0) == 0;
+                 if (!added) {
+                     old.push_back(line);
+                 }
+             }
              l = old;
              return l.size() + 1;
-         }, "written before traces had one"},
+         },
+         "written before traces had one"},
     };
     for (const Damage& d : cases) {
         Lines lines = genuine_lines;
         const std::size_t want = d.damage(lines);
-        const TraceCheck r = check(estim_a_batch, text_of(lines));
-        EXPECT_FALSE(r.ok) << d.why;
-        EXPECT_EQ(r.line, static_cast<std::int64_t>(want)) << d.why << ": " << r.message;
-        EXPECT_NE(r.message.find(d.says), std::string::npos) << d.why << ": " << r.message;
-        if (r.line != static_cast<std::int64_t>(want) && r.line > 0 && r.line <= static_cast<std::int64_t>(lines.size())) {
-            ADD_FAILURE() << d.why << ": the line reported is " << lines[static_cast<std::size_t>(r.line - 1)];
-        }
+        expect_refused_at(lines, want, d.why, d.says);
     }
     EXPECT_FALSE(check(estim_a_batch, "").ok);
     EXPECT_FALSE(check(estim_a_batch, text.substr(0, text.size() - 1)).ok) << "without its final newline";
@@ -165,13 +244,15 @@ TEST(TraceCheck, TheFuzzSeedsAreAccepted)
 TEST(TraceCheck, TheChecksumIsCrc32)
 {
     const std::string check_string = "123456789";  // the polynomial's published check value
-    EXPECT_EQ(trace_crc32(reinterpret_cast<const unsigned char*>(check_string.data()), check_string.size()), 0xCBF43926U);
+    EXPECT_EQ(trace_crc32(reinterpret_cast<const unsigned char*>(check_string.data()), check_string.size()),
+              0xCBF43926U);
 }
 
 // The form [ok, line, message] = estim_a_run('check_trace', bytes) as the host calls it.
 TEST(TraceCheck, TheEntryChecksTheBytesItIsGiven)
 {
-    const std::string text = traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {2, 5});
+    const std::string text =
+        traced_text(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(12, 1, 1, 0, 3), {2, 5});
     const auto call = [](std::vector<double> bytes, int nlhs, int nrhs, std::string& error) {
         std::vector<MexArrayPtr> in;
         in.emplace_back(mex_layer_string("check_trace"));
@@ -184,11 +265,13 @@ TEST(TraceCheck, TheEntryChecksTheBytesItIsGiven)
         } catch (const MexError& e) {
             error = e.identifier + ": " + e.what();
         }
-        for (int m = 0; m < nlhs; ++m) out.emplace_back(plhs[static_cast<std::size_t>(m)]);
+        for (int m = 0; m < nlhs; ++m)
+            out.emplace_back(plhs[static_cast<std::size_t>(m)]);
         return out;
     };
     std::vector<double> bytes(text.begin(), text.end());
-    for (double& b : bytes) b = static_cast<double>(static_cast<unsigned char>(b));
+    for (double& b : bytes)
+        b = static_cast<double>(static_cast<unsigned char>(b));
     std::string error;
     std::vector<MexArrayPtr> out = call(bytes, 3, 2, error);
     ASSERT_EQ(error, "");
@@ -204,8 +287,14 @@ TEST(TraceCheck, TheEntryChecksTheBytesItIsGiven)
         int nlhs, nrhs;
         const char* error;
     } refused[] = {
-        {{47, 256}, 3, 2, "estim_a_run:argument: argument 2 (the file's bytes) must hold whole numbers from 0 to 255; element 2 is 256"},
-        {{47, 0.5}, 3, 2, "estim_a_run:argument: argument 2 (the file's bytes) must hold whole numbers from 0 to 255; element 2 is 0.5"},
+        {{47, 256},
+         3,
+         2,
+         "estim_a_run:argument: argument 2 (the file's bytes) must hold whole numbers from 0 to 255; element 2 is 256"},
+        {{47, 0.5},
+         3,
+         2,
+         "estim_a_run:argument: argument 2 (the file's bytes) must hold whole numbers from 0 to 255; element 2 is 0.5"},
         {{47}, 4, 2, "estim_a_run:argument: 'check_trace' takes one argument after its name"},
         {{47}, 1, 1, "estim_a_run:argument: 'check_trace' takes one argument after its name"},
     };
