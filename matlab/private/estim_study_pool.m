@@ -43,7 +43,7 @@ try
                 stop_workers(pool);
                 return
             end
-            status = stop_worker(pool(w));
+            status = stop_worker(pool(w), 2);
             faults(end + 1) = fault(pool(w).run, 'lost', 'estim:study:lostWorker', ...
                                     sprintf('its worker ended (%s) before it answered', status)); %#ok<AGROW>
             [pool(w), queue] = replace_worker(plan, pool, w, queue, timeout);
@@ -163,14 +163,24 @@ if ~isempty(queue)
 end
 end
 
-function status = stop_worker(worker)
+function status = stop_worker(worker, grace)
 % Kills the worker (a stopped process dies of SIGKILL too), reaps it and closes its pipes;
-% says how it had ended.
+% says how it had ended. A worker whose pipe closed is given GRACE seconds to be gone.
 status = 'killed';
 if worker.pid <= 0
     return
 end
+if nargin < 2
+    grace = 0;
+end
 [pid, code] = waitpid(worker.pid, WNOHANG);
+for wait = 1:ceil(grace / 0.02)
+    if pid == worker.pid
+        break
+    end
+    pause(0.02);
+    [pid, code] = waitpid(worker.pid, WNOHANG);
+end
 if pid == worker.pid
     status = exit_text(code);
 else
