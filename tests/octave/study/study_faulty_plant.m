@@ -3,7 +3,7 @@ function [u, y, theta] = study_faulty_plant(seed, samples)
 %   study_fault breaks as study_fault.action says: 'kill' (the process dies), 'stop' (it
 %   stops with SIGSTOP and never answers), 'stop server' (it stops the process that started
 %   it, a cluster's server, and then itself), 'error', 'nan' (NaN true parameters) or
-%   'shape' (one sample of y too few). With no fault set it is study_plant.
+%   'shape' (one sample of y too few) or 'nan record' (a NaN in y). With no fault set it is study_plant.
 global study_fault
 if isstruct(study_fault) && seed == study_fault.seed
   switch study_fault.action
@@ -25,6 +25,8 @@ if isstruct(study_fault) && seed == study_fault.seed
       theta(2) = NaN;
     case 'shape'
       y = y(2:end);
+    case 'nan record'
+      y(10) = NaN;
   end
 end
 end
