@@ -56,14 +56,27 @@ function r = estim_study(varargin)
 %
 %   How it runs:
 %     'workers'      processes that run the runs ('auto', default: every core of the
-%                    machine). Octave: parcellfun of the parallel package (pkg load
-%                    parallel); MATLAB: parfor over the open parallel pool (the pool's
+%                    machine). Octave: worker processes of the study's own, which need
+%                    the parallel package (pkg load parallel); MATLAB: parfor over the
+%                    open parallel pool (the pool's
 %                    size when 'auto'). Without them the study runs in this process and
 %                    says so once (warning estim:study:noParallel).
 %     'cluster'      Octave: the connections of pconnect (parallel package); the runs go
-%                    to the servers through netcellfun, which runs them in parallel on
-%                    each. The servers must see this folder and the MEX files at the same
-%                    paths (estim_study adds them to the servers' path).
+%                    to the servers, as many at a time as each has processors, which run
+%                    them in worker processes of their own. The servers must see this
+%                    folder and the MEX files at the same paths (estim_study adds them to
+%                    the servers' path).
+%     'timeout'      the time limit of one run on a worker or server, in seconds (default
+%                    60 + 1e-4 per estimator sample of a run, ten times that monitored;
+%                    Inf: none). A worker that exceeds it is stopped, one that dies is
+%                    replaced; their runs are left out, the others go on, and the study
+%                    warns estim:study:unfinished and names them in R.missing (a server
+%                    that gives no answer within 1.5 limits + 10 s is left with its runs).
+%                    Runs in this process and MATLAB's parfor have no time limit.
+%     'checkpoint'   a file that keeps every run as it finishes: a study started again
+%                    with the same settings and file runs only the runs it lacks, with the
+%                    bits of a study never interrupted; a file of other settings is
+%                    refused (estim:study:checkpoint)
 %     'chunk'        [k K]: only the k-th of K shares of the runs (runs
 %                    floor((k-1) R/K) + 1 .. floor(k R/K) of R); ESTIM_STUDY_MERGE of all
 %                    K shares equals the whole study bit for bit
@@ -78,7 +91,11 @@ function r = estim_study(varargin)
 %   study's own (exact in doubles), so the records are the same in MATLAB and Octave.
 %   Settings are checked before any estimator runs: unknown estimators or arithmetics,
 %   widths that are not whole numbers, runs < 1, an unstable system, a data function that
-%   returns the wrong shapes are refused with an error estim:study:... naming the setting.
+%   returns the wrong shapes, a study that needs more memory than there is available
+%   (estim:study:memory; MemAvailable of /proc/meminfo, or MATLAB's memory on Windows,
+%   elsewhere no limit) are refused with an error estim:study:... naming the setting. Every
+%   later run's record is checked too, and its error names the run and its seed (and the
+%   estimator, width and arithmetic of an estimator's error), whatever the engine.
 %
 %   R holds, for E estimators, W widths, A arithmetics and the runs done:
 %     parameter_error    E x W x A x runs: norm(parameters - theta) / norm(theta) per
@@ -89,20 +106,24 @@ function r = estim_study(varargin)
 %     diverged           E x W x A x runs: parameters not finite at some sample, last
 %                        parameters that read exactly 0 where the true value is not, or
 %                        prediction errors of the last quarter not finite
+%     unscored           E x W x A x runs: did not diverge, but a score is NaN or Inf (a
+%                        record with a NaN or Inf, or a variance beyond doubles)
 %     status_counts      with 'monitor': E x W x A x runs x 8 x 6, the results of each
 %                        run per status 0 .. 7 (as LNS_OP numbers them) and operation kind,
 %                        the kinds in R.status_kinds ({'mul', 'div', 'sqrt', 'add', 'sub',
 %                        'from_double'})
 %     summary            struct array, one element per cell (estimator, width,
-%                        arithmetic): runs, diverged, error_mean, error_std, error_ci,
-%                        variance_mean, variance_std, variance_ci, over the runs that did
-%                        not diverge (Student t interval of the mean); ESTIM_STUDY_PRINT
+%                        arithmetic): runs, diverged, unscored, error_mean, error_std,
+%                        error_ci, variance_mean, variance_std, variance_ci, over the runs
+%                        that did not diverge and have that score (Student t interval of
+%                        the mean); ESTIM_STUDY_PRINT
 %                        shows it as a table
 %     estimators, widths, arithmetics, fraction_bits  the labels of the three axes
 %     run_index, seeds   the runs held and their seeds
+%     missing, missing_reason   the runs that did not finish, and why (text per run)
 %     theta              the true parameters of a system struct ([] for a function)
 %     plan               the resolved settings (ESTIM_STUDY_RUN runs any runs of it)
-%     engine, workers, seconds   how it ran, and its wall time
+%     engine, workers, timeout, seconds   how it ran, and its wall time
 %
 %   Example:
 %     r = estim_study('estimators', {'estim_a', {'forgetting_mode', 'computed'}; 'estim_b', {}}, ...

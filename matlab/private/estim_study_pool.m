@@ -1,11 +1,10 @@
 function [faults, state] = estim_study_pool(plan, runs, workers, timeout, on_part, state)
 %ESTIM_STUDY_POOL  Runs the runs of a study plan in worker processes of this one, each run in a time limit.
 %   [FAULTS, STATE] = ESTIM_STUDY_POOL(PLAN, RUNS, WORKERS, TIMEOUT, ON_PART, STATE) forks
-%   WORKERS copies of
-%   this Octave process (they share the plan and the path without copying them) and hands
-%   them the runs one at a time over pipes; STATE = ON_PART(STATE, PART) receives the result
-%   of each finished run (ESTIM_STUDY_RUN of that one run) as it comes, in the order they
-%   finish.
+%   WORKERS copies of this Octave process (they share the plan and the path without copying
+%   them) and hands them the runs one at a time over pipes; STATE = ON_PART(STATE, PART)
+%   receives the result of each finished run (ESTIM_STUDY_RUN of that one run) as it comes,
+%   in the order they finish.
 %   A run's error is caught in its worker and comes back as data with its own message.
 %   A worker that gives no result within TIMEOUT seconds of being handed its run (stopped,
 %   hung or far too slow) is killed; one that ends before it answers (killed, crashed) is
