@@ -150,7 +150,7 @@ kept = ismember(store.done, runs);  % a checkpoint may hold runs of other shares
 store.parts = store.parts(kept);
 store.done = store.done(kept);
 todo = runs(~ismember(runs, store.done));
-state = struct('store', store, 'checkpoint', ~isempty(opt.checkpoint), 'progress', progress, ...
+state = struct('store', store, 'progress', progress, ...
                'started', started, 'total', numel(runs), 'shown', -Inf);
 [faults, state] = run_runs(engine, workers, conn, plan, todo, timeout, state);
 r = study_result(plan, sort(state.store.done), state.store.parts, faults);
@@ -210,12 +210,7 @@ end
 function state = run_finished(state, part)
 % A run's result as it comes: kept (written to the checkpoint when there is one), and the
 % progress shown at most once a second, and at the end.
-if state.checkpoint
-    state.store = estim_study_checkpoint('add', state.store, part);
-else
-    state.store.parts{end + 1} = part;
-    state.store.done(end + 1) = part.run_index;
-end
+state.store = estim_study_checkpoint('add', state.store, part);
 done = numel(state.store.done);
 if state.progress && (toc(state.started) - state.shown >= 1 || done == state.total)
     state.shown = toc(state.started);
@@ -708,25 +703,31 @@ faults = struct('run', {}, 'cause', {}, 'identifier', {}, 'message', {});
 if isempty(runs)
     return
 end
-switch engine
-    case 'local'
-        for k = runs
-            state = run_finished(state, estim_study_run(plan, k));
-        end
-    case 'pool'
-        [faults, state] = estim_study_pool(plan, runs, workers, timeout, @run_finished, state);
-    case 'parfor'
-        parts = cell(1, numel(runs));
-        parfor (i = 1:numel(runs), workers)
-            parts{i} = estim_study_run(plan, runs(i));
-        end
-        for i = 1:numel(runs)
-            state = run_finished(state, parts{i});
-        end
-    case 'cluster'
-        cluster_path(conn);
-        [faults, state] = estim_study_cluster(conn, plan, runs, timeout, @run_finished, state);
+try
+    switch engine
+        case 'local'
+            for k = runs
+                state = run_finished(state, estim_study_run(plan, k));
+            end
+        case 'pool'
+            [faults, state] = estim_study_pool(plan, runs, workers, timeout, @run_finished, state);
+        case 'parfor'
+            parts = cell(1, numel(runs));
+            parfor (i = 1:numel(runs), workers)
+                parts{i} = estim_study_run(plan, runs(i));
+            end
+            for i = 1:numel(runs)
+                state = run_finished(state, parts{i});
+            end
+        case 'cluster'
+            cluster_path(conn);
+            [faults, state] = estim_study_cluster(conn, plan, runs, timeout, @run_finished, state);
+    end
+catch err
+    estim_study_checkpoint('flush', state.store);  % the runs that finished before it
+    rethrow(err);
 end
+state.store = estim_study_checkpoint('flush', state.store);
 failed = find(strcmp({faults.cause}, 'error'), 1);
 if ~isempty(failed)
     error(faults(failed).identifier, '%s', faults(failed).message);

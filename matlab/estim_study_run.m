@@ -35,6 +35,11 @@ function part = estim_study_run(plan, runs, varargin)
 %   estimator (estim:study:run) names the run, its seed, the estimator, the width and
 %   the arithmetic.
 %
+%   PART = ESTIM_STUDY_RUN('pool', PLAN, RUNS, WORKERS, TIMEOUT) is what ESTIM_STUDY asks
+%   a server of a cluster to do (Octave, parallel package): the runs in WORKERS worker
+%   processes, each in TIMEOUT seconds, answered as data (PART.parts, one result of a run
+%   each, and PART.faults of the runs that did not finish).
+%
 %   See also ESTIM_STUDY, ESTIM_STUDY_MERGE, ESTIM_RUN.
 
 if ischar(plan) && strcmp(plan, 'status kinds')  % the kinds of status_counts, in order
@@ -49,6 +54,9 @@ if ischar(plan) && strcmp(plan, 'pool')
                                        @(kept, p) [kept, {p}], {});
     part = struct('parts', {parts}, 'faults', faults);
     return
+end
+if ~isempty(varargin)
+    error('estim:study:runs', 'estim_study_run: give a PLAN and RUNS, nothing more (%d more arguments)', numel(varargin));
 end
 if ~isstruct(plan) || ~isfield(plan, 'run_seeds') || ~isfield(plan, 'estimators') || ~isfield(plan, 'arrays')
     error('estim:study:plan', 'estim_study_run: PLAN must be the field plan of a result of estim_study');

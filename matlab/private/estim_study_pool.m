@@ -18,6 +18,8 @@ function [faults, state] = estim_study_pool(plan, runs, workers, timeout, on_par
 faults = struct('run', {}, 'cause', {}, 'identifier', {}, 'message', {});
 pool = struct('pid', {}, 'to', {}, 'from', {}, 'run', {}, 'deadline', {});
 queue = runs(:).';
+live_workers('forget');
+stop_any = onCleanup(@() live_workers('kill'));  % an interrupt (Ctrl-C) leaves no worker either
 try
     for w = 1:min(workers, numel(queue))
         pool(w) = start_worker(plan, pool);
@@ -93,6 +95,7 @@ if pid == 0
     end
     serve(plan, to_read, from_write);
 end
+live_workers('add', pid);
 fclose(to_read);
 fclose(from_write);
 worker = struct('pid', pid, 'to', to_write, 'from', from_read, 'run', 0, 'deadline', Inf);
@@ -186,8 +189,29 @@ else
     kill(worker.pid, 9);
     waitpid(worker.pid);
 end
+live_workers('remove', worker.pid);
 fclose(worker.to);
 fclose(worker.from);
+end
+
+function live_workers(action, pid)
+% The workers of this process that are running, so that a call left by an interrupt, which
+% skips the pool's own stopping, still kills and reaps them (from an onCleanup).
+persistent pids
+switch action
+    case 'forget'
+        pids = [];
+    case 'add'
+        pids(end + 1) = pid;
+    case 'remove'
+        pids(pids == pid) = [];
+    case 'kill'
+        for p = pids
+            kill(p, 9);
+            waitpid(p);
+        end
+        pids = [];
+end
 end
 
 function stop_workers(pool)

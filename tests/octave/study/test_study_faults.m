@@ -1,8 +1,9 @@
 % A study on workers survives its faults: a worker killed or stopped in a run costs that run
 % only (the study returns the others, warns estim:study:unfinished and names the run in
 % r.missing), a run's error comes back with its run and seed whatever the number of workers,
-% and no worker is left behind. A checkpoint keeps the finished runs: the study started
-% again runs only the missing one and gives the bits of a study never interrupted.
+% and no worker is left behind. A checkpoint keeps the finished runs, after a lost worker or
+% an error: the study started again runs only the missing ones and gives the bits of a study
+% never interrupted.
 function test_study_faults()
   global study_fault study_plant_calls
   study_fault = [];
@@ -46,13 +47,23 @@ function test_study_faults()
   study_fault = struct('seed', faulty, 'action', 'kill');
   partial = quiet_study([settings, {'workers', 3, 'checkpoint', file}]);
   study_fault = [];
-  assert(isequal(partial.missing, 3), 'missing %s', mat2str(partial.missing));
+  assert(isequal(partial.missing, 3) && exist(file, 'file') == 2, 'missing %s', mat2str(partial.missing));
   study_plant_calls = 0;
   again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file);
   assert(study_plant_calls == 2 + 1, 'the plant ran %d times (checks, then run 3 only)', study_plant_calls);
   assert(isempty(again.missing) && isequal(again.run_index, 1:6), 'held %s', mat2str(again.run_index));
   assert(bits_equal(again.parameter_error, whole.parameter_error) && ...
          bits_equal(again.residual_variance, whole.residual_variance), 'the study started again differs');
+  % A run's error in this process keeps the runs before it: runs 1 and 2 of the next file.
+  delete(file);
+  study_fault = struct('seed', faulty, 'action', 'error');
+  expect_error(@() estim_study(settings{:}, 'workers', 1, 'checkpoint', file), 'the plant broke', ...
+               'estim:study:system');
+  study_fault = [];
+  study_plant_calls = 0;
+  again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file);
+  assert(study_plant_calls == 2 + 4 && bits_equal(again.parameter_error, whole.parameter_error), ...
+         'after an error the plant ran %d times', study_plant_calls);
   expect_error(@() estim_study(settings{1:end - 4}, 'samples', 400, 'progress', false, 'checkpoint', file), ...
                'its samples differ', 'estim:study:checkpoint');
   expect_error(@() estim_study(settings{:}, 'checkpoint', 5), '''checkpoint''', 'estim:study:checkpoint');
@@ -67,10 +78,4 @@ end
 function no_process_left(what)
   [~, children] = system(sprintf('ps -o pid=,stat=,args= --ppid %d | grep -v " ps -o" | grep -v "sh -c"', getpid()));
   assert(isempty(strtrim(children)), '%s: processes left behind:\n%s', what, children);
-end
-
-function delete_if_there(file)
-  if exist(file, 'file')
-    delete(file);
-  end
 end

@@ -102,9 +102,3 @@ function summary_of_the_runs(r)
   info = dir(file);
   assert(info.bytes > 10000, 'the figure with fraction bits was not written');
 end
-
-function delete_if_there(file)
-  if exist(file, 'file')
-    delete(file);
-  end
-end
