@@ -528,11 +528,13 @@ else
 end
 cells = numel(plan.estimators) * numel(plan.widths) * numel(plan.arithmetics);
 share = diff(floor((opt.chunk(1) - [1 0]) * plan.runs / opt.chunk(2)));
-processes = 1;
-if isempty(opt.cluster) && isnumeric(opt.workers) && isscalar(opt.workers)
-    processes = processes + min(opt.workers, plan.runs);
-elseif isempty(opt.cluster)
-    processes = processes + nproc_here();
+processes = 1;  % this one, and its workers (a cluster's servers hold their records)
+if isempty(opt.cluster)
+    workers = nproc_here();
+    if isnumeric(opt.workers) && isscalar(opt.workers)
+        workers = opt.workers;
+    end
+    processes = processes + min(workers, share);
 end
 needed = 8 * 6 * plan.runs + 2 * share * cells * (8 + 8 + 1 + 1 + 48 * 8 * plan.monitor) + ...
          processes * 8 * plan.samples * (2 * channels + 4 * N + 8);

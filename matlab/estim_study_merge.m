@@ -42,6 +42,8 @@ end
 fields = {'parameter_error', 'residual_variance', 'diverged'};
 if all(cellfun(@(p) isfield(p, 'unscored'), parts))
     fields{end + 1} = 'unscored';
+elseif isfield(r, 'unscored')
+    r = rmfield(r, 'unscored');  % a share of a study made before runs were counted so
 end
 if isfield(r, 'status_counts')
     fields{end + 1} = 'status_counts';  % runs along dimension 4 as well

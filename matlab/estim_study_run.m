@@ -5,7 +5,7 @@ function part = estim_study_run(plan, runs, varargin)
 %   at every quantizer width and in every arithmetic over it (the bits of ESTIM_RUN, through
 %   the batch entries and the array sets of PLAN.arrays), and scores the run. PLAN is the
 %   field R.plan of a result of ESTIM_STUDY (the settings resolved and checked); this is the
-%   work that ESTIM_STUDY hands to its workers, to parcellfun, parfor or the servers of a
+%   work that ESTIM_STUDY hands to its workers, its own worker processes, parfor or the servers of a
 %   cluster, one run per call. It is public so that any engine that can call MATLAB or
 %   Octave functions can run a share of a study; ESTIM_STUDY_MERGE puts the shares together.
 %
