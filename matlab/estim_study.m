@@ -73,7 +73,8 @@ function r = estim_study(varargin)
 %                    warns estim:study:unfinished and names them in R.missing (a server
 %                    that gives no answer within 1.5 limits + 10 s is left with its runs).
 %                    Runs in this process and MATLAB's parfor have no time limit.
-%     'checkpoint'   a file that keeps every run as it finishes: a study started again
+%     'checkpoint'   a file that keeps the runs as they finish (written at most once a
+%                    second, and when the runs stop, after an error too): a study started again
 %                    with the same settings and file runs only the runs it lacks, with the
 %                    bits of a study never interrupted; a file of other settings is
 %                    refused (estim:study:checkpoint)
@@ -146,14 +147,12 @@ store = estim_study_checkpoint('none');
 if ~isempty(opt.checkpoint)
     store = estim_study_checkpoint('open', opt.checkpoint, plan);
 end
-kept = ismember(store.done, runs);  % a checkpoint may hold runs of other shares
-store.parts = store.parts(kept);
-store.done = store.done(kept);
-todo = runs(~ismember(runs, store.done));
-state = struct('store', store, 'progress', progress, ...
-               'started', started, 'total', numel(runs), 'shown', -Inf);
+todo = runs(~ismember(runs, store.done));  % a checkpoint may hold runs of other shares too
+state = struct('store', store, 'progress', progress, 'started', started, 'done', numel(runs) - numel(todo), ...
+               'total', numel(runs), 'shown', -Inf);
 [faults, state] = run_runs(engine, workers, conn, plan, todo, timeout, state);
-r = study_result(plan, sort(state.store.done), state.store.parts, faults);
+held = ismember(state.store.done, runs);
+r = study_result(plan, sort(state.store.done(held)), state.store.parts(held), faults);
 r.engine = engine;
 r.workers = workers;
 r.timeout = timeout;
@@ -211,10 +210,10 @@ function state = run_finished(state, part)
 % A run's result as it comes: kept (written to the checkpoint when there is one), and the
 % progress shown at most once a second, and at the end.
 state.store = estim_study_checkpoint('add', state.store, part);
-done = numel(state.store.done);
-if state.progress && (toc(state.started) - state.shown >= 1 || done == state.total)
+state.done = state.done + 1;
+if state.progress && (toc(state.started) - state.shown >= 1 || state.done == state.total)
     state.shown = toc(state.started);
-    estim_progress_line('estim_study', done, state.total, 'runs', state.shown);
+    estim_progress_line('estim_study', state.done, state.total, 'runs', state.shown);
 end
 end
 

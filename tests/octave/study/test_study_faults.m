@@ -64,6 +64,14 @@ function test_study_faults()
   again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file);
   assert(study_plant_calls == 2 + 4 && bits_equal(again.parameter_error, whole.parameter_error), ...
          'after an error the plant ran %d times', study_plant_calls);
+  % Shares may keep their runs in one file: the whole study after both runs none of its own.
+  delete(file);
+  estim_study(settings{:}, 'workers', 1, 'checkpoint', file, 'chunk', [2 2]);
+  estim_study(settings{:}, 'workers', 2, 'checkpoint', file, 'chunk', [1 2]);
+  study_plant_calls = 0;
+  again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file);
+  assert(study_plant_calls == 2 && bits_equal(again.parameter_error, whole.parameter_error), ...
+         'after both shares the plant ran %d times', study_plant_calls);
   expect_error(@() estim_study(settings{1:end - 4}, 'samples', 400, 'progress', false, 'checkpoint', file), ...
                'its samples differ', 'estim:study:checkpoint');
   expect_error(@() estim_study(settings{:}, 'checkpoint', 5), '''checkpoint''', 'estim:study:checkpoint');
