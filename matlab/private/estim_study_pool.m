@@ -15,6 +15,9 @@ function [faults, state] = estim_study_pool(plan, runs, workers, timeout, on_par
 %   raises the error). No worker outlives the call, on an error or an interrupt too.
 %
 %   Needs fork and pipe (Octave) and select, fsave and fload of the parallel package.
+if exist('fsave', 'file') == 0
+    pkg('load', 'parallel');
+end
 faults = struct('run', {}, 'cause', {}, 'identifier', {}, 'message', {});
 pool = struct('pid', {}, 'to', {}, 'from', {}, 'run', {}, 'deadline', {});
 queue = runs(:).';

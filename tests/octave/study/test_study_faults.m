@@ -39,6 +39,7 @@ function test_study_faults()
   expect_error(@() estim_study(settings{:}, 'workers', 1), text, 'estim:study:system');
   expect_error(@() estim_study(settings{:}, 'workers', 3), text, 'estim:study:system');
   no_process_left('error');
+  an_estimators_error_names_its_cell();
 
   % The kill again with a checkpoint: it holds the five runs that finished, and the study
   % started again (the plant mended) asks the plant only for the missing run.
@@ -75,6 +76,21 @@ function test_study_faults()
   expect_error(@() estim_study(settings{1:end - 4}, 'samples', 400, 'progress', false, 'checkpoint', file), ...
                'its samples differ', 'estim:study:checkpoint');
   expect_error(@() estim_study(settings{:}, 'checkpoint', 5), '''checkpoint''', 'estim:study:checkpoint');
+end
+
+% An estimator's error in a run names the run, its seed, the estimator, the width and the
+% arithmetic, in this process and from a worker (an array set broken on purpose).
+function an_estimators_error_names_its_cell()
+  r = estim_study('estimators', {'estim_b'}, 'widths', 12, 'arithmetics', {'double'}, 'runs', 3, 'samples', 200, ...
+                  'workers', 1, 'progress', false);
+  plan = r.plan;
+  plan.arrays{1, 1}.c{1} = [];
+  text = sprintf('run 2 (seed %d), estimator 1 (estim_b), width 12, arithmetic double: estim_b_run', r.seeds(2));
+  expect_error(@() estim_study_run(plan, 2), text, 'estim:study:run');
+  pooled = estim_study_run('pool', plan, [2 3], 2, 10);
+  assert(isempty(pooled.parts) && strcmp(pooled.faults(1).identifier, 'estim:study:run') && ...
+         ~isempty(strfind(pooled.faults(1).message, text)), 'from a worker: %s', pooled.faults(1).message);
+  no_process_left('an estimator''s error');
 end
 
 function [r, id] = quiet_study(settings)
