@@ -1,0 +1,27 @@
+// The query form of a batch entry, NAME_run('layout'): what a script needs to know of the
+// plug-in's call, read from its argument table instead of written again in the script.
+#pragma once
+
+#include "gateway/arguments.h"
+
+inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
+
+// The fields of the answer, one struct: arguments, the K names in call order (a 1 x K cell);
+// converted, a 1 x K logical, true for each argument whose values the estimator converts to its
+// arithmetic's values before the update and back after it.
+enum BatchLayoutField : int { BATCH_LAYOUT_ARGUMENTS, BATCH_LAYOUT_CONVERTED, BATCH_LAYOUT_FIELD_COUNT };
+inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] = {"arguments", "converted"};
+
+// A whole argument (not a block of RegressorWork) whose row carries words: its values run as the
+// words their conversion gives, so a NaN in it runs as the number of that word. Arrays that the
+// step writes before it reads them (Carries::words_written) are not converted from the caller's.
+constexpr bool argument_is_converted(const PluginLayout& layout, int position) noexcept
+{
+    for (int r = 0; r < layout.row_count; ++r) {
+        const ArgumentRow& row = layout.rows[r];
+        if (row.position == position && row.block < 0) {
+            return row.carries == Carries::words;
+        }
+    }
+    return false;
+}
