@@ -12,16 +12,22 @@ inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 enum BatchLayoutField : int { BATCH_LAYOUT_ARGUMENTS, BATCH_LAYOUT_CONVERTED, BATCH_LAYOUT_FIELD_COUNT };
 inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] = {"arguments", "converted"};
 
+// The row of the whole argument at a 1-based position, null when the table has none.
+constexpr const ArgumentRow* argument_row(const PluginLayout& layout, int position) noexcept
+{
+    for (int r = 0; r < layout.row_count; ++r) {
+        if (layout.rows[r].position == position && layout.rows[r].block < 0) {
+            return &layout.rows[r];
+        }
+    }
+    return nullptr;
+}
+
 // A whole argument (not a block of RegressorWork) whose row carries words: its values run as the
 // words their conversion gives, so a NaN in it runs as the number of that word. Arrays that the
 // step writes before it reads them (Carries::words_written) are not converted from the caller's.
 constexpr bool argument_is_converted(const PluginLayout& layout, int position) noexcept
 {
-    for (int r = 0; r < layout.row_count; ++r) {
-        const ArgumentRow& row = layout.rows[r];
-        if (row.position == position && row.block < 0) {
-            return row.carries == Carries::words;
-        }
-    }
-    return false;
+    const ArgumentRow* row = argument_row(layout, position);
+    return row != nullptr && row->carries == Carries::words;
 }
