@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gateway/arguments.h"
+#include "gateway/batch.h"
 
 inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 
@@ -23,11 +24,13 @@ constexpr const ArgumentRow* argument_row(const PluginLayout& layout, int positi
     return nullptr;
 }
 
-// A whole argument (not a block of RegressorWork) whose row carries words: its values run as the
-// words their conversion gives, so a NaN in it runs as the number of that word. Arrays that the
-// step writes before it reads them (Carries::words_written) are not converted from the caller's.
-constexpr bool argument_is_converted(const PluginLayout& layout, int position) noexcept
+// A whole argument (not a block of RegressorWork) whose row carries words and which the step
+// reads as the caller left it: its values run as the words their conversion gives, so a NaN in
+// it runs as the number of that word. Arrays that the step writes before it reads them (words
+// written, or refilled in doubles before they are converted) never convert the caller's values.
+constexpr bool batch_argument_is_converted(const BatchSpec& entry, int position) noexcept
 {
-    const ArgumentRow* row = argument_row(layout, position);
-    return row != nullptr && row->carries == Carries::words;
+    const ArgumentRow* row = argument_row(*entry.plugin->layout, position);
+    return row != nullptr && row->carries == Carries::words &&
+           !(entry.steps->refilled != nullptr && entry.steps->refilled(position));
 }

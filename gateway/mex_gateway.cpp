@@ -335,7 +335,7 @@ bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     mxArray* converted = mxCreateLogicalMatrix(1, k_count);
     for (int k = 0; k < plugin.array_count; ++k) {
         mxSetCell(names, static_cast<mwIndex>(k), mxCreateString(plugin.arg_names[k]));
-        mxGetLogicals(converted)[k] = argument_is_converted(*plugin.layout, k + 1);
+        mxGetLogicals(converted)[k] = batch_argument_is_converted(entry, k + 1);
     }
     const char* fields[BATCH_LAYOUT_FIELD_COUNT] = {};
     std::copy(std::begin(BATCH_LAYOUT_FIELD_NAMES), std::end(BATCH_LAYOUT_FIELD_NAMES), fields);

@@ -57,13 +57,12 @@
 %   output, argument, element (0-based), word. ESTIM_TRACE writes them as golden vectors.
 %   The arrays and histories are the run's as without either option.
 %
-%   L = estim_a_run('layout') describes the call of estim_a from the plug-in's own
-%   argument table, for scripts that must not write it again: a struct with
-%     arguments  1 x K cell  the names of the K arguments, in call order
-%     converted  1 x K logical  true for each argument whose values the estimator converts to
-%                the words of its arithmetic before every step and back after it (a NaN in one
-%                of them runs as the word of -1.0; the monitor counts it as an invalid
-%                from_double, and ESTIM_RUN warns of it)
+%   L = estim_a_run('layout') describes the call of estim_a from the plug-in's own argument
+%   table, for scripts that must not write it again. L.arguments (1 x 25 cell) holds the
+%   argument names in call order; L.converted (1 x 25 logical) is true for each argument whose
+%   values the estimator converts to words before every step and back after it (theta, ud_diag,
+%   ud_upper, lambda ...; not noise_variance). A NaN in one of those runs as the word of -1.0:
+%   the monitor counts it as an invalid from_double, and ESTIM_RUN warns of it.
 %
 %   The arrays are checked once, as one call of estim_a checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that

@@ -77,6 +77,7 @@ TEST(BatchLayout, TheQueryNamesEveryArgumentInCallOrderAndSaysWhichAreConverted)
         {estim_b_batch, "scaled_factor", true, "the factor runs as words"},
         {estim_c_batch, "sample_count", false, "estim_c counts in doubles"},
         {estim_c_batch, "rho", true, "the lattice coefficients run as words"},
+        {estim_c_batch, "data_vector", false, "filled from the regressor before it is converted"},
     };
     for (const Fact& f : facts) {
         const Layout l = layout_of(f.entry);
@@ -88,26 +89,9 @@ TEST(BatchLayout, TheQueryNamesEveryArgumentInCallOrderAndSaysWhichAreConverted)
 
 TEST(BatchLayout, ANaNInAnyConvertedArgumentIsNotedByTheMonitorAtStepOne)
 {
-    struct Case {
-        const BatchSpec& entry;
-        ArraySet set;
-        Record record;  // with the channels of the set
-    };
-    const Case cases[] = {{estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(5, 1, 1, 0, 3)},
-                          {estim_b_batch, estim_b_fixture(EstimBConfig{}), make_record(5, 1, 1, 1, 3)}};
-    for (const Case& c : cases) {
-        const Record& r = c.record;
-        const Layout l = layout_of(c.entry);
-        for (std::size_t k = 0; k < l.arguments.size(); ++k) {
-            if (!l.converted[k]) continue;
-            ArraySet set = c.set;
-            set[k][0] = std::numeric_limits<double>::quiet_NaN();
-            const MonitoredResult m = run_batch_monitored(c.entry, set, r, RunArithmetic::lns);
-            const KindRecord& from_double = m.record.kinds[static_cast<int>(OpKind::from_double)];
-            EXPECT_EQ(from_double.first_step[static_cast<int>(LnsStatus::invalid)], 1)
-                << c.entry.name << ": a NaN in " << l.arguments[k];
-        }
-    }
+    // estim_c's in test_batch_estim_c.cpp, beside its fixture.
+    expect_converted_nans_noted(estim_a_batch, estim_a_arrays(EstimASetup{}), make_record(5, 1, 1, 0, 3));
+    expect_converted_nans_noted(estim_b_batch, estim_b_fixture(EstimBConfig{}), make_record(5, 1, 1, 1, 3));
 }
 
 TEST(BatchLayout, TheQueryHasOneOutput)

@@ -171,12 +171,13 @@ std::vector<const mxArray*> next_call(const Outcome& out, std::vector<const mxAr
 
 // The first converted argument (0-based position in the plug-in's call) with a NaN among the
 // elements the estimator converts, or -1. arrays: the K arrays of a call that ran.
-int first_converted_nan(const PluginLayout& layout, const std::vector<std::vector<double>>& arrays)
+int first_converted_nan(const std::vector<std::vector<double>>& arrays)
 {
+    const PluginLayout& layout = *FUZZ_BATCH_SPEC.plugin->layout;
     const std::vector<double>& sv = arrays[static_cast<std::size_t>(layout.state_arg - 1)];
     const StateFields f = unpack_state(sv.data(), static_cast<int>(sv.size()));
     for (int p = 1; p <= layout.array_count; ++p) {
-        if (!argument_is_converted(layout, p)) {
+        if (!batch_argument_is_converted(FUZZ_BATCH_SPEC, p)) {
             continue;
         }
         const std::vector<double>& a = arrays[static_cast<std::size_t>(p - 1)];
@@ -240,7 +241,7 @@ void expect_nan_reported(const std::vector<const mxArray*>& inputs)
         return;  // no step runs, nothing is converted
     }
 #endif
-    const int nan_at = first_converted_nan(layout, arrays);
+    const int nan_at = first_converted_nan(arrays);
     if (nan_at < 0) {
         return;
     }
