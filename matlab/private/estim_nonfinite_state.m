@@ -7,7 +7,7 @@ function warned = estim_nonfinite_state(name, c)
 %   and position and the element of the first NaN. WARNED is true when it warned.
 %
 %   Which arrays are converted is the batch entry's answer to NAME_run('layout'), kept for the
-%   session. Without the batch entry on the path every numeric array of C is looked through.
+%   session. Without the batch entry every numeric array of C is looked through.
 
 persistent layouts
 if isempty(layouts)
@@ -38,10 +38,14 @@ end
 end
 
 function layout = converted_arguments(name, count)
-% The batch entry's layout, or every argument when the entry is not on the path.
+% The batch entry's layout, or every argument when the entry is not on the path (or is a build
+% from before it answered the query).
 if exist([name '_run'], 'file') == 3
-    layout = feval([name '_run'], 'layout');
-    return
+    try
+        layout = feval([name '_run'], 'layout');
+        return
+    catch
+    end
 end
 args = estim_names(name);
 layout = struct('arguments', {args}, 'converted', true(1, min(count, numel(args))));
