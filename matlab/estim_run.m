@@ -481,20 +481,7 @@ end
 function warn_non_finite(names, records)
 % The quantizer turns a NaN into 0 and an Inf into the clip level without a word: say it
 % once, at the first sample that holds one.
-first = Inf;
-for k = 1:numel(records)
-    bad = ~isfinite(records{k});
-    if ~any(bad(:))
-        continue
-    end
-    [rows, cols] = find(bad);
-    [t, i] = min(rows);
-    if ~isempty(t) && t < first
-        first = t;
-        ch = cols(i);
-        where = sprintf('%s(%d, %d) = %g', names{k}, t, ch, records{k}(t, ch));
-    end
-end
+[first, where] = estim_first_nonfinite(names, records);
 if isfinite(first)
     warning('estim:run:nonFinite', ['estim_run: sample %d is the first with a NaN or Inf (%s); ' ...
             'the quantizer takes a NaN as 0 and clips an Inf to the scale'], first, where);
