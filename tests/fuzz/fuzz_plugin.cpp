@@ -27,11 +27,11 @@
 #ifndef FUZZ_PLUGIN_NAME
 #error "FUZZ_PLUGIN_NAME names the plug-in linked into this target"
 #endif
-#ifndef FUZZ_BATCH_SPEC
-#error "FUZZ_BATCH_SPEC names the BatchSpec of the plug-in linked into this target"
+#ifndef FUZZ_BATCH_ENTRY
+#error "FUZZ_BATCH_ENTRY names the BatchSpec of the plug-in linked into this target"
 #endif
 
-extern const BatchSpec FUZZ_BATCH_SPEC;
+extern const BatchSpec FUZZ_BATCH_ENTRY;
 
 namespace {
 
@@ -173,11 +173,11 @@ std::vector<const mxArray*> next_call(const Outcome& out, std::vector<const mxAr
 // elements the estimator converts, or -1. arrays: the K arrays of a call that ran.
 int first_converted_nan(const std::vector<std::vector<double>>& arrays)
 {
-    const PluginLayout& layout = *FUZZ_BATCH_SPEC.plugin->layout;
+    const PluginLayout& layout = *FUZZ_BATCH_ENTRY.plugin->layout;
     const std::vector<double>& sv = arrays[static_cast<std::size_t>(layout.state_arg - 1)];
     const StateFields f = unpack_state(sv.data(), static_cast<int>(sv.size()));
     for (int p = 1; p <= layout.array_count; ++p) {
-        if (!batch_argument_is_converted(FUZZ_BATCH_SPEC, p)) {
+        if (!batch_argument_is_converted(FUZZ_BATCH_ENTRY, p)) {
             continue;
         }
         const std::vector<double>& a = arrays[static_cast<std::size_t>(p - 1)];
@@ -221,7 +221,7 @@ InvalidConversions monitored_conversions(std::vector<std::vector<double>> arrays
         data.push_back(a.empty() ? nullptr : a.data());
     }
     MonitorRecord record;
-    FUZZ_BATCH_SPEC.steps->monitored(data.data(), record);
+    FUZZ_BATCH_ENTRY.steps->monitored(data.data(), record);
     const KindRecord& k = record.kinds[static_cast<int>(OpKind::from_double)];
     const auto invalid = static_cast<std::size_t>(LnsStatus::invalid);
     return {static_cast<double>(k.count[invalid]), static_cast<double>(k.first_step[invalid])};
@@ -231,7 +231,7 @@ InvalidConversions monitored_conversions(std::vector<std::vector<double>> arrays
 // A call that ran with a NaN in a converted array: the monitor must say so at step 1.
 void expect_nan_reported(const std::vector<const mxArray*>& inputs)
 {
-    const PluginLayout& layout = *FUZZ_BATCH_SPEC.plugin->layout;
+    const PluginLayout& layout = *FUZZ_BATCH_ENTRY.plugin->layout;
     std::vector<std::vector<double>> arrays;
     for (int k = 0; k < layout.array_count; ++k) {
         arrays.push_back(mex_layer_values(inputs[static_cast<std::size_t>(k) + SOURCE_OFFSET]));
@@ -252,7 +252,7 @@ void expect_nan_reported(const std::vector<const mxArray*>& inputs)
 #endif
     if (seen.count < 1 || seen.first_step != 1) {
         fail("ran a NaN in a converted array unreported, argument",
-             std::to_string(nan_at + 1) + " (" + FUZZ_BATCH_SPEC.plugin->arg_names[nan_at] + ")");
+             std::to_string(nan_at + 1) + " (" + FUZZ_BATCH_ENTRY.plugin->arg_names[nan_at] + ")");
     }
 }
 
