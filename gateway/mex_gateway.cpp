@@ -2,12 +2,15 @@
 // Uses only calls that every host provides; compiled against the host's own mex.h.
 #include "gateway/mex_gateway.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
 
+#include "gateway/batch_layout.h"
 #include "gateway/batch_observe.h"
 
 namespace {
@@ -304,6 +307,44 @@ void monitored_run(const BatchSpec& entry, double* const* data, const BatchSigna
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
+// The query form of a batch entry, NAME_run('layout'): one struct built from the plug-in's
+// argument table (gateway/batch_layout.h). Returns false, creating nothing, for any other call.
+bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
+{
+    if (nrhs != 1 || !mxIsChar(prhs[0])) {
+        return false;
+    }
+    char* text = mxArrayToString(prhs[0]);
+    const bool layout = text != nullptr && std::strcmp(text, BATCH_LAYOUT_QUERY) == 0;
+    if (text != nullptr) {
+        mxFree(text);
+    }
+    if (!layout) {
+        return false;
+    }
+    if (nlhs > 1) {
+        CheckMessage message{};
+        std::snprintf(message.text, sizeof message.text, "the query '%s' has one output, got %d", BATCH_LAYOUT_QUERY,
+                      nlhs);
+        refuse(entry.name, message);
+        return true;
+    }
+    const PluginSpec& plugin = *entry.plugin;
+    const auto k_count = static_cast<mwSize>(plugin.array_count);
+    mxArray* names = mxCreateCellMatrix(1, k_count);
+    mxArray* converted = mxCreateLogicalMatrix(1, k_count);
+    for (int k = 0; k < plugin.array_count; ++k) {
+        mxSetCell(names, static_cast<mwIndex>(k), mxCreateString(plugin.arg_names[k]));
+        mxGetLogicals(converted)[k] = batch_argument_is_converted(entry, k + 1);
+    }
+    const char* fields[BATCH_LAYOUT_FIELD_COUNT] = {};
+    std::copy(std::begin(BATCH_LAYOUT_FIELD_NAMES), std::end(BATCH_LAYOUT_FIELD_NAMES), fields);
+    plhs[0] = mxCreateStructMatrix(1, 1, BATCH_LAYOUT_FIELD_COUNT, fields);
+    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_ARGUMENTS], names);
+    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_CONVERTED], converted);
+    return true;
+}
+
 }  // namespace
 
 void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& entry)
@@ -341,6 +382,9 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 
 void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
+    if (answered_layout_query(nlhs, plhs, nrhs, prhs, entry)) {
+        return;
+    }
     CheckMessage message{};
     std::int64_t samples = 0;
     RunSettings settings;

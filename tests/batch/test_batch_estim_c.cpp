@@ -78,4 +78,10 @@ TEST(BatchEstimC, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
     expect_observed_runs_keep_the_bits(estim_c_batch, estim_c_fixture(c), make_record(60, 1, 1, 1, 4));
 }
 
+// data_vector carries words but is filled from the regressor before it is converted: not one of them.
+TEST(BatchEstimC, ANaNInAnyConvertedArgumentIsNotedByTheMonitorAtStepOne)
+{
+    expect_converted_nans_noted(estim_c_batch, estim_c_fixture(EstimCConfig{}), make_record(5, 1, 1, 1, 3));
+}
+
 }  // namespace
