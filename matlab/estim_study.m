@@ -511,6 +511,13 @@ else
     [u, y] = estim_study_record(plan, 1);
 end
 arrays = estim_study_arrays(plan, u, y);
+% A NaN that the settings put into a converted array runs as -1.0: said once for the study.
+for k = 1:numel(arrays)
+    [e, ~] = ind2sub(size(arrays), k);
+    if estim_nonfinite_state(plan.estimators(e).name, arrays{k}.c)
+        break
+    end
+end
 end
 
 function check_memory(opt, plan)
