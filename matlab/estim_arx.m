@@ -1,5 +1,5 @@
 classdef estim_arx < handle
-%ESTIM_ARX  Recursive ARX estimator object over the LNS plug-ins (a handle object).
+%ESTIM_ARX  Recursive ARX estimator object with forgetting over the LNS plug-ins (a handle object).
 %   OBJ = ESTIM_ARX(ORDERS) creates an online estimator of the ARX model
 %       y(t) + a1 y(t-1) + ... + a_na y(t-na) = sum over inputs i of
 %              b_i1 u_i(t-nk) + ... + b_i,nb u_i(t-nk-nb+1) + e(t)
