@@ -40,7 +40,9 @@ cp pkg/NEWS pkg/pre_install.m "$pkg/"
 } > "$pkg/INDEX"
 
 cp matlab/*.m "$pkg/inst/"
-# help NAME shows the package's overview: the title as its summary, then Contents.m.
+# help NAME shows the package's overview: the title as its summary, then Contents.m. lookfor
+# reads the summary of an installed package from its doc cache, cut at 80 characters: the
+# title holds the words users search for within them.
 {
   echo "%$(echo "$name" | tr '[:lower:]' '[:upper:]')  $(sed -n 's/^Title: //p' "$pkg/DESCRIPTION")."
   sed -n '2,$p' matlab/Contents.m

@@ -16,8 +16,10 @@ function test_make_demo()
   table = find(~cellfun(@isempty, strfind(lines, 'Identification of')), 1);
   assert(~isempty(table) && table <= 6, 'make demo printed %d lines before the table:\n%s', table - 1, out);
   assert(isempty(strfind(out, 'Entering directory')), 'make demo printed make''s directory messages:\n%s', out);
-  % The table and the figure's path end it: not the numbers behind the table.
-  shown = lines(~cellfun(@isempty, strtrim(lines)));
+  % The table and the figure's path end it: not the numbers behind the table. (Some builds of
+  % Octave 7 print "error: ignoring const execution_exception& while preparing to exit" on
+  % stderr as they exit, whatever ran.)
+  shown = lines(~cellfun(@isempty, strtrim(lines)) & cellfun(@isempty, strfind(lines, 'while preparing to exit')));
   assert(strncmp(shown{end}, 'figure: ', 8) && isempty(strfind(out, 'ans =')), ...
          'make demo printed more than the table and the figure''s path:\n%s', out);
 
