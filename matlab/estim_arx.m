@@ -390,7 +390,17 @@ classdef estim_arx < handle
         function obj = subsasgn(obj, s, value)
             % Only the tunable properties (and the initial values while unlocked) can be set.
             if strcmp(s(1).type, '.')
-                refuse_assignment(s(1).subs, estim_arx.TUNABLE, estim_arx.UNTIL_FIRST_STEP, properties(obj));
+                name = s(1).subs;
+                refuse_assignment(name, estim_arx.TUNABLE, estim_arx.UNTIL_FIRST_STEP, properties(obj));
+                if any(strcmp(name, estim_arx.UNTIL_FIRST_STEP))
+                    % A new initial value: the prior made again, and the object back to it.
+                    if numel(s) > 1
+                        value = subsasgn(obj.(name), s(2:end), value);
+                    end
+                    [obj.Initial, obj.Prior] = new_prior(obj.Plugin, obj.Setup, obj.Initial, name, value, obj.Locked);
+                    reset(obj);
+                    return
+                end
             end
             obj = builtin('subsasgn', obj, s, value);
         end
@@ -444,27 +454,12 @@ classdef estim_arx < handle
             a = polynomials(obj.Layout, signal_parameters(obj.Layout, obj.Prior{obj.Position.theta}));
         end
 
-        function set.InitialA(obj, a)
-            [obj.Initial, obj.Prior] = new_prior(obj.Plugin, obj.Setup, obj.Initial, 'A', a, obj.Locked);
-            reset(obj);
-        end
-
         function b = get.InitialB(obj)
             [~, b] = polynomials(obj.Layout, signal_parameters(obj.Layout, obj.Prior{obj.Position.theta}));
         end
 
-        function set.InitialB(obj, b)
-            [obj.Initial, obj.Prior] = new_prior(obj.Plugin, obj.Setup, obj.Initial, 'B', b, obj.Locked);
-            reset(obj);
-        end
-
         function P = get.InitialParameterCovariance(obj)
             P = covariance(obj.Plugin, obj.Prior, obj.Layout.unit);
-        end
-
-        function set.InitialParameterCovariance(obj, P)
-            [obj.Initial, obj.Prior] = new_prior(obj.Plugin, obj.Setup, obj.Initial, 'P', P, obj.Locked);
-            reset(obj);
         end
 
         function p = get.Parameters(obj)
@@ -660,12 +655,7 @@ end
 function pairs = setup_pairs(plugin, orders, named)
 % The estim_setup pairs of the orders and the object's settings (the initial parameters
 % apart: they come in signal units).
-table = estim_arx.settings();
-given = cell(1, numel(named));
-for k = 1:2:numel(named)
-    given{k} = table{strcmp(table(:, 1), named{k}), 2};
-    given{k + 1} = named{k + 1};
-end
+given = helper_names(named, estim_arx.settings());
 [na, nb, nk, nu] = split_orders(orders, last_value(given, 'nu'));
 orders = order_table();
 from_orders = [orders(:, 2).'; {na, nb, nk}];
@@ -803,12 +793,24 @@ function c = run_setup(plugin, pairs)
 try
     c = estim_setup(plugin, pairs{:});
 catch err
-    names = [estim_arx.settings(); order_table()];
-    message = strrep(err.message, 'estim_setup:', 'estim_arx:');
-    for k = 1:size(names, 1)
-        message = strrep(message, ['''' names{k, 2} ''''], ['''' names{k, 1} '''']);
-    end
-    error(err.identifier, '%s', message);
+    rethrow_in_object_names(err, 'estim_setup', [estim_arx.settings(); order_table()]);
+end
+end
+
+function rethrow_in_object_names(err, helper, names)
+% An error of HELPER (estim_setup, estim_run) with the object's names for its settings.
+message = strrep(err.message, [helper ':'], 'estim_arx:');
+for k = 1:size(names, 1)
+    message = strrep(message, ['''' names{k, 2} ''''], ['''' names{k, 1} '''']);
+end
+error(err.identifier, '%s', message);
+end
+
+function pairs = helper_names(pairs, table)
+% 'Name', Value pairs in the object's names, the names of TABLE's first column, renamed to
+% the helper's, its second column.
+for k = 1:2:numel(pairs)
+    pairs{k} = table{strcmp(table(:, 1), pairs{k}), 2};
 end
 end
 
@@ -816,20 +818,12 @@ function [options, name] = arithmetic_options(plugin, c, pairs)
 % The estim_run options of the arithmetic settings, checked by estim_run itself on an
 % empty record (and so with its own list of arithmetics).
 table = {'Arithmetic', 'arithmetic'; 'FractionBits', 'fraction_bits'};
-options = cell(1, numel(pairs));
-for k = 1:2:numel(pairs)
-    options{k} = table{strcmp(table(:, 1), pairs{k}), 2};
-    options{k + 1} = pairs{k + 1};
-end
+options = helper_names(pairs, table);
 sv = c{strcmp(estim_names(plugin), 'StateVector')};
 try
     estim_run(plugin, c, zeros(0, sv(1)), zeros(0, sv(2)), zeros(0, sv(3)), 'progress', false, options{:});
 catch err
-    message = strrep(err.message, 'estim_run:', 'estim_arx:');
-    for k = 1:size(table, 1)
-        message = strrep(message, ['''' table{k, 2} ''''], ['''' table{k, 1} '''']);
-    end
-    error(err.identifier, '%s', message);
+    rethrow_in_object_names(err, 'estim_run', table);
 end
 name = 'lns';
 given = last_value(options, 'arithmetic');
@@ -850,7 +844,7 @@ end
 
 function refuse_assignment(name, tunable, until_first_step, visible)
 if any(strcmp(name, [tunable, until_first_step]))
-    return  % the set methods check the value, and whether the object is locked
+    return  % the set methods and new_prior check the value, and whether the object is locked
 end
 settable = sprintf('%s (between steps) and %s (until the first step, or after release)', ...
                    strjoin(tunable, ', '), strjoin(until_first_step, ', '));
@@ -861,19 +855,18 @@ end
 error('estim:arx:property', 'estim_arx: no property %s; what can be set: %s', name, settable);
 end
 
-function [initial, prior] = new_prior(plugin, setup, initial, which, value, locked)
-% A new initial value: the prior made again from the settings (the object then goes back
-% to it).
-names = struct('A', 'InitialA', 'B', 'InitialB', 'P', 'InitialParameterCovariance');
+function [initial, prior] = new_prior(plugin, setup, initial, name, value, locked)
+% The prior made again from the settings with a new InitialA, InitialB or
+% InitialParameterCovariance.
 if locked
     error('estim:arx:locked', ['estim_arx: %s cannot change while the object is locked (it has ' ...
-          'stepped): call release(est) first, then set it; the object then starts from it'], names.(which));
+          'stepped): call release(est) first, then set it; the object then starts from it'], name);
 end
 if isempty(setup)
     error('estim:arx:readOnly', ['estim_arx: an object made from an array set takes its prior from ' ...
-          'it; set State to another array set instead of %s'], names.(which));
+          'it; set State to another array set instead of %s'], name);
 end
-initial.(which) = value;
+initial.(name(8)) = value;  % A, B or P, as the constructor keeps them
 prior = prior_from_setup(plugin, setup, initial);
 end
 
