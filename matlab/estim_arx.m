@@ -876,11 +876,12 @@ function [c, before, z] = steps_one_by_one(plugin, c, at, u, y, w, N, arithmetic
 T = size(y, 1);
 before = zeros(T, N - 1);
 z = zeros(T, N);
-args = estim_names(plugin);
-% The arrays of a step that carry the signals; every other array belongs to the estimator.
-signals = {'u_new', 'y_new', 'w_new', 'prior_error', 'posterior_error', 'u_prev', 'y_prev', 'w_prev', ...
-           'e_prev', 'u_line', 'y_line', 'w_line', 'e_line', 'StateVector', 'RegressorWork'};
-estimator = ~ismember(args, signals);
+if ~adapt
+    % The arrays of a step that carry the signals; every other array belongs to the estimator.
+    signals = {'u_new', 'y_new', 'w_new', 'prior_error', 'posterior_error', 'u_prev', 'y_prev', 'w_prev', ...
+               'e_prev', 'u_line', 'y_line', 'w_line', 'e_line', 'StateVector', 'RegressorWork'};
+    estimator = ~ismember(estim_names(plugin), signals);
+end
 if isempty(arithmetic)
     warn_non_finite_sample(y, u, w);  % estim_run says it for its own calls
 end
