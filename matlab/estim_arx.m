@@ -384,7 +384,11 @@ classdef estim_arx < handle
                 [varargout{1:max(nargout, 1)}] = step(obj, s(1).subs{:});
                 return
             end
-            [varargout{1:nargout}] = builtin('subsref', obj, s);
+            if nargout == 0 && strcmp(s(1).type, '.') && any(strcmp(s(1).subs, properties(obj)))
+                varargout = {builtin('subsref', obj, s)};  % obj.A at the prompt shows it (MATLAB)
+            else
+                [varargout{1:nargout}] = builtin('subsref', obj, s);
+            end
         end
 
         function obj = subsasgn(obj, s, value)
