@@ -27,7 +27,8 @@ function test_arx_checks()
   try
     estim_arx([2 2 1e11]);
   catch err
-    assert(~isempty(strfind(err.message, 'about 800 GB')), 'the memory figure: %s', err.message);
+    assert(~isempty(strfind(err.message, 'about 800 GB')) && ~isempty(strfind(err.message, 'dead time (''nk'')')), ...
+           'the memory figure, in the object''s names: %s', err.message);
   end
 
   % The plug-ins' output-count error keeps its text, under an identifier of its own.
