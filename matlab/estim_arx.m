@@ -3,7 +3,7 @@ classdef estim_arx < handle
 %   OBJ = ESTIM_ARX(ORDERS) creates an online estimator of the ARX model
 %       y(t) + a1 y(t-1) + ... + a_na y(t-na) = sum over inputs i of
 %              b_i1 u_i(t-nk) + ... + b_i,nb u_i(t-nk-nb+1) + e(t)
-%   that forgets exponentially, run by the plug-in estim_a (U-D factorized RLS). ORDERS
+%   that forgets with a factor, run by the plug-in estim_a (U-D factorized RLS). ORDERS
 %   is [na nb nk] for one input, or [na nb_1 ... nb_m nk_1 ... nk_m] for m inputs. The
 %   regressor holds one block of nb lags after one dead time nk for all inputs, so every
 %   input must have the same nb and the same nk; other orders are refused with the
@@ -38,11 +38,12 @@ classdef estim_arx < handle
 %   object first: [EST, A, B, YHAT] = STEP(EST, Y, U) now raises estim:arx:outputs; write
 %   [A, B, YHAT] = STEP(EST, Y, U). EST = RESET(EST) still works (RESET returns the object).
 %
-%   Properties and settings (names are case-insensitive; text may be a string scalar):
+%   Properties and settings (names in a call are case-insensitive; text may be a string
+%   scalar):
 %     'Algorithm'           'estim_a' (default), 'estim_b' (QR RLS by Givens rotations)
 %                           or 'estim_c' (normalized lattice)
 %     'EstimationMethod'    'ForgettingFactor', the only one: every estimator here forgets
-%                           exponentially
+%                           with a factor (estim_a also in the modes of 'ForgettingMode')
 %     'ForgettingFactor'    lambda in (0, 1] (0.99), tunable between steps: the plug-ins
 %                           carry it as an LNS word, so a factor is rounded onto the word
 %                           grid (0.99 runs as 0.98990); EffectiveForgettingFactor is the
@@ -634,7 +635,7 @@ for k = 1:2:numel(pairs)
             [is_text, method] = estim_text(value);
             if ~is_text || ~strcmp(method, 'forgettingfactor')
                 error('estim:arx:method', ['estim_arx: ''EstimationMethod'' must be ''ForgettingFactor'': every ' ...
-                      'estimator here forgets exponentially; ''Algorithm'' chooses it (''estim_a'', ' ...
+                      'estimator here forgets with a factor; ''Algorithm'' chooses it (''estim_a'', ' ...
                       '''estim_b'' or ''estim_c'')']);
             end
         case {'Arithmetic', 'FractionBits'}

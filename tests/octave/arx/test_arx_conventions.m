@@ -85,7 +85,7 @@ function test_arx_conventions()
   % covariance and the count while the signals move through the regressor.
   obj = estim_arx([2 2 1], A0, B0, 'EstimationMethod', 'forgettingfactor', 'OutputScale', ys);
   assert(strcmp(obj.EstimationMethod, 'ForgettingFactor') && obj.EnableAdaptation, 'EstimationMethod, EnableAdaptation');
-  expect_error(@() estim_arx([2 2 1], 'EstimationMethod', 'KalmanFilter'), 'forgets exponentially', 'estim:arx:method');
+  expect_error(@() estim_arx([2 2 1], 'EstimationMethod', 'KalmanFilter'), 'forgets with a factor', 'estim:arx:method');
   learning = clone(obj);
   obj.EnableAdaptation = false;
   P_before = obj.ParameterCovariance;
