@@ -15,6 +15,8 @@
 
 namespace {
 
+// The text callers match when a call returns fewer or more arrays than it takes; raised under
+// "<entry>:outputCount" so that a script can tell it from a refused argument.
 constexpr const char* COUNT_MISMATCH = "Define same output arguments as input arg.";
 
 // The K pointers and counts live on the stack: a call allocates nothing but its outputs, and
@@ -223,14 +225,17 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     return true;
 }
 
-// Raises the error of a refused call under the identifier "<entry>:argument"; the host copies
-// the text, so the buffer need not outlive the call.
-void refuse(const char* entry_name, const CheckMessage& message)
+// Raises TEXT under the identifier "<entry>:<kind>"; the host copies the text, so the buffer
+// need not outlive the call.
+void raise_as(const char* entry_name, const char* kind, const char* text)
 {
     char identifier[96];
-    std::snprintf(identifier, sizeof identifier, "%s:argument", entry_name);
-    mexErrMsgIdAndTxt(identifier, "%s", message.text);
+    std::snprintf(identifier, sizeof identifier, "%s:%s", entry_name, kind);
+    mexErrMsgIdAndTxt(identifier, "%s", text);
 }
+
+// The error of a refused call, under "<entry>:argument".
+void refuse(const char* entry_name, const CheckMessage& message) { raise_as(entry_name, "argument", message.text); }
 
 // The tables of an observed run as the outputs after the histories, those requested (out stays
 // null for the others).
@@ -352,7 +357,7 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     // Messages do not repeat the plug-in's name: the host shows it with the error.
     CheckMessage message{};
     if (nlhs != nrhs) {
-        mexErrMsgTxt(COUNT_MISMATCH);
+        raise_as(entry.name, "outputCount", COUNT_MISMATCH);
         return;
     }
     if (!check_array_count(entry, message)) {
