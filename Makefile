@@ -22,7 +22,7 @@ MAKEFLAGS += --no-print-directory
 # Octave's exit status reports a failed demo: an error in --eval ends octave-cli with status 1.
 demo: demo-build
 	@$(OCTAVE) --eval "addpath('$(CURDIR)/matlab'); addpath('$(abspath $(BUILD))/mex'); \
-	  estim_demo('figure', '$(abspath $(BUILD))/demo/estim_demo.png' $(if $(DEMO_SETTINGS),$(comma) $(DEMO_SETTINGS)))"
+	  estim_demo('figure', '$(abspath $(BUILD))/demo/estim_demo.png' $(if $(DEMO_SETTINGS),$(comma) $(DEMO_SETTINGS)));"
 
 # Configure and build quietly into a log; the log is shown only when a step fails.
 demo-build: demo-packages

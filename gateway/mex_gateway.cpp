@@ -2,19 +2,24 @@
 // Uses only calls that every host provides; compiled against the host's own mex.h.
 #include "gateway/mex_gateway.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gateway/batch_layout.h"
 #include "gateway/batch_observe.h"
 #include "gateway/trace_check.h"
 
 namespace {
 
+// The text callers match when a call returns fewer or more arrays than it takes; raised under
+// "<entry>:outputCount" so that a script can tell it from a refused argument.
 constexpr const char* COUNT_MISMATCH = "Define same output arguments as input arg.";
 
 // The K pointers and counts live on the stack: a call allocates nothing but its outputs, and
@@ -226,14 +231,17 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     return true;
 }
 
-// Raises the error of a refused call under the identifier "<entry>:argument"; the host copies
-// the text, so the buffer need not outlive the call.
-void refuse(const char* entry_name, const CheckMessage& message)
+// Raises TEXT under the identifier "<entry>:<kind>"; the host copies the text, so the buffer
+// need not outlive the call.
+void raise_as(const char* entry_name, const char* kind, const char* text)
 {
     char identifier[96];
-    std::snprintf(identifier, sizeof identifier, "%s:argument", entry_name);
-    mexErrMsgIdAndTxt(identifier, "%s", message.text);
+    std::snprintf(identifier, sizeof identifier, "%s:%s", entry_name, kind);
+    mexErrMsgIdAndTxt(identifier, "%s", text);
 }
+
+// The error of a refused call, under "<entry>:argument".
+void refuse(const char* entry_name, const CheckMessage& message) { raise_as(entry_name, "argument", message.text); }
 
 // The tables of an observed run as the outputs after the histories, those requested (out stays
 // null for the others).
@@ -361,6 +369,50 @@ void monitored_run(const BatchSpec& entry, double* const* data, const BatchSigna
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
+// A char array holding exactly text (the host's copy of it is freed before returning).
+bool holds_text(const mxArray* a, const char* text)
+{
+    if (!mxIsChar(a)) {
+        return false;
+    }
+    char* held = mxArrayToString(a);
+    const bool same = held != nullptr && std::strcmp(held, text) == 0;
+    if (held != nullptr) {
+        mxFree(held);
+    }
+    return same;
+}
+
+// The query form of a batch entry, NAME_run('layout'): one struct built from the plug-in's
+// argument table (gateway/batch_layout.h). Returns false, creating nothing, for any other call.
+bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
+{
+    if (nrhs != 1 || !holds_text(prhs[0], BATCH_LAYOUT_QUERY)) {
+        return false;
+    }
+    if (nlhs > 1) {
+        CheckMessage message{};
+        std::snprintf(message.text, sizeof message.text, "the query '%s' has one output, got %d", BATCH_LAYOUT_QUERY,
+                      nlhs);
+        refuse(entry.name, message);
+        return true;
+    }
+    const PluginSpec& plugin = *entry.plugin;
+    const auto k_count = static_cast<mwSize>(plugin.array_count);
+    mxArray* names = mxCreateCellMatrix(1, k_count);
+    mxArray* converted = mxCreateLogicalMatrix(1, k_count);
+    for (int k = 0; k < plugin.array_count; ++k) {
+        mxSetCell(names, static_cast<mwIndex>(k), mxCreateString(plugin.arg_names[k]));
+        mxGetLogicals(converted)[k] = batch_argument_is_converted(entry, k + 1);
+    }
+    const char* fields[BATCH_LAYOUT_FIELD_COUNT] = {};
+    std::copy(std::begin(BATCH_LAYOUT_FIELD_NAMES), std::end(BATCH_LAYOUT_FIELD_NAMES), fields);
+    plhs[0] = mxCreateStructMatrix(1, 1, BATCH_LAYOUT_FIELD_COUNT, fields);
+    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_ARGUMENTS], names);
+    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_CONVERTED], converted);
+    return true;
+}
+
 // The form [ok, line, message] = NAME('check_trace', bytes): the file's bytes (whole numbers 0 ..
 // 255 in a double array) checked by a replay of every step it holds (gateway/trace_check.h).
 constexpr const char* CHECK_TRACE_FORM = "check_trace";
@@ -368,15 +420,7 @@ constexpr int CHECK_TRACE_OUTPUTS = 3;
 
 bool is_check_trace_call(int nrhs, const mxArray* prhs[])
 {
-    if (nrhs < 1 || !mxIsChar(prhs[0])) {
-        return false;
-    }
-    char* text = mxArrayToString(prhs[0]);
-    const bool is_form = text != nullptr && std::strcmp(text, CHECK_TRACE_FORM) == 0;
-    if (text != nullptr) {
-        mxFree(text);
-    }
-    return is_form;
+    return nrhs >= 1 && holds_text(prhs[0], CHECK_TRACE_FORM);
 }
 
 // The bytes of argument 2, or a message naming the first element that is not one.
@@ -453,7 +497,7 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     // Messages do not repeat the plug-in's name: the host shows it with the error.
     CheckMessage message{};
     if (nlhs != nrhs) {
-        mexErrMsgTxt(COUNT_MISMATCH);
+        raise_as(entry.name, "outputCount", COUNT_MISMATCH);
         return;
     }
     if (!check_array_count(entry, message)) {
@@ -485,6 +529,9 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
 {
     if (is_check_trace_call(nrhs, prhs)) {
         gateway_check_trace(nlhs, plhs, nrhs, prhs, entry);
+        return;
+    }
+    if (answered_layout_query(nlhs, plhs, nrhs, prhs, entry)) {
         return;
     }
     CheckMessage message{};

@@ -87,6 +87,9 @@ struct EstimatorSteps {
     void (*traced)(double* const* data, TraceBuffer& trace);  // lns, every operation written down
     // A whole record in lns with the word arrays kept as words from step to step.
     const ResidentSteps* resident = nullptr;
+    // Whether the step fills the whole argument at a 1-based position in doubles before it
+    // converts it (Residence::refilled), so that the caller's values of it are never read.
+    bool (*refilled)(int position) noexcept = nullptr;
 };
 
 // The steps of Estimator<A>, which is made as {{ar, data, memo, words}} (its StepArrays) and
@@ -118,6 +121,11 @@ struct StepsOf {
         return health;
     }
     using Table = typename Estimator<LnsArithmetic>::Table;
+    static constexpr bool refilled(int position) noexcept
+    {
+        const int r = row_of(Table::rows, position);
+        return r >= 0 && residence_of<Table>(r) == Residence::refilled;
+    }
     static constexpr ResidentSteps resident{
         ResidentStepsOf<Table>::words_needed,
         ResidentStepsOf<Table>::start,
@@ -140,5 +148,6 @@ struct StepsOf {
         },
         [](double* const* data, TraceBuffer& trace) noexcept { run(TracingArithmetic(trace), data, nullptr); },
         &resident,
+        &refilled,
     };
 };

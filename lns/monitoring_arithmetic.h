@@ -124,10 +124,15 @@ public:
         return either(OpKind::sqrt, [&](const auto& i) { return i.sqrt_with_status(a); },
                       [&](const auto& i) { return i.sqrt(a); });
     }
+    // The conversion of a NaN keeps the inner arithmetic's result (in an LNS the word of -1.0,
+    // whose status says nothing wrong) but is noted as invalid: the double read was no number.
     Value from_double(double x) const noexcept
     {
-        return either(OpKind::from_double, [&](const auto& i) { return i.from_double_with_status(x); },
-                      [&](const auto& i) { return i.from_double(x); });
+        if constexpr (ArithmeticWithStatus<A>) {
+            return from_double_with_status(x).word;
+        } else {
+            return noted_double(OpKind::from_double, inner_.from_double(x));
+        }
     }
     double to_double(Value a) const noexcept { return inner_.to_double(a); }
 
@@ -142,7 +147,14 @@ public:
     LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::sqrt, inner_.sqrt_with_status(a)); }
     LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
-    { return noted(OpKind::from_double, inner_.from_double_with_status(x)); }
+    {
+        const LnsResult r = inner_.from_double_with_status(x);
+        if (std::isnan(x)) {
+            record_->note(OpKind::from_double, LnsStatus::invalid, 0.0);
+            return r;
+        }
+        return noted(OpKind::from_double, r);
+    }
 
     Value load(Carried c) const noexcept { return inner_.load(c); }
     Carried store(Value a) const noexcept { return inner_.store(a); }

@@ -3,7 +3,7 @@
 % Plug-ins (MEX files, each with its help file beside it)
 %   estim_a           - One step of U-D factorized recursive least squares in 19-bit LNS arithmetic.
 %   estim_b           - One step of QR recursive least squares by Givens rotations in 19-bit LNS.
-%   estim_c           - One step of normalized square-root lattice least squares in 19-bit LNS.
+%   estim_c           - One step of normalized square-root lattice recursive least squares in 19-bit LNS.
 %   estim_a_run       - A whole record of U-D factorized recursive least squares in one call.
 %   estim_b_run       - A whole record of QR recursive least squares by Givens rotations in one call.
 %   estim_c_run       - A whole record of normalized square-root lattice recursive least squares in one call.
@@ -18,7 +18,7 @@
 %
 % Running
 %   estim_run         - Runs a plug-in over a whole record.
-%   estim_arx         - Recursive ARX estimator object over the LNS plug-ins (a value class).
+%   estim_arx         - Recursive ARX estimator object with forgetting over the LNS plug-ins (a handle object).
 %   estim_demo        - Identifies a simulated ARX system with the three plug-ins at several word lengths.
 %
 % Studies over word lengths, arithmetics and seeds

@@ -14,7 +14,8 @@ function result = estim_demo(varargin)
 %   parameter trajectories of the first record and of the errors against the word length
 %   with their confidence bands.
 %
-%   RESULT = ESTIM_DEMO('setting', value, ...) returns the numbers of the table.
+%   RESULT = ESTIM_DEMO('setting', value, ...) returns the numbers of the table; called
+%   without an output, ESTIM_DEMO(...) prints the table and the figure's path only.
 %     'figure'   PNG file to write ('' writes none); default build/demo/estim_demo.png
 %                in the source tree, estim_demo.png in the current folder when the
 %                helpers are installed as a package
@@ -107,6 +108,9 @@ if ~isempty(opt.figure)
     traj = first_record_trajectories(r, est, opt);
     draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta, F, fb_err, fb_lns);
     fprintf('figure: %s\n', opt.figure);
+end
+if nargout == 0
+    clear result  % typed without an output, the demo shows its table, not the numbers behind it
 end
 end
 

@@ -4,7 +4,8 @@ function text = estim_monitor_report(h)
 %   H = ESTIM_RUN(NAME, C, U, Y, W, 'monitor', true): for each operation kind (products,
 %   quotients, square roots, sums, differences and the conversions from doubles), how many
 %   results saturated at the largest magnitude, were flushed to zero because they were too
-%   small, or were invalid (undefined, such as 0/0 or the square root of a negative number),
+%   small, or were invalid (undefined, such as 0/0 or the square root of a negative number;
+%   for a conversion, a NaN read from the arrays, which the plug-ins run as -1.0),
 %   and the step at which each of these first came; then the steps at which theta held an
 %   invalid value and, for estim_a, those at which the excitation test failed. Results that
 %   are exactly zero are ordinary and not reported.
@@ -46,14 +47,21 @@ if isfield(m, 'arithmetic')
 end
 lines = {sprintf('Monitor of a run of %d steps in %s:', T, arith)};
 found = false;
+% A conversion from a double is invalid only when it read a NaN, which the arithmetic converts
+% as the plug-ins do (in an LNS: the word of -1.0).
+invalid_conversion = 'were invalid (a NaN read from the arrays, which an LNS runs as -1.0)';
 for k = 1:numel(kinds)
     r = m.(kinds{k});
     for e = 1:size(events, 1)
         s = events{e, 1};
+        said = events{e, 2};
+        if s == 4 && strcmp(kinds{k}, 'from_double')
+            said = invalid_conversion;
+        end
         if r.count(s) > 0
             found = true;
             lines{end + 1} = sprintf('  %s: %s %s, first at step %d', kinds{k}, count_text(r.count(s), what{k}), ...
-                                     events{e, 2}, r.first_step(s)); %#ok<AGROW>
+                                     said, r.first_step(s)); %#ok<AGROW>
         end
     end
 end

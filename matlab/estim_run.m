@@ -68,7 +68,8 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %                       above zeta_threshold), so only the remainder learned from the sample
 %     arithmetic        the arithmetic of the run
 %   In 'double', which has no statuses, results are classed the same way: NaN as invalid, an
-%   infinity as an overflow; nothing underflows. ESTIM_MONITOR_REPORT(HIST) says in words what
+%   infinity as an overflow; nothing underflows. In every arithmetic a conversion that reads
+%   a NaN from the arrays counts as invalid, though it runs as the plug-in converts it. ESTIM_MONITOR_REPORT(HIST) says in words what
 %   the monitor found.
 %
 %   [HIST, C] = ESTIM_RUN(..., 'progress', P), for the calls per sample: P true prints
@@ -79,7 +80,11 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %
 %   A NaN in U, Y or W enters the regressor as 0 and an Inf as the clip level (the
 %   entry's scale); estim_run says so once per call (warning estim:run:nonFinite) with
-%   the first sample that holds one.
+%   the first sample that holds one. A NaN in an array of C that the estimator converts to
+%   words (theta, lambda, ...; NAME_run('layout') lists them) runs as the word of -1.0, as
+%   one call of the plug-in converts it; estim_run says so once per call (warning
+%   estim:run:nonFiniteState), naming the argument and the element of the first, and a
+%   monitored run counts it as an invalid from_double at the step it came in.
 %
 %   Example:
 %     c = estim_setup('estim_a', 'scale', 4, 'width', 12);
@@ -116,6 +121,7 @@ T = size(y, 1);
 u = signal_matrix('u', u, nu, T);
 w = signal_matrix('w', w, nw, T);
 warn_non_finite({'u', 'y', 'w'}, {u, y, w});
+estim_nonfinite_state(name, c);
 options = read_options(varargin);
 progress = progress_wanted(options.progress, T);
 kept = histories_wanted(options.histories);
@@ -354,7 +360,7 @@ function tf = use_batch_entry(name, wanted)
 % what a script does and what the results are defined by). The batch entry is taken when its
 % MEX file is on the path, unless the caller asks for the calls per sample.
 auto = is_auto(wanted);
-if ~auto && ~((islogical(wanted) || isnumeric(wanted)) && isscalar(wanted))
+if ~auto && ~is_flag(wanted)
     error('estim:run:option', 'estim_run: ''batch'' must be true, false or ''auto''');
 end
 tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
@@ -364,8 +370,13 @@ function names = option_names()
 names = {'progress', 'batch', 'arithmetic', 'fraction_bits', 'monitor', 'histories'};
 end
 
+function tf = is_flag(v)
+% true, false, 1 or 0: what a yes-or-no option takes (a NaN is neither).
+tf = (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1);
+end
+
 function tf = monitor_wanted(name, m, batch)
-if ~((islogical(m) || isnumeric(m)) && isscalar(m) && isreal(m) && (m == 0 || m == 1))
+if ~is_flag(m)
     error('estim:run:option', 'estim_run: ''monitor'' must be true or false');
 end
 tf = logical(m);
@@ -452,6 +463,10 @@ for k = 1:2:numel(pairs)
     end
     options.(t) = pairs{k + 1};
 end
+p = options.piece;
+if ~isempty(p) && ~(isnumeric(p) && isscalar(p) && isreal(p) && p == fix(p) && p >= 1)
+    error('estim:run:option', 'estim_run: ''piece'' must be a whole number >= 1 (samples per call of the batch entry)');
+end
 end
 
 function tf = is_auto(v)
@@ -466,20 +481,7 @@ end
 function warn_non_finite(names, records)
 % The quantizer turns a NaN into 0 and an Inf into the clip level without a word: say it
 % once, at the first sample that holds one.
-first = Inf;
-for k = 1:numel(records)
-    bad = ~isfinite(records{k});
-    if ~any(bad(:))
-        continue
-    end
-    [rows, cols] = find(bad);
-    [t, i] = min(rows);
-    if ~isempty(t) && t < first
-        first = t;
-        ch = cols(i);
-        where = sprintf('%s(%d, %d) = %g', names{k}, t, ch, records{k}(t, ch));
-    end
-end
+[first, where] = estim_first_nonfinite(names, records);
 if isfinite(first)
     warning('estim:run:nonFinite', ['estim_run: sample %d is the first with a NaN or Inf (%s); ' ...
             'the quantizer takes a NaN as 0 and clips an Inf to the scale'], first, where);
@@ -488,6 +490,10 @@ end
 
 function x = signal_matrix(sig, x, channels, T)
 % T = [] for y, whose rows set the number of samples.
+if ~isnumeric(x)
+    error('estim:run:signal', 'estim_run: the signal %s must be a numeric array, samples-by-channels; got %s', ...
+          sig, describe(x));
+end
 if channels == 0 && ~isempty(T)
     x = zeros(T, 0);
     return
@@ -524,7 +530,7 @@ if is_auto(p)
     tf = T > 20000 && estim_interactive();
     return
 end
-if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
+if ~is_flag(p)
     error('estim:run:option', 'estim_run: ''progress'' must be true, false or ''auto''');
 end
 tf = logical(p);

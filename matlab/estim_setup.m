@@ -46,8 +46,10 @@ function [c, cfg] = estim_setup(name, varargin)
 %                            override 'scale' for that signal's entries.
 %     'e_scale'              clip level of the residual entries (1): the residuals are
 %                            in the scaled units of the output, so 1 fits any 'scale'.
-%     'width'                word length in bits, 1 .. 14, one for all or one per entry
-%                            (14); 0 scales and clips without cutting to a grid.
+%     'width'                word length in bits, 0 .. 14, one for all or one per entry
+%                            (14); 0 scales and clips without cutting to a grid. The
+%                            quantizer hands the estimator 16-bit codes in units of
+%                            2^-14, so 14 bits is its finest grid.
 %
 %   Forgetting and thresholds:
 %     'lambda'               forgetting factor in (0, 1] (0.99). estim_a in the computed
@@ -82,6 +84,13 @@ function [c, cfg] = estim_setup(name, varargin)
 %                            plug-in (zeros). estim_b keeps them in its factor; estim_c
 %                            starts from zero coefficients and accepts only zeros.
 %     'sample_count'         first weighted sample count (0).
+%
+%   A call of a plug-in returns every array it takes: [c{:}] = estim_a(c{:}). Fewer or
+%   more outputs (z = estim_a(c{:})) raise 'Define same output arguments as input arg.'
+%   under the identifier estim_a:outputCount (estim_b:outputCount, ...).
+%
+%   An array set that would not fit in the memory free is refused before it is made
+%   (estim:setup:memory), with the figure: a long dead time or many lags make long lines.
 %
 %   Names and text values match whatever their case, and may be string scalars:
 %   estim_setup("estim_a", u_lags=2, layout="Interleaved") in MATLAB R2021a and later.
@@ -143,6 +152,7 @@ if N < 2 && ~strcmp(name, 'estim_c')
 end
 cfg.N = N;
 cfg.entries = entries;
+check_memory(name, lengths, N);
 opt.theta = prior_theta(name, opt.theta, N);
 
 [scale, width] = quantizer_settings(opt, entries, N);
@@ -434,8 +444,9 @@ if ~isempty(bad)
 end
 bad = find(width < 0 | width > 14, 1);
 if ~isempty(bad)
-    error('estim:setup:width', ['estim_setup: width %g of entry %d is outside 1 .. 14 bits ' ...
-           '(0 scales and clips without a grid)'], width(bad), bad);
+    error('estim:setup:width', ['estim_setup: width %g of entry %d is outside 0 .. 14 bits (0 scales and clips ' ...
+           'without a grid): the quantizer hands the estimator 16-bit codes in units of 2^-14, so 14 bits is ' ...
+           'its finest grid'], width(bad), bad);
 end
 end
 
@@ -455,7 +466,8 @@ function v = effective_factor(lambda)
 % the factor that runs is the requested one rounded to that grid (0.99 runs as 0.98990).
 if exist('lns_op', 'file') ~= 3
     error('estim:setup:lnsOp', ['estim_setup: lns_op, built beside the plug-ins, is not on the path; ' ...
-           'it gives the forgetting factor that the word grid runs (cfg.lambda_effective)']);
+           'it gives the forgetting factor that the word grid runs (cfg.lambda_effective). Put the ' ...
+           'plug-ins on the path with addpath(''build/mex'') after make demo, or build them with estim_build']);
 end
 v = lns_op('to_double', lns_op('from_double', lambda));
 end
@@ -491,4 +503,46 @@ if strcmp(name, 'estim_c') && any(theta(:) ~= 0)
            'its first parameters are zero (give no ''theta'')']);
 end
 theta = double(theta(:));
+end
+
+function check_memory(name, lengths, N)
+% Refuses an array set that would not fit: a call of a plug-in copies every array (its
+% outputs), and an estim_arx object keeps its prior beside the state, so three copies must
+% fit in the memory free. The estimate counts the delay lines and the N-by-N arrays (half of
+% one for estim_a's packed factor, two for estim_b, three for estim_c), which dominate.
+squares = struct('estim_a', 0.5, 'estim_b', 2, 'estim_c', 3);
+copies = 3;
+bytes = 8 * (sum(lengths) + squares.(name) * N ^ 2 + 16 * N);
+free = memory_free();
+if copies * bytes > free
+    error('estim:setup:memory', ['estim_setup: these settings make an array set of about %s (delay lines of %s ' ...
+           'elements, N = %s regressor entries); a call holds %d copies, %s, more than the %s of memory free. ' ...
+           'Fewer lags or a shorter dead time (''u_delay'') make it smaller'], bytes_text(bytes), ...
+          num2str(sum(lengths)), num2str(N), copies, bytes_text(copies * bytes), bytes_text(free));
+end
+end
+
+function b = memory_free()
+% Bytes of memory free: MemAvailable on Linux, the host's memory() elsewhere, Inf when
+% neither says.
+b = Inf;
+meminfo = '/proc/meminfo';
+if exist(meminfo, 'file') == 2
+    kb = regexp(fileread(meminfo), 'MemAvailable:\s*(\d+)', 'tokens', 'once');
+    if ~isempty(kb)
+        b = 1024 * str2double(kb{1});
+        return
+    end
+end
+try
+    [~, sys] = memory();
+    b = sys.PhysicalMemory.Available;
+catch
+end
+end
+
+function t = bytes_text(b)
+units = {'bytes', 'kB', 'MB', 'GB', 'TB', 'PB', 'EB'};
+k = min(numel(units), 1 + max(0, floor(log10(max(b, 1)) / 3)));
+t = sprintf('%.3g %s', b / 1000 ^ (k - 1), units{k});
 end

@@ -56,14 +56,28 @@ function r = estim_study(varargin)
 %
 %   How it runs:
 %     'workers'      processes that run the runs ('auto', default: every core of the
-%                    machine). Octave: parcellfun of the parallel package (pkg load
-%                    parallel); MATLAB: parfor over the open parallel pool (the pool's
+%                    machine). Octave: worker processes of the study's own, which need
+%                    the parallel package (pkg load parallel); MATLAB: parfor over the
+%                    open parallel pool (the pool's
 %                    size when 'auto'). Without them the study runs in this process and
 %                    says so once (warning estim:study:noParallel).
 %     'cluster'      Octave: the connections of pconnect (parallel package); the runs go
-%                    to the servers through netcellfun, which runs them in parallel on
-%                    each. The servers must see this folder and the MEX files at the same
-%                    paths (estim_study adds them to the servers' path).
+%                    to the servers, as many at a time as each has processors, which run
+%                    them in worker processes of their own. The servers must see this
+%                    folder and the MEX files at the same paths (estim_study adds them to
+%                    the servers' path).
+%     'timeout'      the time limit of one run on a worker or server, in seconds (default
+%                    60 + 1e-4 per estimator sample of a run, ten times that monitored;
+%                    Inf: none). A worker that exceeds it is stopped, one that dies is
+%                    replaced; their runs are left out, the others go on, and the study
+%                    warns estim:study:unfinished and names them in R.missing (a server
+%                    that gives no answer within 1.5 limits + 10 s is left with its runs).
+%                    Runs in this process and MATLAB's parfor have no time limit.
+%     'checkpoint'   a file that keeps the runs as they finish (written at most once a
+%                    second, and when the runs stop, after an error too): a study started again
+%                    with the same settings and file runs only the runs it lacks, with the
+%                    bits of a study never interrupted; a file of other settings is
+%                    refused (estim:study:checkpoint)
 %     'chunk'        [k K]: only the k-th of K shares of the runs (runs
 %                    floor((k-1) R/K) + 1 .. floor(k R/K) of R); ESTIM_STUDY_MERGE of all
 %                    K shares equals the whole study bit for bit
@@ -78,7 +92,11 @@ function r = estim_study(varargin)
 %   study's own (exact in doubles), so the records are the same in MATLAB and Octave.
 %   Settings are checked before any estimator runs: unknown estimators or arithmetics,
 %   widths that are not whole numbers, runs < 1, an unstable system, a data function that
-%   returns the wrong shapes are refused with an error estim:study:... naming the setting.
+%   returns the wrong shapes, a study that needs more memory than there is available
+%   (estim:study:memory; MemAvailable of /proc/meminfo, or MATLAB's memory on Windows,
+%   elsewhere no limit) are refused with an error estim:study:... naming the setting. Every
+%   later run's record is checked too, and its error names the run and its seed (and the
+%   estimator, width and arithmetic of an estimator's error), whatever the engine.
 %
 %   R holds, for E estimators, W widths, A arithmetics and the runs done:
 %     parameter_error    E x W x A x runs: norm(parameters - theta) / norm(theta) per
@@ -89,20 +107,24 @@ function r = estim_study(varargin)
 %     diverged           E x W x A x runs: parameters not finite at some sample, last
 %                        parameters that read exactly 0 where the true value is not, or
 %                        prediction errors of the last quarter not finite
+%     unscored           E x W x A x runs: did not diverge, but a score is NaN or Inf (a
+%                        record with a NaN or Inf, or a variance beyond doubles)
 %     status_counts      with 'monitor': E x W x A x runs x 8 x 6, the results of each
 %                        run per status 0 .. 7 (as LNS_OP numbers them) and operation kind,
 %                        the kinds in R.status_kinds ({'mul', 'div', 'sqrt', 'add', 'sub',
 %                        'from_double'})
 %     summary            struct array, one element per cell (estimator, width,
-%                        arithmetic): runs, diverged, error_mean, error_std, error_ci,
-%                        variance_mean, variance_std, variance_ci, over the runs that did
-%                        not diverge (Student t interval of the mean); ESTIM_STUDY_PRINT
+%                        arithmetic): runs, diverged, unscored, error_mean, error_std,
+%                        error_ci, variance_mean, variance_std, variance_ci, over the runs
+%                        that did not diverge and have that score (Student t interval of
+%                        the mean); ESTIM_STUDY_PRINT
 %                        shows it as a table
 %     estimators, widths, arithmetics, fraction_bits  the labels of the three axes
 %     run_index, seeds   the runs held and their seeds
+%     missing, missing_reason   the runs that did not finish, and why (text per run)
 %     theta              the true parameters of a system struct ([] for a function)
 %     plan               the resolved settings (ESTIM_STUDY_RUN runs any runs of it)
-%     engine, workers, seconds   how it ran, and its wall time
+%     engine, workers, timeout, seconds   how it ran, and its wall time
 %
 %   Example:
 %     r = estim_study('estimators', {'estim_a', {'forgetting_mode', 'computed'}; 'estim_b', {}}, ...
@@ -118,53 +140,81 @@ opt = study_options(varargin);
 plan = make_plan(opt);
 runs = chunk_runs(opt.chunk, plan.runs);
 [engine, workers, conn] = choose_engine(opt, numel(runs));
+timeout = study_timeout(opt.timeout, plan);
 progress = progress_wanted(opt.progress, numel(runs) * numel(plan.estimators) * numel(plan.widths) * ...
                            numel(plan.arithmetics) * plan.samples);
+store = estim_study_checkpoint('none');
+if ~isempty(opt.checkpoint)
+    store = estim_study_checkpoint('open', opt.checkpoint, plan);
+end
+todo = runs(~ismember(runs, store.done));  % a checkpoint may hold runs of other shares too
+state = struct('store', store, 'progress', progress, 'started', started, 'done', numel(runs) - numel(todo), ...
+               'total', numel(runs), 'shown', -Inf);
+[faults, state] = run_runs(engine, workers, conn, plan, todo, timeout, state);
+held = ismember(state.store.done, runs);
+r = study_result(plan, sort(state.store.done(held)), state.store.parts(held), faults);
+r.engine = engine;
+r.workers = workers;
+r.timeout = timeout;
+r.seconds = toc(started);
+end
 
+function r = study_result(plan, held, parts, faults)
+% The result of the runs held (PARTS, in any order), with the runs that did not finish.
 E = numel(plan.estimators);
 W = numel(plan.widths);
 A = numel(plan.arithmetics);
-n = numel(runs);
+n = numel(held);
 r = struct();
 r.estimators = {plan.estimators.label};
 r.widths = plan.widths;
 r.arithmetics = {plan.arithmetics.label};
 r.fraction_bits = [plan.arithmetics.fraction_bits];
 r.runs = plan.runs;
-r.run_index = runs;
-r.seeds = plan.run_seeds(runs);
+r.run_index = held;
+r.seeds = plan.run_seeds(held);
 r.parameter_error = zeros(E, W, A, n);
 r.residual_variance = zeros(E, W, A, n);
 r.diverged = false(E, W, A, n);
+r.unscored = false(E, W, A, n);
 if plan.monitor
     r.status_kinds = estim_study_run('status kinds');
     r.status_counts = zeros(E, W, A, n, 8, numel(r.status_kinds));
 end
-
-batches = run_batches(n, workers, progress);
-done = 0;
-for b = 1:numel(batches)
-    idx = batches{b};
-    parts = run_parts(engine, workers, conn, plan, runs(idx));
-    for i = 1:numel(idx)
-        r.parameter_error(:, :, :, idx(i)) = parts{i}.parameter_error;
-        r.residual_variance(:, :, :, idx(i)) = parts{i}.residual_variance;
-        r.diverged(:, :, :, idx(i)) = parts{i}.diverged;
-        if plan.monitor
-            r.status_counts(:, :, :, idx(i), :, :) = parts{i}.status_counts;
-        end
-    end
-    done = done + numel(idx);
-    if progress
-        estim_progress_line('estim_study', done, n, 'runs', toc(started));
+for p = 1:numel(parts)
+    i = find(held == parts{p}.run_index);
+    r.parameter_error(:, :, :, i) = parts{p}.parameter_error;
+    r.residual_variance(:, :, :, i) = parts{p}.residual_variance;
+    r.diverged(:, :, :, i) = parts{p}.diverged;
+    r.unscored(:, :, :, i) = parts{p}.unscored;
+    if plan.monitor
+        r.status_counts(:, :, :, i, :, :) = parts{p}.status_counts;
     end
 end
+r.missing = [faults.run];
+r.missing_reason = arrayfun(@(f) f.message, faults, 'UniformOutput', false);
 r.theta = plan.theta;
 r.plan = plan;
-r.engine = engine;
-r.workers = workers;
 r.summary = estim_study_summary(r);
-r.seconds = toc(started);
+if ~isempty(faults)
+    lines = arrayfun(@(f) sprintf('\n  %s: %s', estim_study_run_name(plan, f.run), f.message), faults, ...
+                     'UniformOutput', false);
+    warning('estim:study:unfinished', ['estim_study: %d of the %d runs did not finish:%s\nThe result holds ' ...
+            'the %d that did (r.run_index; r.missing and r.missing_reason name the others); with ' ...
+            '''checkpoint'' a study started again runs only those.'], numel(faults), n + numel(faults), ...
+            [lines{:}], n);
+end
+end
+
+function state = run_finished(state, part)
+% A run's result as it comes: kept (written to the checkpoint when there is one), and the
+% progress shown at most once a second, and at the end.
+state.store = estim_study_checkpoint('add', state.store, part);
+state.done = state.done + 1;
+if state.progress && (toc(state.started) - state.shown >= 1 || state.done == state.total)
+    state.shown = toc(state.started);
+    estim_progress_line('estim_study', state.done, state.total, 'runs', state.shown);
+end
 end
 
 % ---------------------------------------------------------------------------------------
@@ -175,7 +225,7 @@ opt = struct('system', struct('a', [1 -1.5 0.7], 'b', [0 1 0.5], 'noise', 0.01),
              'estimators', {{'estim_a', {}; 'estim_b', {}; 'estim_c', {}}}, ...
              'widths', 8:2:14, 'arithmetics', {{'lns'}}, 'runs', 20, 'samples', 3000, ...
              'lambda', 0.99, 'seed', 1, 'workers', 'auto', 'cluster', [], 'chunk', [1 1], ...
-             'progress', 'auto', 'monitor', false);
+             'progress', 'auto', 'monitor', false, 'timeout', [], 'checkpoint', []);
 opt.setup = {};
 if mod(numel(pairs), 2) ~= 0
     error('estim:study:pairs', 'estim_study: settings come in name, value pairs; got %d arguments', numel(pairs));
@@ -202,8 +252,6 @@ plan.runs = whole_scalar('runs', opt.runs, 1, Inf, 'a whole number >= 1');
 plan.samples = whole_scalar('samples', opt.samples, 4, Inf, 'a whole number of samples >= 4');
 seed = whole_scalar('seed', opt.seed, 0, 2 ^ 32 - 1, 'a whole number 0 .. 2^32 - 1');
 plan.seed = seed;
-[~, z] = estim_study_random(seed, plan.runs);
-plan.run_seeds = z(:).';
 plan.widths = study_widths(opt.widths);
 if ~isnumeric(opt.lambda) || ~isscalar(opt.lambda) || ~(opt.lambda > 0 && opt.lambda <= 1)
     error('estim:study:lambda', 'estim_study: ''lambda'' must be a forgetting factor in (0, 1]');
@@ -217,6 +265,10 @@ end
 plan.monitor = logical(opt.monitor);
 [plan.system, plan.theta, regressor] = study_system(opt.system);
 check_setup_settings(opt.setup, isstruct(plan.system));
+check_chunk(opt.chunk, plan.runs);
+check_memory(opt, plan);
+[~, z] = estim_study_random(seed, plan.runs);
+plan.run_seeds = z(:).';
 keys = opt.setup(1:2:end);
 plan.scales_given = any(ismember({'scale', 'u_scale', 'y_scale'}, keys));
 plan.setup = [regressor, {'lambda', double(opt.lambda)}, opt.setup];
@@ -266,7 +318,7 @@ for k = 1:size(list, 1)
     [is_text, name] = estim_text(list{k, 1});
     if ~is_text || ~any(strcmp(name, known))
         error('estim:study:estimator', 'estim_study: estimator %d is %s; known: %s', k, ...
-              describe_value(list{k, 1}), strjoin(known, ', '));
+              estim_study_describe(list{k, 1}), strjoin(known, ', '));
     end
     if exist(name, 'file') ~= 3
         error('estim:study:estimator', 'estim_study: the plug-in %s is not on the path (build/mex or estim_build)', ...
@@ -277,6 +329,7 @@ for k = 1:size(list, 1)
         error('estim:study:estimator', 'estim_study: the settings of estimator %d (%s) must be name, value pairs', ...
               k, name);
     end
+    check_values(settings, sprintf('estimator %d (%s): ', k, name));
     est(end + 1) = struct('name', name, 'settings', {settings(:).'}, 'label', estimator_label(name, settings)); %#ok<AGROW>
 end
 end
@@ -324,7 +377,7 @@ for k = 1:numel(list)
     [is_text, name] = estim_text(item);
     if ~is_text || ~any(strcmp(name, {'lns', 'double', 'ideal_lns'}))
         error('estim:study:arithmetic', 'estim_study: arithmetic %d is %s; known: lns, double, ideal_lns', ...
-              k, describe_value(item));
+              k, estim_study_describe(item));
     end
     if ~strcmp(name, 'ideal_lns')
         if iscell(list{k}) && numel(list{k}) == 2
@@ -376,10 +429,11 @@ for f = fieldnames(defaults).'
 end
 a = sys.a;
 b = sys.b;
-if ~isnumeric(a) || ~isreal(a) || ~isvector(a) || any(~isfinite(a)) || a(1) == 0
-    error('estim:study:system', 'estim_study: system.a must be a real vector [1 a1 ... a_na] of finite values');
+if ~isfloat(a) || ~isreal(a) || ~isvector(a) || any(~isfinite(a)) || a(1) == 0
+    error('estim:study:system', ['estim_study: system.a must be a real vector [1 a1 ... a_na] of finite ' ...
+           'values (double or single); got %s'], estim_study_describe(a));
 end
-if ~isnumeric(b) || ~isreal(b) || isempty(b) || ndims(b) > 2 || any(~isfinite(b(:))) || all(b(:) == 0)
+if ~isfloat(b) || ~isreal(b) || isempty(b) || ndims(b) > 2 || any(~isfinite(b(:))) || all(b(:) == 0)
     error('estim:study:system', ['estim_study: system.b must be a real matrix of finite values, one row ' ...
            'per input, not all zero']);
 end
@@ -408,7 +462,21 @@ sys = struct('a', a, 'b', b, 'noise', double(sys.noise), 'input', input, ...
 regressor = {'nu', size(b, 1), 'ny', 1, 'u_lags', u_lags, 'y_lags', numel(a) - 1, 'u_delay', delay};
 end
 
+function check_values(pairs, where)
+% A setting of estim_setup is a number or text: a function handle (or a cell, a struct)
+% would reach estim_setup's arithmetic on it, whose error names no setting.
+for k = 2:2:numel(pairs)
+    v = pairs{k};
+    if ~(isnumeric(v) || islogical(v) || ischar(v) || (isstring(v) && isscalar(v)))
+        [~, key] = estim_text(pairs{k - 1});
+        error('estim:study:setting', 'estim_study: %sthe setting ''%s'' must be a number or text; got %s', ...
+              where, key, estim_study_describe(v));
+    end
+end
+end
+
 function check_setup_settings(setup, from_struct)
+check_values(setup, '');
 fixed = {'nu', 'ny', 'nw', 'u_lags', 'y_lags', 'w_lags', 'e_lags', 'lags', 'u_delay', 'layout', ...
          'u_difference', 'y_difference', 'w_difference', 'e_difference', 'difference'};
 for k = 1:2:numel(setup)
@@ -420,42 +488,17 @@ end
 end
 
 function check_data_function(plan)
-% One record of the user's function, with the seed of run 1, before any estimator runs.
-f = plan.system;
-seed = plan.run_seeds(1);
-try
-    if nargin(f) == 1
-        [u, y, theta] = f(seed);
-    else
-        [u, y, theta] = f(seed, plan.samples);
-    end
-catch err
-    error('estim:study:system', 'estim_study: the data function of ''system'' failed for seed %d: %s', ...
-          seed, err.message);
-end
-if ~isnumeric(y) || ~isreal(y) || ndims(y) > 2 || size(y, 1) < 4 || size(y, 2) < 1
-    error('estim:study:system', ['estim_study: the data function of ''system'' must return y as ' ...
-           'samples x outputs (at least 4 samples); got %s'], describe_value(y));
-end
-T = size(y, 1);
-if ~isnumeric(u) || ~isreal(u) || ndims(u) > 2 || size(u, 1) ~= T
-    error('estim:study:system', ['estim_study: the data function of ''system'' must return u as ' ...
-           'samples x inputs with the %d samples of y; got %s'], T, describe_value(u));
-end
+% One record of the user's function, with the seed of run 1, before any estimator runs
+% (every run's record is checked again as it comes).
+[u, y, theta] = estim_study_record(plan, 1);
+estim_study_record_check(plan, 1, u, y, theta);
 setup = [{'nu', size(u, 2)}, plan.setup];
 try
     [~, cfg] = estim_setup(plan.estimators(1).name, setup{:});
 catch err
     error('estim:study:setting', 'estim_study: the settings of the data function''s regressor: %s', err.message);
 end
-if cfg.ny ~= size(y, 2)
-    error('estim:study:system', ['estim_study: the data function of ''system'' returned y with %d columns, ' ...
-           'the regressor has ny = %d outputs (setting ''ny'')'], size(y, 2), cfg.ny);
-end
-if ~isnumeric(theta) || ~isreal(theta) || numel(theta) ~= cfg.N - 1 || any(~isfinite(theta(:))) || all(theta(:) == 0)
-    error('estim:study:system', ['estim_study: the data function of ''system'' must return theta as the ' ...
-           '%d true parameters of the regressor (N - 1, not all zero); got %s'], cfg.N - 1, describe_value(theta));
-end
+estim_study_record_check(plan, 1, u, y, theta, cfg);
 end
 
 function arrays = study_arrays(plan)
@@ -468,6 +511,83 @@ else
     [u, y] = estim_study_record(plan, 1);
 end
 arrays = estim_study_arrays(plan, u, y);
+% A NaN that the settings put into a converted array runs as -1.0: said once for the study.
+for k = 1:numel(arrays)
+    [e, ~] = ind2sub(size(arrays), k);
+    if estim_nonfinite_state(plan.estimators(e).name, arrays{k}.c)
+        break
+    end
+end
+end
+
+function check_memory(opt, plan)
+% The memory a study needs, estimated before anything runs, against what the machine has:
+% the seed stream of the runs (the generator holds six vectors of their length), the
+% results of the runs (kept and copied once into the result, with the monitor's 48 counts),
+% and in each process that runs runs a record, its histories and their scores.
+if isstruct(plan.system)
+    channels = size(plan.system.b, 1) + 1;
+    N = numel(plan.system.theta) + 1;
+else
+    channels = 2;  % at least; the record of run 1 is not asked for before this check
+    N = 2;
+end
+cells = numel(plan.estimators) * numel(plan.widths) * numel(plan.arithmetics);
+share = diff(floor((opt.chunk(1) - [1 0]) * plan.runs / opt.chunk(2)));
+processes = 1;  % this one, and its workers (a cluster's servers hold their records)
+if isempty(opt.cluster)
+    workers = nproc_here();
+    if isnumeric(opt.workers) && isscalar(opt.workers)
+        workers = opt.workers;
+    end
+    processes = processes + min(workers, share);
+end
+needed = 8 * 6 * plan.runs + 2 * share * cells * (8 + 8 + 1 + 1 + 48 * 8 * plan.monitor) + ...
+         processes * 8 * plan.samples * (2 * channels + 4 * N + 8);
+[available, source] = memory_available();
+if needed > available
+    if plan.samples * processes * (2 * channels + 4 * N + 8) > 6 * plan.runs
+        what = sprintf('''samples'' %d (a record and its histories in each of %d processes)', plan.samples, processes);
+    else
+        what = sprintf('''runs'' %d', plan.runs);
+    end
+    error('estim:study:memory', ['estim_study: the study needs about %s of memory for %s, and %s are available ' ...
+           '(%s)'], bytes_text(needed), what, bytes_text(available), source);
+end
+end
+
+function n = nproc_here()
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    n = nproc();
+else
+    n = 1;
+end
+end
+
+function [bytes, source] = memory_available()
+% MemAvailable of /proc/meminfo where there is one (Linux); MATLAB's memory on Windows;
+% elsewhere nothing is known, and no study is refused for its size.
+bytes = Inf;
+source = 'no figure of the free memory on this system';
+text = '';
+if exist('/proc/meminfo', 'file')
+    text = fileread('/proc/meminfo');
+end
+kb = regexp(text, 'MemAvailable:\s*(\d+)\s*kB', 'tokens', 'once');
+if ~isempty(kb)
+    bytes = 1024 * str2double(kb{1});
+    source = 'MemAvailable of /proc/meminfo';
+elseif exist('OCTAVE_VERSION', 'builtin') == 0 && ispc()
+    m = memory();
+    bytes = m.MemAvailableAllArrays;
+    source = 'memory of MATLAB';
+end
+end
+
+function t = bytes_text(b)
+units = {'bytes', 'kB', 'MB', 'GB', 'TB', 'PB'};
+k = min(max(floor(log10(max(b, 1)) / 3), 0), numel(units) - 1);
+t = sprintf('%.3g %s', b / 1000 ^ k, units{k + 1});
 end
 
 function check_arithmetics(plan)
@@ -495,24 +615,16 @@ end
 end
 
 function runs = chunk_runs(chunk, R)
-if ~isnumeric(chunk) || numel(chunk) ~= 2 || any(~isfinite(chunk)) || any(chunk ~= round(chunk)) || ...
-        chunk(1) < 1 || chunk(1) > chunk(2) || chunk(2) > R
-    error('estim:study:chunk', ['estim_study: ''chunk'' must be [k K], share k of K with 1 <= k <= K <= ' ...
-           'runs (%d)'], R);
-end
 k = chunk(1);
 K = chunk(2);
 runs = (floor((k - 1) * R / K) + 1):floor(k * R / K);
 end
 
-function d = describe_value(x)
-[is_text, t] = estim_text(x);
-if is_text
-    d = ['''' t ''''];
-elseif isnumeric(x) || islogical(x)
-    d = sprintf('a %s %s', strjoin(arrayfun(@num2str, size(x), 'UniformOutput', false), ' x '), class(x));
-else
-    d = sprintf('a %s', class(x));
+function check_chunk(chunk, R)
+if ~isnumeric(chunk) || numel(chunk) ~= 2 || any(~isfinite(chunk)) || any(chunk ~= round(chunk)) || ...
+        chunk(1) < 1 || chunk(1) > chunk(2) || chunk(2) > R
+    error('estim:study:chunk', ['estim_study: ''chunk'' must be [k K], share k of K with 1 <= k <= K <= ' ...
+           'runs (%d)'], R);
 end
 end
 
@@ -553,7 +665,7 @@ if workers <= 1
 end
 if octave
     if parallel_package()
-        engine = 'parcellfun';
+        engine = 'pool';
         return
     end
     warning('estim:study:noParallel', ['estim_study: the Octave parallel package is not installed ' ...
@@ -592,38 +704,41 @@ if ~ok
 end
 end
 
-function batches = run_batches(n, workers, progress)
-% One batch for the engine, or about ten when the progress is printed between them (each of
-% at least two runs per worker, so that the workers stay busy).
-if ~progress
-    batches = {1:n};
+function [faults, state] = run_runs(engine, workers, conn, plan, runs, timeout, state)
+% Runs RUNS on the engine, each finished run through run_finished; a run's error is raised
+% after the engine has stopped (with the runs that finished before it kept).
+faults = struct('run', {}, 'cause', {}, 'identifier', {}, 'message', {});
+if isempty(runs)
     return
 end
-size_b = max(ceil(n / 10), 2 * workers);
-starts = 1:size_b:n;
-batches = arrayfun(@(s) s:min(s + size_b - 1, n), starts, 'UniformOutput', false);
+try
+    switch engine
+        case 'local'
+            for k = runs
+                state = run_finished(state, estim_study_run(plan, k));
+            end
+        case 'pool'
+            [faults, state] = estim_study_pool(plan, runs, workers, timeout, @run_finished, state);
+        case 'parfor'
+            parts = cell(1, numel(runs));
+            parfor (i = 1:numel(runs), workers)
+                parts{i} = estim_study_run(plan, runs(i));
+            end
+            for i = 1:numel(runs)
+                state = run_finished(state, parts{i});
+            end
+        case 'cluster'
+            cluster_path(conn);
+            [faults, state] = estim_study_cluster(conn, plan, runs, timeout, @run_finished, state);
+    end
+catch err
+    estim_study_checkpoint('flush', state.store);  % the runs that finished before it
+    rethrow(err);
 end
-
-function parts = run_parts(engine, workers, conn, plan, runs)
-n = numel(runs);
-switch engine
-    case 'local'
-        parts = cell(1, n);
-        for i = 1:n
-            parts{i} = estim_study_run(plan, runs(i));
-        end
-    case 'parcellfun'
-        parts = parcellfun(workers, @(k) estim_study_run(plan, k), num2cell(runs), ...
-                           'UniformOutput', false, 'VerboseLevel', 0);
-    case 'parfor'
-        parts = cell(1, n);
-        parfor (i = 1:n, workers)
-            parts{i} = estim_study_run(plan, runs(i));
-        end
-    case 'cluster'
-        cluster_path(conn);
-        parts = netcellfun(conn, @estim_study_run, repmat({plan}, 1, n), num2cell(runs), ...
-                           'UniformOutput', false, 'VerboseLevel', 0);
+state.store = estim_study_checkpoint('flush', state.store);
+failed = find(strcmp({faults.cause}, 'error'), 1);
+if ~isempty(failed)
+    error(faults(failed).identifier, '%s', faults(failed).message);
 end
 end
 
@@ -646,8 +761,24 @@ if is_text && strcmp(t, 'auto')
     tf = work > 2e6 && estim_interactive();
     return
 end
-if ~(islogical(p) || isnumeric(p)) || ~isscalar(p)
+if ~(islogical(p) || isnumeric(p)) || ~isscalar(p) || ~(p == 0 || p == 1)
     error('estim:study:progress', 'estim_study: ''progress'' must be true, false or ''auto''');
 end
 tf = logical(p);
+end
+
+function t = study_timeout(t, plan)
+% The time limit of a run on a worker: by default a minute beside a hundred times what its
+% estimator samples take at 1e6 a second (ten times that with the monitor), so that only a
+% run that has stopped or hangs reaches it.
+if isempty(t)
+    work = numel(plan.estimators) * numel(plan.widths) * numel(plan.arithmetics) * plan.samples;
+    t = 60 + 1e-4 * work * (1 + 9 * plan.monitor);
+    return
+end
+if ~isnumeric(t) || ~isscalar(t) || ~isreal(t) || isnan(t) || t <= 0
+    error('estim:study:timeout', 'estim_study: ''timeout'' must be a time limit per run in seconds > 0 (Inf: none); got %s', ...
+          estim_study_describe(t));
+end
+t = double(t);
 end

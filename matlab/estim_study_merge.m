@@ -25,10 +25,10 @@ if isempty(parts) || ~all(cellfun(@(p) isstruct(p) && isfield(p, 'plan') && isfi
     error('estim:study:merge', 'estim_study_merge: give results of estim_study (structs with the fields plan and run_index)');
 end
 r = parts{1};
-reference = comparable(r.plan);
+reference = estim_study_settings(r.plan);
 index = [];
 for k = 1:numel(parts)
-    if ~isequaln(comparable(parts{k}.plan), reference)
+    if ~isequaln(estim_study_settings(parts{k}.plan), reference)
         error('estim:study:merge', ['estim_study_merge: share %d comes from a study with other settings ' ...
                '(system, estimators, widths, arithmetics, runs, samples or seed) than share 1'], k);
     end
@@ -40,6 +40,11 @@ if ~isempty(twice)
     error('estim:study:merge', 'estim_study_merge: run %d is in more than one share', twice);
 end
 fields = {'parameter_error', 'residual_variance', 'diverged'};
+if all(cellfun(@(p) isfield(p, 'unscored'), parts))
+    fields{end + 1} = 'unscored';
+elseif isfield(r, 'unscored')
+    r = rmfield(r, 'unscored');  % a share of a study made before runs were counted so
+end
 if isfield(r, 'status_counts')
     fields{end + 1} = 'status_counts';  % runs along dimension 4 as well
 end
@@ -50,6 +55,11 @@ for f = 1:numel(fields)
 end
 r.run_index = sorted;
 r.seeds = r.plan.run_seeds(sorted);
+missing = cellfun(@(p) missing_runs(p), parts, 'UniformOutput', false);
+[r.missing, at] = setdiff([missing{:}], sorted);  % runs a share did not finish, and no other holds
+reasons = cellfun(@(p) missing_reasons(p), parts, 'UniformOutput', false);
+reasons = [reasons{:}];
+r.missing_reason = reasons(at);
 engines = cellfun(@(p) p.engine, parts, 'UniformOutput', false);
 r.engine = strjoin(unique(engines), ' + ');
 r.workers = sum(cellfun(@(p) p.workers, parts));
@@ -57,10 +67,16 @@ r.seconds = sum(cellfun(@(p) p.seconds, parts));
 r.summary = estim_study_summary(r);
 end
 
-function p = comparable(plan)
-% A function handle compares by its text: handles made in different sessions are not equal.
-p = plan;
-if isa(p.system, 'function_handle')
-    p.system = func2str(p.system);
+function m = missing_runs(p)
+m = [];
+if isfield(p, 'missing')
+    m = p.missing(:).';
+end
+end
+
+function m = missing_reasons(p)
+m = {};
+if isfield(p, 'missing_reason')
+    m = p.missing_reason(:).';
 end
 end

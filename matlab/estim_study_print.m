@@ -1,7 +1,8 @@
 function text = estim_study_print(r)
 %ESTIM_STUDY_PRINT  Prints the summary of a study as a table.
 %   ESTIM_STUDY_PRINT(R) prints one row per estimator, width and arithmetic of the study
-%   result R (ESTIM_STUDY or ESTIM_STUDY_MERGE): the number of runs and of diverged runs,
+%   result R (ESTIM_STUDY or ESTIM_STUDY_MERGE): the number of runs, of diverged runs and of
+%   runs that cannot be scored ('unsc': a NaN or Inf record or score),
 %   the mean, standard deviation and 95 % confidence interval of the parameter error (in
 %   %) and of the residual variance, over the runs that did not diverge.
 %   TEXT = ESTIM_STUDY_PRINT(R) returns the table as text instead of printing it.
@@ -21,14 +22,18 @@ lines{end + 1} = sprintf(['%d runs of %d samples, seed %d; parameter error: norm
 if numel(r.run_index) < r.runs
     lines{end + 1} = sprintf('this result holds %d of the %d runs (a share of the study)', numel(r.run_index), r.runs);
 end
-head = sprintf('%-*s %5s  %-*s %5s %4s | %10s %9s %23s | %10s %10s %23s', label_width, 'estimator', 'width', ...
-               arith_width, 'arithmetic', 'runs', 'div', 'error %', 'std', '95 % interval', ...
+if isfield(r, 'missing') && ~isempty(r.missing)
+    lines{end + 1} = sprintf('%d runs did not finish (r.missing): %s', numel(r.missing), mat2str(r.missing));
+end
+head = sprintf('%-*s %5s  %-*s %5s %4s %5s | %10s %9s %23s | %10s %10s %23s', label_width, 'estimator', 'width', ...
+               arith_width, 'arithmetic', 'runs', 'div', 'unsc', 'error %', 'std', '95 % interval', ...
                'variance', 'std', '95 % interval');
 lines{end + 1} = head;
 lines{end + 1} = repmat('-', 1, numel(head));
 for k = 1:numel(s)
-    lines{end + 1} = sprintf('%-*s %5d  %-*s %5d %4d | %10.4f %9.4f %23s | %10.3e %10.3e %23s', label_width, ...
+    lines{end + 1} = sprintf('%-*s %5d  %-*s %5d %4d %5d | %10.4f %9.4f %23s | %10.3e %10.3e %23s', label_width, ...
                              s(k).estimator, s(k).width, arith_width, s(k).arithmetic, s(k).runs, s(k).diverged, ...
+                             s(k).unscored, ...
                              100 * s(k).error_mean, 100 * s(k).error_std, interval(100 * s(k).error_ci, '%.4f'), ...
                              s(k).variance_mean, s(k).variance_std, interval(s(k).variance_ci, '%.3e')); %#ok<AGROW>
 end

@@ -1,11 +1,11 @@
-function part = estim_study_run(plan, runs)
+function part = estim_study_run(plan, runs, varargin)
 %ESTIM_STUDY_RUN  Runs the given runs of a study: every estimator, width and arithmetic on each record.
 %   PART = ESTIM_STUDY_RUN(PLAN, RUNS) simulates the record of each run in RUNS (indices
 %   1 .. PLAN.runs) from its own seed, PLAN.run_seeds(k), runs every estimator of the plan
 %   at every quantizer width and in every arithmetic over it (the bits of ESTIM_RUN, through
 %   the batch entries and the array sets of PLAN.arrays), and scores the run. PLAN is the
 %   field R.plan of a result of ESTIM_STUDY (the settings resolved and checked); this is the
-%   work that ESTIM_STUDY hands to its workers, to parcellfun, parfor or the servers of a
+%   work that ESTIM_STUDY hands to its workers, its own worker processes, parfor or the servers of a
 %   cluster, one run per call. It is public so that any engine that can call MATLAB or
 %   Octave functions can run a share of a study; ESTIM_STUDY_MERGE puts the shares together.
 %
@@ -21,18 +21,42 @@ function part = estim_study_run(plan, runs)
 %                        some sample, or its last parameters read exactly 0 where the
 %                        true value is not (the LNS word of an undefined result reads as
 %                        0), or a prediction error of the last quarter was not finite
+%     unscored           E x W x A x n logical: the run did not diverge but has no score
+%                        (NaN): its record holds a NaN or Inf, or a score lies beyond the
+%                        range of doubles (a residual variance of outputs near 1e200)
 %     status_counts      with PLAN.monitor: E x W x A x n x 8 x 6, the results per status
 %                        and operation kind (ESTIM_RUN's monitor; kinds in the order of
 %                        ESTIM_STUDY_RUN('status kinds'))
 %
 %   A run depends only on the plan and its index: the same run gives the same bits in
-%   any process, in any order and next to any other runs.
+%   any process, in any order and next to any other runs. A run that fails says which:
+%   a record or true parameters of the data function that are not what the regressor
+%   needs are refused (estim:study:system) with the run and its seed, and an error of an
+%   estimator (estim:study:run) names the run, its seed, the estimator, the width and
+%   the arithmetic.
+%
+%   PART = ESTIM_STUDY_RUN('pool', PLAN, RUNS, WORKERS, TIMEOUT) is what ESTIM_STUDY asks
+%   a server of a cluster to do (Octave, parallel package): the runs in WORKERS worker
+%   processes, each in TIMEOUT seconds, answered as data (PART.parts, one result of a run
+%   each, and PART.faults of the runs that did not finish).
 %
 %   See also ESTIM_STUDY, ESTIM_STUDY_MERGE, ESTIM_RUN.
 
 if ischar(plan) && strcmp(plan, 'status kinds')  % the kinds of status_counts, in order
     part = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
     return
+end
+if ischar(plan) && strcmp(plan, 'pool')
+    % ESTIM_STUDY_RUN('pool', PLAN, RUNS, WORKERS, TIMEOUT): what a server of a cluster runs,
+    % the runs in WORKERS processes of its own, each in TIMEOUT s; the finished runs (one
+    % part each) and the faults of the others come back as data.
+    [faults, parts] = estim_study_pool(runs, varargin{1}, varargin{2}, varargin{3}, ...
+                                       @(kept, p) [kept, {p}], {});
+    part = struct('parts', {parts}, 'faults', faults);
+    return
+end
+if ~isempty(varargin)
+    error('estim:study:runs', 'estim_study_run: give a PLAN and RUNS, nothing more (%d more arguments)', numel(varargin));
 end
 if ~isstruct(plan) || ~isfield(plan, 'run_seeds') || ~isfield(plan, 'estimators') || ~isfield(plan, 'arrays')
     error('estim:study:plan', 'estim_study_run: PLAN must be the field plan of a result of estim_study');
@@ -49,7 +73,8 @@ n = numel(runs);
 part = struct('run_index', runs, ...
               'parameter_error', zeros(E, W, A, n), ...
               'residual_variance', zeros(E, W, A, n), ...
-              'diverged', false(E, W, A, n));
+              'diverged', false(E, W, A, n), ...
+              'unscored', false(E, W, A, n));
 monitored = isfield(plan, 'monitor') && plan.monitor;
 if monitored
     part.status_counts = zeros(E, W, A, n, 8, 6);
@@ -59,6 +84,7 @@ for i = 1:n
     part.parameter_error(:, :, :, i) = pe;
     part.residual_variance(:, :, :, i) = rv;
     part.diverged(:, :, :, i) = dv;
+    part.unscored(:, :, :, i) = ~dv & ~(isfinite(pe) & isfinite(rv));
     if monitored
         part.status_counts(:, :, :, i, :, :) = reshape(sc, E, W, A, 1, 8, 6);
     end
@@ -69,6 +95,14 @@ end
 
 function [pe, rv, dv, sc] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
+estim_study_record_check(plan, k, u, y, theta);
+E = numel(plan.estimators);
+W = numel(plan.widths);
+A = numel(plan.arithmetics);
+pe = zeros(E, W, A);
+rv = zeros(E, W, A);
+dv = false(E, W, A);
+sc = zeros(E, W, A, 8, 6);
 u = double(u);
 y = double(y);
 T = size(y, 1);
@@ -77,15 +111,15 @@ sets = plan.arrays;
 if ~isequal(sets{1}.channels, [size(u, 2), size(y, 2)])
     sets = estim_study_arrays(plan, u, y);  % a data function's record with other channels
 end
+estim_study_record_check(plan, k, u, y, theta, sets{1});
+if any(~isfinite(u(:))) || any(~isfinite(y(:)))
+    % A record with a NaN or Inf scores nothing: the estimators would run on the clip
+    % levels and zeros that stand for them, and the errors against it mean nothing.
+    pe(:) = NaN;
+    rv(:) = NaN;
+    return
+end
 [u_scale, y_scale] = record_scales(plan, u, y);
-E = numel(plan.estimators);
-W = numel(plan.widths);
-A = numel(plan.arithmetics);
-pe = zeros(E, W, A);
-rv = zeros(E, W, A);
-dv = false(E, W, A);
-sc = zeros(E, W, A, 8, 6);
-kinds = estim_study_run('status kinds');
 theta = theta(:).';
 theta_norm = norm(theta);
 w = zeros(T, 0);
@@ -96,33 +130,20 @@ for e = 1:E
     entry = [est.name '_run'];
     direct = ~monitored && exist(entry, 'file') == 3;
     for j = 1:W
-        [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), u_scale, y_scale);
-        K = numel(c);
         for a = 1:A
-            options = plan.arithmetics(a).options;
-            if direct
-                out = cell(1, K + 2);
-                [out{:}] = feval(entry, T, c{:}, u, y, w, options{:});
-                theta_h = out{K + 1};
-                prior = out{K + 2};
-            else
-                monitor = {};
-                if monitored
-                    monitor = {'monitor', true};
-                end
-                h = estim_run(est.name, c, u, y, [], 'progress', false, 'histories', {'theta', 'prior_error'}, ...
-                              options{:}, monitor{:});
-                theta_h = h.theta;
-                prior = h.prior_error;
-                if monitored
-                    for q = 1:numel(kinds)
-                        sc(e, j, a, :, q) = reshape(h.monitor.(kinds{q}).count, 1, 1, 1, 8);
-                    end
-                end
+            try
+                [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), u_scale, y_scale);
+                [theta_h, prior, counts] = run_cell(est, entry, direct, monitored, c, u, y, w, ...
+                                                    plan.arithmetics(a).options);
+            catch err
+                error('estim:study:run', 'estim_study: %s, estimator %d (%s), width %d, arithmetic %s: %s', ...
+                      estim_study_run_name(plan, k), e, est.label, plan.widths(j), plan.arithmetics(a).label, ...
+                      err.message);
             end
+            sc(e, j, a, :, :) = reshape(counts, 1, 1, 1, 8, 6);
             p = estim_signal_parameters(theta_h, unit);
             d = p - repmat(theta, T, 1);
-            rel = sqrt(sum(d .^ 2, 2)) / theta_norm;
+            rel = relative_error(d, theta_norm);
             e_prior = prior * unit(1);
             pe(e, j, a) = mean(rel(last));
             rv(e, j, a) = mean(e_prior(last) .^ 2);
@@ -131,6 +152,44 @@ for e = 1:E
         end
     end
 end
+end
+
+function [theta_h, prior, counts] = run_cell(est, entry, direct, monitored, c, u, y, w, options)
+% The histories of one estimator at one width in one arithmetic over the record, and with
+% the monitor its results per status (8) and operation kind (6).
+counts = zeros(8, 6);
+K = numel(c);
+T = size(y, 1);
+if direct
+    out = cell(1, K + 2);
+    [out{:}] = feval(entry, T, c{:}, u, y, w, options{:});
+    theta_h = out{K + 1};
+    prior = out{K + 2};
+    return
+end
+monitor = {};
+if monitored
+    monitor = {'monitor', true};
+end
+h = estim_run(est.name, c, u, y, [], 'progress', false, 'histories', {'theta', 'prior_error'}, ...
+              options{:}, monitor{:});
+theta_h = h.theta;
+prior = h.prior_error;
+if monitored
+    kinds = estim_study_run('status kinds');
+    for q = 1:numel(kinds)
+        counts(:, q) = h.monitor.(kinds{q}).count(:);
+    end
+end
+end
+
+function rel = relative_error(d, theta_norm)
+% sqrt(sum(d .^ 2, 2)) / theta_norm without overflow: each row is scaled by the power of two
+% of its largest element, which changes no bit where the squares are in range, and the
+% scale comes back after the division (a parameter error of 1e200 / 1e200 is 1, not Inf).
+[~, e] = log2(max(abs(d), [], 2));
+m = pow2(e);
+rel = (sqrt(sum(bsxfun(@rdivide, d, m) .^ 2, 2)) / theta_norm) .* m;
 end
 
 function [c, unit] = run_arrays(plan, set, est, width, u_scale, y_scale)

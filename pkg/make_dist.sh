@@ -3,8 +3,11 @@
 #   DESCRIPTION  from pkg/DESCRIPTION.in, name and version from the project() line of
 #                CMakeLists.txt, the date of the last commit (today outside a git clone)
 #   COPYING      pkg/COPYING
+#   NEWS         pkg/NEWS, the changes of each version (news NAME)
+#   pre_install.m  pkg/pre_install.m, which says what the build compiles
 #   INDEX        the categories and functions of matlab/Contents.m
-#   inst/        the script helpers of matlab/ (with private/)
+#   inst/        the script helpers of matlab/ (with private/), and NAME.m, the overview that
+#                help NAME shows: the title and Contents.m
 #   src/         pkg/src/Makefile, which runs estim_build at install time, and the sources it
 #                reads: lns/, gateway/, every top-level folder with a NAME_mex.cpp entry,
 #                and the plug-ins' help texts (matlab/mexhelp/)
@@ -28,6 +31,7 @@ pkg="$stage/$name"
 mkdir -p "$pkg/inst" "$pkg/src/matlab"
 sed -e "s/@NAME@/$name/" -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" pkg/DESCRIPTION.in > "$pkg/DESCRIPTION"
 cp pkg/COPYING "$pkg/COPYING"
+cp pkg/NEWS pkg/pre_install.m "$pkg/"
 
 # INDEX: "% Section" lines of Contents.m become categories, "%   name - summary" lines functions.
 {
@@ -36,6 +40,13 @@ cp pkg/COPYING "$pkg/COPYING"
 } > "$pkg/INDEX"
 
 cp matlab/*.m "$pkg/inst/"
+# help NAME shows the package's overview: the title as its summary, then Contents.m. lookfor
+# reads the summary of an installed package from its doc cache, cut at 80 characters: the
+# title holds the words users search for within them.
+{
+  echo "%$(echo "$name" | tr '[:lower:]' '[:upper:]')  $(sed -n 's/^Title: //p' "$pkg/DESCRIPTION")."
+  sed -n '2,$p' matlab/Contents.m
+} > "$pkg/inst/$name.m"
 [ -d matlab/private ] && cp -r matlab/private "$pkg/inst/"
 
 cp pkg/src/Makefile "$pkg/src/Makefile"

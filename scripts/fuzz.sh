@@ -2,8 +2,7 @@
 # Robustness runs with clang's sanitizers: the libFuzzer targets of the three plug-ins, their
 # batch entries and the golden-vector check for the given time each (in parallel), the property
 # and thread tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread tests
-# under ThreadSanitizer. Exits nonzero on any
-# crash, sanitizer report or failed test.
+# under ThreadSanitizer. Exits nonzero on any crash, sanitizer report or failed test.
 #
 # Usage: scripts/fuzz.sh [seconds-per-plug-in [parallel-jobs-per-target]]
 #        (defaults 60 and 1; a long campaign on 12 cores: scripts/fuzz.sh 1800 2). With more than one

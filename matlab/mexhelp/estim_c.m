@@ -1,4 +1,4 @@
-% ESTIM_C  One step of normalized square-root lattice least squares in 19-bit LNS.
+% ESTIM_C  One step of normalized square-root lattice recursive least squares in 19-bit LNS.
 %
 %   [c{:}] = estim_c(c{:})   with c the 1x26 cell array of the call (see ESTIM_SETUP)
 %

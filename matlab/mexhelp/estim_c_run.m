@@ -3,6 +3,7 @@
 %   [c{:}] = estim_c_run(T, c{:}, u, y, w)
 %   [c{:}] = estim_c_run(T, c{:}, u, y, w, 'arithmetic', A)
 %   [out{1:26+8}] = estim_c_run(T, c{:}, u, y, w)
+%   L = estim_c_run('layout')
 %
 %   Runs T steps of ESTIM_C on the 1x26 array set c (see ESTIM_SETUP) and returns the
 %   array set as the last step left it, bit for bit what T calls [c{:}] = estim_c(c{:}) give.
@@ -43,7 +44,9 @@
 %                               numbers, NaN when none
 %     26+12  health      T x 2  column 1: theta held an invalid value after the step;
 %                               column 2: 0 (estim_c has no excitation test)
-%   In 'double' a NaN counts as invalid and an infinity as an overflow. The value of
+%   A NaN read from the arrays counts as an invalid from_double in every arithmetic, though
+%   the run converts it as the plug-in does. In 'double' a NaN result counts as invalid and an
+%   infinity as an overflow. The value of
 %   'monitor' is true or false (or 1 or 0). ESTIM_RUN(..., 'monitor', true) builds h.monitor from them.
 %
 %   [out{1:26+11}] = estim_c_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
@@ -55,6 +58,13 @@
 %   ESTIM_TRACE writes. [OK, LINE, MESSAGE] = estim_c_run('check_trace', BYTES) checks such a
 %   file's bytes by a replay of its steps, as ESTIM_TRACE_CHECK does. The arrays and histories
 %   are the run's as without either option.
+%
+%   L = estim_c_run('layout') describes the call of estim_c from the plug-in's own argument
+%   table, for scripts that must not write it again. L.arguments (1 x 26 cell) holds the
+%   argument names in call order; L.converted (1 x 26 logical) is true for each argument whose
+%   values the estimator converts to words before every step and back after it (theta, rho,
+%   energy, lambda ...; not noise_variance and sample_count). A NaN in one of those runs as the
+%   word of -1.0: the monitor counts it as an invalid from_double, and ESTIM_RUN warns of it.
 %
 %   The arrays are checked once, as one call of estim_c checks them, and T, U, Y and W against
 %   the StateVector, all before anything is created: a call that fails raises an error that

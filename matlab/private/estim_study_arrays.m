@@ -7,6 +7,7 @@ function sets = estim_study_arrays(plan, u, y)
 %     c, record       the array set, and the settings of the record's channels
 %     channels        [nu ny] of the record
 %     work_arg        the position of RegressorWork, whose 4th block holds the scales
+%     N, ny           the number of entries of the regressor and its outputs
 %     scale, unit     the scale and unit of each entry as made
 %     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
 %     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
@@ -40,7 +41,7 @@ for e = 1:E
         source = cfg.entries.source(:);
         source(end + 1:cfg.N) = {''};
         sets{e, j} = struct('c', {c}, 'record', {record}, 'channels', [size(u, 2), size(y, 2)], ...
-                            'work_arg', find(strcmp(args, 'RegressorWork')), 'scale', cfg.scale, ...
+                            'work_arg', find(strcmp(args, 'RegressorWork')), 'N', cfg.N, 'ny', cfg.ny, 'scale', cfg.scale, ...
                             'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
                             'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'), ...
                             'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')));

@@ -2,16 +2,23 @@ function [u, y, theta] = estim_study_record(plan, k)
 %ESTIM_STUDY_RECORD  The record of run K of a study plan: input, output, true parameters.
 %   [U, Y, THETA] = ESTIM_STUDY_RECORD(PLAN, K) simulates the ARX system of PLAN.system
 %   (a struct) from the seed PLAN.run_seeds(K) with the study's own generator, or calls
-%   the user's function PLAN.system(seed) (or (seed, samples) when it takes two arguments).
+%   the user's function PLAN.system(seed) (or (seed, samples) when it takes two arguments;
+%   its error comes back naming the run and the seed, and ESTIM_STUDY_RECORD_CHECK checks
+%   what it returns).
 %   THETA is in the order of the grouped regressor after its first entry: the input block
 %   (channels interleaved within each lag, lags from the newest), then -a(2:end).
 seed = plan.run_seeds(k);
 sys = plan.system;
 if ~isstruct(sys)
-    if nargin(sys) == 1
-        [u, y, theta] = sys(seed);
-    else
-        [u, y, theta] = sys(seed, plan.samples);
+    try
+        if nargin(sys) == 1
+            [u, y, theta] = sys(seed);
+        else
+            [u, y, theta] = sys(seed, plan.samples);
+        end
+    catch err
+        error('estim:study:system', 'estim_study: the data function of ''system'' failed for %s: %s', ...
+              estim_study_run_name(plan, k), err.message);
     end
     return
 end

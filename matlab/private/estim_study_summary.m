@@ -1,12 +1,14 @@
 function s = estim_study_summary(r)
 %ESTIM_STUDY_SUMMARY  The summary of a study result: one element per estimator, width and arithmetic.
-%   S = ESTIM_STUDY_SUMMARY(R) gives, over the runs of each cell that did not diverge, the
-%   mean, the standard deviation and the 95 % confidence interval of the mean (Student t
-%   with runs - 1 degrees of freedom) of R.parameter_error and R.residual_variance, with the
-%   number of runs and of diverged runs. The elements run over the estimators first, then
+%   S = ESTIM_STUDY_SUMMARY(R) gives, over the runs of each cell that did not diverge and
+%   have that score, the mean, the standard deviation and the 95 % confidence interval of
+%   the mean (Student t with runs - 1 degrees of freedom) of R.parameter_error and
+%   R.residual_variance, with the number of runs, of diverged runs and of runs that did not
+%   diverge but cannot be scored (a score that is NaN or Inf: a record with a NaN or Inf,
+%   or a variance beyond the range of doubles). The elements run over the estimators first, then
 %   the widths, then the arithmetics (the order of R.parameter_error(:, :, :, 1)).
 [E, W, A, ~] = size(r.parameter_error);
-s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, ...
+s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, 'unscored', {}, ...
            'error_mean', {}, 'error_std', {}, 'error_ci', {}, ...
            'variance_mean', {}, 'variance_std', {}, 'variance_ci', {});
 quantiles = NaN(1, size(r.parameter_error, 4));  % of Student t by the number of runs, as needed
@@ -16,14 +18,16 @@ for a = 1:A
             dv = squeeze(r.diverged(e, j, a, :));
             pe = squeeze(r.parameter_error(e, j, a, :));
             rv = squeeze(r.residual_variance(e, j, a, :));
-            n = sum(~dv);
-            if n > 1 && isnan(quantiles(n))
-                quantiles(n) = t_quantile(0.975, n - 1);
+            for n = unique([sum(~dv & isfinite(pe)), sum(~dv & isfinite(rv))])
+                if n > 1 && isnan(quantiles(n))
+                    quantiles(n) = t_quantile(0.975, n - 1);
+                end
             end
-            [pm, ps, pci] = statistics(pe(~dv), quantiles);
-            [vm, vs, vci] = statistics(rv(~dv), quantiles);
+            [pm, ps, pci] = statistics(pe(~dv & isfinite(pe)), quantiles);
+            [vm, vs, vci] = statistics(rv(~dv & isfinite(rv)), quantiles);
             s(end + 1) = struct('estimator', r.estimators{e}, 'width', r.widths(j), ...
                                 'arithmetic', r.arithmetics{a}, 'runs', numel(dv), 'diverged', sum(dv), ...
+                                'unscored', sum(~dv & ~(isfinite(pe) & isfinite(rv))), ...
                                 'error_mean', pm, 'error_std', ps, 'error_ci', pci, ...
                                 'variance_mean', vm, 'variance_std', vs, 'variance_ci', vci); %#ok<AGROW>
         end

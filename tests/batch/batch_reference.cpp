@@ -2,6 +2,7 @@
 #include "batch_reference.h"
 
 #include "gateway/arguments.h"
+#include "gateway/batch_layout.h"
 #include "gateway/step_arrays.h"
 #include "gateway/trace_check.h"
 
@@ -289,6 +290,20 @@ void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& 
     expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::ideal_lns, &ideal),
                      run_batch_monitored(entry, set, r, RunArithmetic::ideal_lns, &ideal).run,
                      name + ", monitored in ideal_lns");
+}
+
+void expect_converted_nans_noted(const BatchSpec& entry, const ArraySet& set, const Record& r)
+{
+    for (int p = 1; p <= entry.plugin->array_count; ++p) {
+        if (!batch_argument_is_converted(entry, p)) {
+            continue;
+        }
+        ArraySet with_nan = set;
+        with_nan[static_cast<std::size_t>(p - 1)][0] = std::numeric_limits<double>::quiet_NaN();
+        const MonitoredResult m = run_batch_monitored(entry, with_nan, r, RunArithmetic::lns);
+        EXPECT_EQ(m.record.kinds[static_cast<int>(OpKind::from_double)].first_step[static_cast<int>(LnsStatus::invalid)], 1)
+            << entry.name << ": a NaN in " << entry.plugin->arg_names[p - 1];
+    }
 }
 
 namespace {

@@ -98,5 +98,9 @@ void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Re
 // ideal_lns, traced at a few steps.
 void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& set, const Record& r);
 
+// A NaN in the first element of each argument the estimator converts (batch_layout.h), one at a
+// time: the monitored run in lns notes an invalid from_double at step 1.
+void expect_converted_nans_noted(const BatchSpec& entry, const ArraySet& set, const Record& r);
+
 // Every array and every history bit for bit; reports the first element that differs.
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why);

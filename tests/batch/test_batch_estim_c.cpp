@@ -79,4 +79,10 @@ TEST(BatchEstimC, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
     expect_trace_accepted(estim_c_batch, estim_c_fixture(c), make_record(12, 1, 1, 1, 5));
 }
 
+// data_vector carries words but is filled from the regressor before it is converted: not one of them.
+TEST(BatchEstimC, ANaNInAnyConvertedArgumentIsNotedByTheMonitorAtStepOne)
+{
+    expect_converted_nans_noted(estim_c_batch, estim_c_fixture(EstimCConfig{}), make_record(5, 1, 1, 1, 3));
+}
+
 }  // namespace

@@ -139,6 +139,48 @@ TEST(BatchObserve, ThetaIsFlaggedWhenItHoldsAnInvalidValue)
     EXPECT_TRUE(record.watched_invalid);
 }
 
+// A NaN in an array the estimator converts runs as the LNS converts it (the word of -1.0, a
+// status that says nothing wrong), but the monitor reads the double and notes it invalid at the
+// step it came in, in every arithmetic, without changing a bit of the run.
+TEST(BatchObserve, ANaNInAConvertedArrayIsNotedInvalidInEveryArithmetic)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const IdealLnsArithmetic ideal(8);
+    struct Arith {
+        RunArithmetic arithmetic;
+        const IdealLnsArithmetic* ideal;
+    };
+    const Arith ariths[] = {{RunArithmetic::lns, nullptr}, {RunArithmetic::in_double, nullptr},
+                            {RunArithmetic::ideal_lns, &ideal}};
+    struct NanCase {
+        const char* why;
+        int position;
+        std::size_t element;
+    };
+    const NanCase cases[] = {{"lambda, a scalar that each step reads", ESTIM_A_LAMBDA, 0},
+                             {"the first parameter of theta", ESTIM_A_THETA, 0}};
+    const Record r = make_record(20, 1, 1, 0, 4);
+    for (const Arith& a : ariths) {
+        for (const NanCase& c : cases) {
+            const std::string why = std::string(c.why) + " in " + RUN_ARITHMETIC_NAMES[static_cast<int>(a.arithmetic)];
+            ArraySet set = set_of(EstimASetup{});
+            set[static_cast<std::size_t>(c.position - 1)][c.element] = nan;
+            const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, a.arithmetic, a.ideal);
+            const KindRecord& k = m.record.kinds[static_cast<int>(OpKind::from_double)];
+            const auto invalid = static_cast<std::size_t>(LnsStatus::invalid);
+            EXPECT_GT(k.count[invalid], 0) << why;
+            EXPECT_EQ(k.first_step[invalid], 1) << why;
+            expect_same_bits(run_batch_in(estim_a_batch, set, r, a.arithmetic, a.ideal), m.run, why);
+        }
+    }
+    // The word the conversion gives is kept, only its note differs.
+    MonitorRecord record;
+    const MonitoringArithmetic<LnsArithmetic> lns(LnsArithmetic{}, record);
+    EXPECT_EQ(lns.from_double(nan), lns_word_from_double(nan).word);
+    EXPECT_EQ(lns.from_double_with_status(nan).status, lns_word_from_double(nan).status);
+    EXPECT_EQ(record.kinds[static_cast<int>(OpKind::from_double)].count[static_cast<int>(LnsStatus::invalid)], 2);
+}
+
 TEST(BatchObserve, TheLogRangeHoldsTheLogsOfTheResultsAndSaturationReachesTheLargestWord)
 {
     EstimASetup s;

@@ -6,6 +6,10 @@
 // size, so AddressSanitizer sees one element past the end). Beyond that, a call that runs
 // must leave its inputs unchanged, give the same bits when repeated, and produce outputs that
 // the plug-in accepts as the inputs of the next call, as a script's loop passes them back.
+// And a NaN in an array the estimator converts, which runs as the word of -1.0, must not run
+// unreported: the monitor must count it as an invalid conversion at the first step (the batch
+// entry run again with 'monitor', a single step monitored beside the call).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +18,20 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "gateway/batch.h"
+#include "gateway/batch_layout.h"
+#include "gateway/batch_observe.h"
 #include "mex.h"
 #include "mex_layer.h"
 
 #ifndef FUZZ_PLUGIN_NAME
 #error "FUZZ_PLUGIN_NAME names the plug-in linked into this target"
 #endif
+#ifndef FUZZ_BATCH_ENTRY
+#error "FUZZ_BATCH_ENTRY names the BatchSpec of the plug-in linked into this target"
+#endif
+
+extern const BatchSpec FUZZ_BATCH_ENTRY;
 
 namespace {
 
@@ -157,6 +169,93 @@ std::vector<const mxArray*> next_call(const Outcome& out, std::vector<const mxAr
     return inputs;
 }
 
+// The first converted argument (0-based position in the plug-in's call) with a NaN among the
+// elements the estimator converts, or -1. arrays: the K arrays of a call that ran.
+int first_converted_nan(const std::vector<std::vector<double>>& arrays)
+{
+    const PluginLayout& layout = *FUZZ_BATCH_ENTRY.plugin->layout;
+    const std::vector<double>& sv = arrays[static_cast<std::size_t>(layout.state_arg - 1)];
+    const StateFields f = unpack_state(sv.data(), static_cast<int>(sv.size()));
+    for (int p = 1; p <= layout.array_count; ++p) {
+        if (!batch_argument_is_converted(FUZZ_BATCH_ENTRY, p)) {
+            continue;
+        }
+        const std::vector<double>& a = arrays[static_cast<std::size_t>(p - 1)];
+        const std::int64_t converted = extent_elements(layout, argument_row(layout, p)->extent, f);
+        for (std::int64_t i = 0; i < converted && i < static_cast<std::int64_t>(a.size()); ++i) {
+            if (std::isnan(a[static_cast<std::size_t>(i)])) {
+                return p - 1;
+            }
+        }
+    }
+    return -1;
+}
+
+// Invalid conversions from doubles and the step of the first, as a monitored run counted them.
+struct InvalidConversions {
+    double count = 0, first_step = 0;
+};
+
+#ifdef FUZZ_BATCH
+// The batch call run again with 'monitor', 1: its count and first-step tables.
+InvalidConversions monitored_conversions(std::vector<const mxArray*> inputs)
+{
+    const MexArrayPtr name(mex_layer_string(BATCH_OPTION_NAMES[BATCH_OPTION_MONITOR]));
+    const MexArrayPtr on(mxCreateDoubleScalar(1.0));
+    inputs.push_back(name.get());
+    inputs.push_back(on.get());
+    const Outcome out = call_plugin(FUZZ_ARRAY_COUNT + BATCH_HISTORY_COUNT + 2, inputs);
+    if (!out.ok) {
+        fail("rejected its own call with 'monitor', 1:", out.error);
+    }
+    const int at = static_cast<int>(OpKind::from_double) + static_cast<int>(LnsStatus::invalid) * OP_KIND_COUNT;
+    return {mex_layer_values(out.outputs[FUZZ_ARRAY_COUNT + BATCH_HISTORY_COUNT].get())[static_cast<std::size_t>(at)],
+            mex_layer_values(out.outputs[FUZZ_ARRAY_COUNT + BATCH_HISTORY_COUNT + 1].get())[static_cast<std::size_t>(at)]};
+}
+#else
+// The step monitored on copies of the arrays, each its own heap block of its size.
+InvalidConversions monitored_conversions(std::vector<std::vector<double>> arrays)
+{
+    std::vector<double*> data;
+    for (std::vector<double>& a : arrays) {
+        data.push_back(a.empty() ? nullptr : a.data());
+    }
+    MonitorRecord record;
+    FUZZ_BATCH_ENTRY.steps->monitored(data.data(), record);
+    const KindRecord& k = record.kinds[static_cast<int>(OpKind::from_double)];
+    const auto invalid = static_cast<std::size_t>(LnsStatus::invalid);
+    return {static_cast<double>(k.count[invalid]), static_cast<double>(k.first_step[invalid])};
+}
+#endif
+
+// A call that ran with a NaN in a converted array: the monitor must say so at step 1.
+void expect_nan_reported(const std::vector<const mxArray*>& inputs)
+{
+    const PluginLayout& layout = *FUZZ_BATCH_ENTRY.plugin->layout;
+    std::vector<std::vector<double>> arrays;
+    for (int k = 0; k < layout.array_count; ++k) {
+        arrays.push_back(mex_layer_values(inputs[static_cast<std::size_t>(k) + SOURCE_OFFSET]));
+    }
+#ifdef FUZZ_BATCH
+    if (mxGetPr(inputs[0])[0] < 1) {
+        return;  // no step runs, nothing is converted
+    }
+#endif
+    const int nan_at = first_converted_nan(arrays);
+    if (nan_at < 0) {
+        return;
+    }
+#ifdef FUZZ_BATCH
+    const InvalidConversions seen = monitored_conversions(inputs);
+#else
+    const InvalidConversions seen = monitored_conversions(arrays);
+#endif
+    if (seen.count < 1 || seen.first_step != 1) {
+        fail("ran a NaN in a converted array unreported, argument",
+             std::to_string(nan_at + 1) + " (" + FUZZ_BATCH_ENTRY.plugin->arg_names[nan_at] + ")");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -175,6 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     expect_outputs(first, in.handles);
+    expect_nan_reported(in.handles);
 
     // Nothing carries over between calls: the same inputs give the same bits.
     const Outcome again = call_plugin(call.output_count, in.handles);

@@ -68,7 +68,7 @@ TEST(Gateway, OutputCountDifferentFromInputCountRaisesTheErrorAndCreatesNothing)
         call.add_column({3.0});
         const std::int64_t live = mex_layer_live_arrays();
         EXPECT_EQ(call.run(three_array_probe_spec, 3 + extra_outputs), "Define same output arguments as input arg.");
-        EXPECT_EQ(call.identifier, "") << "raised by mexErrMsgTxt, as every host expects this error";
+        EXPECT_EQ(call.identifier, "probe3:outputCount") << "the text callers match, under an identifier of its own";
         EXPECT_EQ(mex_layer_live_arrays(), live) << "no output array was created";
         for (mxArray* out : call.outputs) {
             EXPECT_EQ(out, nullptr);

@@ -27,6 +27,15 @@ mxArray* mxCreateString(const char* text);
 // layer knows only builtin("zeros", m, n) and throws MexError for anything else.
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 
+// Structs and cells, for answers that are not arrays of numbers. An index counts elements,
+// column-major; a field or cell set takes the value over (it is destroyed with its holder).
+using mwIndex = std::size_t;
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** field_names);
+void mxSetField(mxArray* a, mwIndex i, const char* field, mxArray* value);
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+void mxSetCell(mxArray* a, mwIndex i, mxArray* value);
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);  // every element false
+
 // The real data, column-major; null for an array without elements.
 double* mxGetPr(const mxArray* a);
 
@@ -35,7 +44,7 @@ bool mxIsSparse(const mxArray* a);
 bool mxIsChar(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 
-// Logical arrays: true and false. Only scalars are made here (mex_layer_logical).
+// Logical arrays: true and false.
 using mxLogical = bool;
 bool mxIsLogical(const mxArray* a);
 mxLogical* mxGetLogicals(const mxArray* a);  // null for any other array

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #if defined(__linux__)
@@ -21,7 +22,11 @@ struct mxArray {
     bool is_double = true;
     bool is_char = false;
     bool is_logical = false;
-    bool logical = false;  // a logical scalar's value
+    std::unique_ptr<bool[]> logicals;  // a logical array's elements
+    bool is_struct = false;
+    bool is_cell = false;
+    std::vector<std::string> field_names;  // a struct's
+    std::vector<mxArray*> children;        // a cell's elements, or a struct's fields element by element
     std::string text;  // a char array's characters, one row
     bool is_sparse = false;
     bool is_complex = false;
@@ -47,6 +52,15 @@ mxArray* make_array(mwSize m, mwSize n)
     a->cols = static_cast<std::size_t>(n);
     a->real.assign(a->rows * a->cols, 0.0);
     ++live_arrays;
+    return a;
+}
+
+// An array that holds no doubles: a struct, a cell or a logical array.
+mxArray* make_container(mwSize m, mwSize n)
+{
+    mxArray* a = make_array(m, n);
+    a->real.clear();
+    a->is_double = false;
     return a;
 }
 
@@ -98,7 +112,7 @@ double* mxGetPr(const mxArray* a)
 
 bool mxIsDouble(const mxArray* a) { return a->is_double; }
 bool mxIsLogical(const mxArray* a) { return a->is_logical; }
-mxLogical* mxGetLogicals(const mxArray* a) { return a->is_logical ? const_cast<bool*>(&a->logical) : nullptr; }
+mxLogical* mxGetLogicals(const mxArray* a) { return a->is_logical ? a->logicals.get() : nullptr; }
 bool mxIsSparse(const mxArray* a) { return a->is_sparse; }
 bool mxIsChar(const mxArray* a) { return a->is_char; }
 bool mxIsComplex(const mxArray* a) { return a->is_complex; }
@@ -126,8 +140,56 @@ void mxDestroyArray(mxArray* a)
             munmap(a->reservation, a->reservation_bytes);
         }
 #endif
+        for (mxArray* child : a->children) {
+            mxDestroyArray(child);
+        }
         delete a;
     }
+}
+
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** field_names)
+{
+    mxArray* a = make_container(m, n);
+    a->is_struct = true;
+    a->field_names.assign(field_names, field_names + field_count);
+    a->children.assign(a->rows * a->cols * a->field_names.size(), nullptr);
+    return a;
+}
+
+void mxSetField(mxArray* a, mwIndex i, const char* field, mxArray* value)
+{
+    const auto f = std::find(a->field_names.begin(), a->field_names.end(), field);
+    if (!a->is_struct || f == a->field_names.end() || i >= a->rows * a->cols) {
+        throw std::invalid_argument("mex layer: no such struct field");
+    }
+    mxArray*& slot = a->children[i * a->field_names.size() + static_cast<std::size_t>(f - a->field_names.begin())];
+    mxDestroyArray(slot);
+    slot = value;
+}
+
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n)
+{
+    mxArray* a = make_container(m, n);
+    a->is_cell = true;
+    a->children.assign(a->rows * a->cols, nullptr);
+    return a;
+}
+
+void mxSetCell(mxArray* a, mwIndex i, mxArray* value)
+{
+    if (!a->is_cell || i >= a->children.size()) {
+        throw std::invalid_argument("mex layer: no such cell");
+    }
+    mxDestroyArray(a->children[i]);
+    a->children[i] = value;
+}
+
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n)
+{
+    mxArray* a = make_container(m, n);
+    a->is_logical = true;
+    a->logicals = std::make_unique<bool[]>(a->rows * a->cols);
+    return a;
 }
 
 void mexErrMsgTxt(const char* text) { throw MexError(text != nullptr ? text : ""); }
@@ -179,11 +241,45 @@ mxArray* mex_layer_string(const std::string& text)
 
 mxArray* mex_layer_logical(bool value)
 {
-    mxArray* a = make_array(1, 1);
-    a->is_double = false;
-    a->is_logical = true;
-    a->logical = value;
+    mxArray* a = mxCreateLogicalMatrix(1, 1);
+    a->logicals[0] = value;
     return a;
+}
+
+const mxArray* mex_layer_field(const mxArray* a, std::size_t i, const std::string& field)
+{
+    if (!a->is_struct || i >= a->rows * a->cols) {
+        throw std::invalid_argument("mex layer: not a struct element");
+    }
+    const auto f = std::find(a->field_names.begin(), a->field_names.end(), field);
+    if (f == a->field_names.end()) {
+        return nullptr;
+    }
+    return a->children[i * a->field_names.size() + static_cast<std::size_t>(f - a->field_names.begin())];
+}
+
+const mxArray* mex_layer_cell(const mxArray* a, std::size_t i)
+{
+    if (!a->is_cell || i >= a->children.size()) {
+        throw std::invalid_argument("mex layer: not a cell element");
+    }
+    return a->children[i];
+}
+
+std::vector<bool> mex_layer_logicals(const mxArray* a)
+{
+    if (!a->is_logical) {
+        throw std::invalid_argument("mex layer: not a logical array");
+    }
+    return std::vector<bool>(a->logicals.get(), a->logicals.get() + a->rows * a->cols);
+}
+
+std::string mex_layer_text(const mxArray* a)
+{
+    if (!a->is_char) {
+        throw std::invalid_argument("mex layer: not a char array");
+    }
+    return a->text;
 }
 
 mxArray* mex_layer_sparse(mwSize m, mwSize n)

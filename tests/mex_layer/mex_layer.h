@@ -47,6 +47,13 @@ mxArray* mex_layer_mapped(mwSize m, mwSize n, MappedAccess access);
 void mex_layer_open_elements(mxArray* a, std::int64_t first, std::int64_t count);
 std::int64_t mex_layer_page_elements();
 
+// A struct's field (null when it has none) and a cell's element, by element index; the
+// elements of a logical array; the text of a char array. Each throws for another class.
+const mxArray* mex_layer_field(const mxArray* a, std::size_t i, const std::string& field);
+const mxArray* mex_layer_cell(const mxArray* a, std::size_t i);
+std::vector<bool> mex_layer_logicals(const mxArray* a);
+std::string mex_layer_text(const mxArray* a);
+
 // The imaginary data of a complex array, null otherwise.
 const double* mex_layer_imag(const mxArray* a);
 // The real data as a vector of mxGetM * mxGetN values (not for a mapped array: it throws).

@@ -22,7 +22,8 @@ function test_arx_identify()
     [name, err_tol, cov_tol, nv_factor] = cases{i, :};
     est = estim_arx(name, [2 2 2 1 1], 'ForgettingFactor', lambda, 'InputScale', 1, ...
                     'OutputScale', 1.25 * max(abs(y)), 'Width', 14);
-    [est, A, B] = step(est, y, u);
+    prior = clone(est).State;
+    [A, B] = step(est, y, u);
     err = norm([A, B(:).'] - truth) / norm(truth);
     assert(err < err_tol, '%s: relative error of A and B %.4f (tolerance %.3f): A = %s, B = %s', ...
            name, err, err_tol, mat2str(A, 4), mat2str(B, 4));
@@ -30,7 +31,7 @@ function test_arx_identify()
     % Double-precision recursive least squares on the regressor the estimator saw, with its
     % prior (PriorWeight 1e-3: P = 1000 I in scaled units) and the lambda its word runs.
     lambda_word = est.EffectiveForgettingFactor;
-    h = estim_run(name, reset(est).State, u, y, [], 'progress', false);
+    h = estim_run(name, prior, u, y, [], 'progress', false);
     N = size(h.regressor, 2);
     P = 1000 * eye(N - 1);
     for t = 1:T
@@ -54,7 +55,7 @@ function test_arx_identify()
   % The computed forgetting of estim_a: the effective factor is the one computed last.
   est = estim_arx('estim_a', [2 2 2 1 1], 'ForgettingMode', 'computed', 'MinForgettingFactor', 0.95, ...
                   'OutputScale', 1.25 * max(abs(y)));
-  [est, ~] = step(est, y(1:500), u(1:500, :));
+  step(est, y(1:500), u(1:500, :));
   lambda_state = est.State{19};
   assert(est.ForgettingFactor == 0.99 && est.EffectiveForgettingFactor == lambda_state && ...
          lambda_state >= 0.95 && lambda_state ~= 0.99, 'computed forgetting: requested %g, effective %g', ...

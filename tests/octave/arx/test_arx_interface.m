@@ -19,12 +19,12 @@ function test_arx_interface()
   end
 
   % Settings: refused in the object's names, whatever estim_setup calls them.
-  expect_error(@() estim_arx('estim_a', [2 2 1], 'Lambda', 0.9), 'unknown setting ''Lambda''; known settings: NumInputs');
+  expect_error(@() estim_arx('estim_a', [2 2 1], 'Lambda', 0.9), 'unknown setting ''Lambda''; known settings: Algorithm, EstimationMethod');
   expect_error(@() estim_arx('estim_a', [2 2 1], 'ForgettingFactor', 1.5), '''ForgettingFactor'' must be a forgetting factor');
   expect_error(@() estim_arx('estim_b', [2 2 1], 'ForgettingMode', 'computed'), '''ForgettingMode'' belongs to estim_a');
   expect_error(@() estim_arx('estim_a', [2 2 1], 'Width', 15), 'estim_arx: width 15');
   expect_error(@() estim_arx('estim_a', [2 2 1], 'Width'), '''Name'', Value pairs');
-  expect_error(@() estim_arx('estim_a', [2 2 1], 3, 1), '(a double, not a name)');
+  expect_error(@() estim_arx('estim_a', [2 2 1], 'Width', 14, 3, 1), '(a double, not a name)');
   expect_error(@() estim_arx('estim_d', [2 2 1]), '''estim_a'', ''estim_b'' or ''estim_c''');
   expect_error(@() estim_arx('estim_b', estim_setup('estim_a')), 'estim_b takes an array set of 31 arrays, got 25');
   c = estim_setup('estim_b');
@@ -66,29 +66,17 @@ function test_arx_interface()
     assert(max(max(abs(est.ParameterCovariance - P0))) < 1e-9 * 1000, '%s: prior covariance %s', ...
            name, mat2str(est.ParameterCovariance, 4));
   end
-  expect_error(@() estim_arx('estim_a', [2 2 1], 'InitialParameters', [1 2 3]), '''InitialParameters'' must hold N - 1 = 4');
+  expect_error(@() estim_arx('estim_a', [2 2 1], 'InitialParameters', [1 2 3]), '''InitialParameters'' must hold 4 finite real values');
 
-  % reset goes back to the prior; a clone runs on by itself; both return the object.
   [u, y] = arx2_record(120, 0.02, 4);
-  fresh = estim_arx('estim_c', [2 2 2 1 1], 'OutputScale', 5);
-  [est, ~] = step(fresh, y(1:60), u(1:60, :));
-  again = reset(est);
-  assert(isequal(again.State, fresh.State) && again.SampleCount == 0, 'reset returns to the prior');
-  copy = clone(est);
-  before = est.State;
-  [copy, ~] = step(copy, y(61:end), u(61:end, :));
-  assert(isequal(est.State, before) && ~isequal(copy.State, before), 'a clone runs by itself');
-  [est, ~] = step(est, y(61:end), u(61:end, :));
-  assert(isequal(est.State, copy.State), 'the clone continues as the original would');
-  expect_error(@() reset(est), 'est = reset(est)');
-  expect_error(@() step(est, y(1), u(1, :)), '[est, A, B, yhat] = step(est, y, u)');
+  est = estim_arx('estim_c', [2 2 2 1 1], 'OutputScale', 5);
 
   % step takes samples by channels and names the argument that does not fit.
   expect_error(@() stepped(est, y(1:2), u(1, :)), 'U as samples by channels, 2 x 2');
   expect_error(@() stepped(est, y(1), u(1, :).'), 'U as samples by channels, 1 x 2');
   expect_error(@() stepped(est, [y(1:2), y(1:2)], u(1:2, :)), 'Y as samples by channels');
   expect_error(@() stepped(est, y(1), 1i * u(1, :)), '1 x 2 complex');
-  [est, A, B, yhat] = step(est, zeros(0, 1), zeros(0, 2));
+  [A, B, yhat] = step(est, zeros(0, 1), zeros(0, 2));
   assert(isempty(yhat) && isequal(A, est.A) && isequal(B, est.B), 'an empty record changes nothing');
 
   % The worked example of the help text runs and shows what it says.
@@ -98,9 +86,9 @@ function test_arx_interface()
   printed = evalc(strjoin(lines(first:last), "\n"));
   assert(norm(A - [1 -1.5 0.7]) < 0.01 && norm(B - [0 1 0.5; 0 -0.8 0.3]) < 0.01, ...
          'help example: A = %s, B = %s', mat2str(A, 4), mat2str(B, 4));
-  assert(isequal(A2, A) && isequal(est2.State, est.State), 'help example: the record gives the same bits');
+  assert(isequal(A2, A) && isequal(other.State, obj.State), 'help example: the record gives the same bits');
   assert(~isempty(strfind(printed, 'ans = 1')), 'help example: its last line prints true');
-  shown = evalc('disp(est)');
+  shown = evalc('disp(obj)');
   assert(~isempty(strfind(shown, 'estim_a, orders [2 2 2 1 1], 2 input(s)')) && ~isempty(strfind(shown, 'B = [0 ')), ...
          'disp shows the estimator, the orders and the polynomials: %s', shown);
 end

@@ -76,9 +76,25 @@ c_zero{19} = 0;
 h = estim_run('estim_a', c_zero, u, y, [], 'monitor', true);
 assert(h.monitor.div.first_step(4) == 1, 'invalid quotient noted at step %d', h.monitor.div.first_step(4));
 assert(~isempty(strfind(report(h.monitor), 'div: ')) && ~isempty(strfind(report(h.monitor), 'were invalid')));
+% A NaN forgetting factor runs as -1.0, as a single call converts it; the monitor counts its
+% conversion invalid from step 1 in every arithmetic and the report says what it was.
+c_nan = c_plain;
+c_nan{19} = NaN;
+warning('off', 'estim:run:nonFiniteState', 'local');
+for arithmetic = {'lns', 'ideal_lns', 'double'}
+  h = estim_run('estim_a', c_nan, u, y, [], 'arithmetic', arithmetic{1}, 'monitor', true);
+  assert(h.monitor.from_double.count(4) > 0 && h.monitor.from_double.first_step(4) == 1, ...
+         'a NaN lambda in %s: invalid conversions %d, first at step %d', arithmetic{1}, ...
+         h.monitor.from_double.count(4), h.monitor.from_double.first_step(4));
+end
+h = estim_run('estim_a', c_nan, u, y, [], 'monitor', true);
+assert(all(h.lambda == -1), 'a NaN lambda no longer runs as -1.0');
+text = report(h);
+assert(~isempty(strfind(text, 'from_double: ')) && ~isempty(strfind(text, 'a NaN read from the arrays')) && ...
+       ~isempty(strfind(text, 'first at step 1')), 'report: %s', text);
 % A monitored record in pieces of 8 samples: the counts add up, the first steps count from the
 % record's start (21 for the flush, 33 for the excitation) and the log ranges span the pieces.
-forced = {c_big, u, y; c_raw, u_tiny, y; c_plain, u_stop, y_stop; c_zero, u, y};
+forced = {c_big, u, y; c_raw, u_tiny, y; c_plain, u_stop, y_stop; c_zero, u, y; c_nan, u, y};
 for k = 1:rows(forced)
   [h, c] = estim_run('estim_a', forced{k, :}, [], 'monitor', true);
   [hp, cp] = estim_run('estim_a', forced{k, :}, [], 'monitor', true, 'piece', 8);

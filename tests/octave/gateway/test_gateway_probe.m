@@ -36,6 +36,11 @@ end
 in = probe_inputs();
 expect_error_ending(@() gateway_probe_outputs(in, 15), 'Define same output arguments as input arg.');
 expect_error_ending(@() gateway_probe_outputs(in, 17), 'Define same output arguments as input arg.');
+try
+  gateway_probe_outputs(in, 15);
+catch err
+  assert(strcmp(err.identifier, 'probe:outputCount'), 'the count error comes under %s', err.identifier);
+end
 
 % Rejected arguments name their position.
 short = in(1:15);

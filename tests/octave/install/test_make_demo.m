@@ -1,6 +1,7 @@
 % make demo in a copy of the source tree as a fresh clone has it: the build's messages stay in
-% a log, so the table comes within a few lines; build/mex then holds every plug-in, batch entry
-% and lns_op, each giving the bits of this build's, and no help file without its MEX file; a
+% a log, so the table comes within a few lines and the figure's path ends it; build/mex then
+% holds every plug-in, batch entry and lns_op, each giving the bits of this build's, and no
+% help file without its MEX file; a
 % failing demo ends make with a failure status.
 function test_make_demo()
   root = fileparts(fileparts(fileparts(fileparts(mfilename('fullpath')))));
@@ -15,6 +16,12 @@ function test_make_demo()
   table = find(~cellfun(@isempty, strfind(lines, 'Identification of')), 1);
   assert(~isempty(table) && table <= 6, 'make demo printed %d lines before the table:\n%s', table - 1, out);
   assert(isempty(strfind(out, 'Entering directory')), 'make demo printed make''s directory messages:\n%s', out);
+  % The table and the figure's path end it: not the numbers behind the table. (Some builds of
+  % Octave 7 print "error: ignoring const execution_exception& while preparing to exit" on
+  % stderr as they exit, whatever ran.)
+  shown = lines(~cellfun(@isempty, strtrim(lines)) & cellfun(@isempty, strfind(lines, 'while preparing to exit')));
+  assert(strncmp(shown{end}, 'figure: ', 8) && isempty(strfind(out, 'ans =')), ...
+         'make demo printed more than the table and the figure''s path:\n%s', out);
 
   mex_dir = fullfile(build, 'mex');
   names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op'};

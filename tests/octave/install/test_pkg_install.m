@@ -1,8 +1,8 @@
 % The Octave package: make dist in a copy of the source tree as a fresh clone has it writes a
 % tarball that pkg install accepts (into a temporary prefix, with package lists of its own).
 % Once loaded, every plug-in, batch entry and lns_op resolves to the package's MEX file with
-% its help beside it and gives the bits of the CMake build; a short identification and the
-% demo run; pkg uninstall removes it all.
+% its help beside it and gives the bits of the CMake build; pkg describe, help of the package's
+% name and lookfor answer; a short identification and the demo run; pkg uninstall removes it all.
 function test_pkg_install()
   root = fileparts(fileparts(fileparts(fileparts(mfilename('fullpath')))));
   tree = fresh_tree(root);
@@ -29,8 +29,23 @@ function test_pkg_install()
   pkg('global_list', fullfile(tree, 'global_packages'));
   rmpath(fullfile(root, 'matlab'));  % the package's helpers, not the tree's
   rmpath(fullfile(getenv('ESTIM_BUILD_DIR'), 'mex'));
-  pkg('install', '-local', tarball);
+  said = evalc('pkg(''install'', ''-local'', tarball)');
+  assert(~isempty(regexp(said, 'compiling the MEX files estim_a, estim_a_run, .*lns_op', 'once')), ...
+         'pkg install did not say what it compiles:\n%s', said);
   pkg('load', 'lns_rls');
+  % What a new user asks of a loaded package: its description, its overview and the words
+  % they search for.
+  described = evalc('pkg(''describe'', ''lns_rls'')');
+  assert(~isempty(strfind(described, 'U-D factorized RLS')) && ~isempty(strfind(described, 'octave >= 7')), ...
+         'pkg describe: %s', described);
+  overview = evalc('help lns_rls');
+  assert(~isempty(strfind(overview, 'estim_setup       - First array set')), 'help lns_rls: %s', overview);
+  words = {'recursive', 'least squares', 'forgetting', 'lattice', 'QR', 'logarithmic'};
+  for k = 1:numel(words)
+    found = lookfor(words{k});
+    assert(any(strcmp(found, 'lns_rls')), 'lookfor %s finds %s', words{k}, strjoin(found.', ' '));
+  end
+  assert(any(strcmp(lookfor('recursive'), 'estim_c')), 'lookfor recursive misses estim_c');
   names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op'};
   for k = 1:numel(names)
     where = which(names{k});

@@ -12,7 +12,7 @@ function test_estim_setup()
     'estim_a', {'layout', 'diagonal'}, 'estim:setup:layout', 'grouped';
     'estim_a', {'u_lags', 0, 'y_lags', 0}, 'estim:setup:regressorLength', 'N >= 2';
     'estim_b', {'lags', [0 0 0 0]}, 'estim:setup:regressorLength', 'N = 1';
-    'estim_a', {'width', 15}, 'estim:setup:width', '1 .. 14';
+    'estim_a', {'width', 15}, 'estim:setup:width', '0 .. 14 bits';
     'estim_b', {'width', [12 12 12 12 -3]}, 'estim:setup:width', 'entry 5';
     'estim_c', {'width', 2.5}, 'estim:setup:width', '2.5';
     'estim_a', {'width', [12 12]}, 'estim:setup:value', 'N = 5';

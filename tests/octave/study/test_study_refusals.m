@@ -39,6 +39,14 @@ function test_study_refusals()
     {'cluster', 5}, 'estim:study:cluster', '''cluster''';
     {'progress', 'often'}, 'estim:study:progress', '''progress''';
     {'runs'}, 'estim:study:pairs', 'name, value pairs';
+    {'progress', NaN}, 'estim:study:progress', '''progress''';
+    {'system', struct('a', int8([1 -1]), 'b', [0 1])}, 'estim:study:system', 'system.a must be';
+    {'u_scale', @sin}, 'estim:study:setting', 'the setting ''u_scale'' must be a number or text';
+    {'estimators', {'estim_a', {'initial_diag', @sin}}}, 'estim:study:setting', 'estimator 1 (estim_a): the setting ''initial_diag''';
+    {'runs', 1e9}, 'estim:study:memory', '''runs'' 1000000000';
+    {'samples', 1e12}, 'estim:study:memory', '''samples'' 1000000000000';
+    {'timeout', NaN}, 'estim:study:timeout', '''timeout''';
+    {'timeout', 0}, 'estim:study:timeout', '''timeout''';
   };
   for k = 1:size(refused, 1)
     settings = [fine, refused{k, 1}];
@@ -48,4 +56,31 @@ function test_study_refusals()
   expect_error(@() estim_study('system', @study_plant, 'widths', 16), '''widths''', 'estim:study:widths');
   expect_error(@() estim_study('system', @study_plant, 'estimators', {'estim_e'}), 'estim_e', 'estim:study:estimator');
   assert(study_plant_calls == 0, 'the data function ran %d times', study_plant_calls);
+  later_runs_are_checked(fine);
 end
+
+% Every run's record is checked, not only the first: a later run's true parameters, shapes or
+% own error are refused with that run and its seed, with one worker or several.
+function later_runs_are_checked(fine)
+  global study_fault
+  settings = [fine, {'system', @study_faulty_plant, 'u_lags', 1, 'y_lags', 1, 'runs', 3}];
+  study_fault = [];
+  clean = estim_study(settings{:});
+  seed = clean.seeds(2);
+  cases = {
+    % fault of run 2, text the message must contain
+    'nan', 'theta as the true parameters of the regressor (finite, not all zero)';
+    'shape', 'u as samples x inputs with the 199 samples of y';
+    'error', 'failed for run 2';
+  };
+  for k = 1:size(cases, 1)
+    study_fault = struct('seed', seed, 'action', cases{k, 1});
+    for workers = [1 2]
+      expect_error(@() estim_study(settings{:}, 'workers', workers), sprintf('run 2 (seed %d)', seed), ...
+                   'estim:study:system');
+      expect_error(@() estim_study(settings{:}, 'workers', workers), cases{k, 2}, 'estim:study:system');
+    end
+  end
+  study_fault = [];
+end
+

@@ -6,7 +6,7 @@ function test_study_runs()
               'widths', [8 12], 'arithmetics', {'lns', 'double'}, 'runs', 8, 'samples', 400, 'progress', false};
   one = estim_study(settings{:}, 'workers', 1);
   four = estim_study(settings{:}, 'workers', 4);
-  assert(strcmp(one.engine, 'local') && strcmp(four.engine, 'parcellfun'), 'engines %s, %s', one.engine, four.engine);
+  assert(strcmp(one.engine, 'local') && strcmp(four.engine, 'pool'), 'engines %s, %s', one.engine, four.engine);
   assert(isequal(size(one.parameter_error), [3 2 2 8]), 'parameter_error is %s', mat2str(size(one.parameter_error)));
   same_runs(one, four, 'workers = 1 and workers = 4');
   assert(all(one.parameter_error(:) > 0 & one.parameter_error(:) < 0.05), 'errors outside (0, 5 %%): %s', ...
@@ -101,10 +101,4 @@ function summary_of_the_runs(r)
   estim_study_plot(fractions, 'figure', file);
   info = dir(file);
   assert(info.bytes > 10000, 'the figure with fraction bits was not written');
-end
-
-function delete_if_there(file)
-  if exist(file, 'file')
-    delete(file);
-  end
 end

@@ -4,6 +4,7 @@
 % lines come when asked for.
 function test_study_systems()
   progress_lines();
+  runs_that_cannot_be_scored();
   ident = {'widths', 14, 'runs', 2, 'samples', 1500, 'workers', 1, 'progress', false};
   two = struct('a', [1 -1.5 0.7], 'b', [0 1 0.5; 0 -0.8 0.3], 'noise', 0.01);
   delayed = struct('a', [1 -0.8], 'b', [0 0 1 0.5], 'input', 'gaussian', 'amplitude', 0.5);
@@ -45,6 +46,39 @@ function test_study_systems()
   h = estim_run('estim_a', c, u, y, []);
   rel = sqrt(sum((h.parameters - repmat(theta, 800, 1)) .^ 2, 2)) / norm(theta);
   assert(bits_equal(mean(rel(601:800)), r.parameter_error(2, 2, 1, 2)), 'the estimator''s own y_scale did not hold');
+end
+
+% A run that cannot be scored is counted apart from one that diverged: outputs near 1e200
+% keep their parameter error (the regressor is normalized, so it is that of the plain
+% system) but their residual variance is beyond doubles; a record with a NaN scores nothing.
+function runs_that_cannot_be_scored()
+  global study_fault
+  small = {'estimators', {'estim_b', {}}, 'widths', 12, 'runs', 2, 'samples', 300, 'workers', 1, 'progress', false};
+  plain = estim_study(small{:});
+  huge = estim_study(small{:}, 'system', struct('a', [1 -1.5 0.7], 'b', [0 1e200 5e199], 'noise', 1e198));
+  assert(all(abs(huge.parameter_error(:) ./ plain.parameter_error(:) - 1) < 0.5), 'errors %s against %s', ...
+         mat2str(huge.parameter_error(:).', 3), mat2str(plain.parameter_error(:).', 3));
+  assert(all(huge.unscored(:)) && ~any(huge.diverged(:)), 'unscored %s, diverged %s', ...
+         mat2str(huge.unscored(:).'), mat2str(huge.diverged(:).'));
+  assert(huge.summary.unscored == 2 && isfinite(huge.summary.error_mean), 'summary: %d unscored, error %g', ...
+         huge.summary.unscored, huge.summary.error_mean);
+  text = estim_study_print(huge);
+  assert(~isempty(regexp(text, 'estim_b +12  lns +2 +0 +2 \|', 'once')), 'the table:\n%s', text);
+
+  own = {'system', @study_faulty_plant, 'u_lags', 1, 'y_lags', 1, 'runs', 3};
+  clean = estim_study(small{:}, own{:});
+  study_fault = struct('seed', clean.seeds(2), 'action', 'nan record');
+  cleanup = onCleanup(@() clear_fault());
+  r = estim_study(small{:}, own{:});
+  assert(isequal(squeeze(r.unscored).', [false true false]) && ~any(r.diverged(:)), 'unscored %s', ...
+         mat2str(r.unscored(:).'));
+  assert(r.summary.unscored == 1 && bits_equal(r.summary.error_mean, mean(clean.parameter_error([1 3]))), ...
+         'the summary holds the unscored run: mean %g', r.summary.error_mean);
+end
+
+function clear_fault()
+  global study_fault
+  study_fault = [];
 end
 
 function progress_lines()
