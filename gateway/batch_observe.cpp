@@ -60,8 +60,7 @@ struct TracedRun {
         const auto step_number = static_cast<double>(t + 1);
         if (run.next < run.chosen.count && run.chosen.steps[run.next] == step_number) {
             ++run.next;
-            run.trace.step = t + 1;
-            run.steps.traced(run.data, run.trace);
+            batch_trace_step(run.steps, run.data, t + 1, run.trace);
         } else if (!run.sizes_only || run.next < run.chosen.count) {
             run.steps.lns(run.data, nullptr);
         }
@@ -69,6 +68,13 @@ struct TracedRun {
 };
 
 }  // namespace
+
+void batch_trace_step(const EstimatorSteps& steps, double* const* data, std::int64_t step, TraceBuffer& trace) noexcept
+{
+    trace.step = step;
+    trace.call_arrays();
+    steps.traced(data, trace);
+}
 
 void batch_run_monitored(const BatchSpec& entry, double* const* data, const BatchSignals& s,
                          double* const* histories, RunArithmetic arithmetic, const IdealLnsArithmetic* ideal,

@@ -34,10 +34,15 @@ struct TraceSteps {
     std::int64_t count;
 };
 
-// batch_run in lns, the chosen steps in TracingArithmetic into trace (its tables and room set by
-// the caller, its data and array_count set here), the others as single steps; the bits are
+// batch_run in lns, the chosen steps in TracingArithmetic into trace (its tables, room and counts
+// set by the caller, its data and array_count set here), the others as single steps; the bits are
 // those of batch_run. sizes_only: no step after the last chosen one runs, so that a first call
 // with no room counts the rows of the trace (op_count, word_count) quickly; the arrays are then
 // those of that step and must be set afresh for the run that fills the tables.
 void batch_run_traced(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                       TraceSteps steps, TraceBuffer& trace, bool sizes_only) noexcept;
+
+// One traced step (1-based number step) on the arrays as they are, its call written down first
+// (trace.data, array_count and counts set by the caller): what batch_run_traced does at a chosen
+// step, and what a replay of a traced step runs.
+void batch_trace_step(const EstimatorSteps& steps, double* const* data, std::int64_t step, TraceBuffer& trace) noexcept;

@@ -9,9 +9,12 @@
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "gateway/batch_layout.h"
 #include "gateway/batch_observe.h"
+#include "gateway/trace_check.h"
 
 namespace {
 
@@ -28,9 +31,10 @@ constexpr int GATEWAY_MAX_ARRAYS = 64;
 constexpr std::int64_t BATCH_MEMO_BUDGET = std::int64_t{1} << 31;
 
 // Outputs after the histories: of a monitored run, the counts, the first steps, the log range and
-// the health history; of a traced run, the operations and the array words.
+// the health history; of a traced run, the operations, the array words and the file's text.
 constexpr int MONITOR_OUTPUTS = 4;
-constexpr int TRACE_OUTPUTS = 2;
+constexpr int TRACE_OUTPUTS = 3;
+constexpr int TRACE_TABLES = 2;  // the trace's outputs that are tables
 // Rows of a trace table at most (about 800 MB of operations): more steps are traced in parts.
 constexpr std::int64_t TRACE_MAX_ROWS = std::int64_t{1} << 24;
 
@@ -214,9 +218,11 @@ bool check_batch_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec
     }
     const int observed = settings.monitor ? MONITOR_OUTPUTS : settings.trace_step_count > 0 ? TRACE_OUTPUTS : 0;
     if (nlhs > arrays + BATCH_HISTORY_COUNT + observed) {
-        const char* after = settings.monitor ? ", then the 4 of the monitor"
-                            : observed > 0   ? ", then the 2 of the trace"
-                                             : "";
+        char after[40] = "";
+        if (observed > 0) {
+            std::snprintf(after, sizeof after, ", then the %d of the %s", observed,
+                          settings.monitor ? "monitor" : "trace");
+        }
         std::snprintf(message.text, sizeof message.text,
                       "expected %d to %d outputs (the %d arrays, then up to %d histories%s), got %d", arrays,
                       arrays + BATCH_HISTORY_COUNT + observed, arrays, BATCH_HISTORY_COUNT, after, nlhs);
@@ -249,16 +255,36 @@ void outputs_after_histories(int nlhs, mxArray* plhs[], int arrays, const mwSize
     }
 }
 
+// The file's text of a traced run whose tables are filled, as a char row (null when the memory
+// for it is not there).
+mxArray* trace_text_output(const BatchSpec& entry, const RunSettings& settings, std::int64_t samples,
+                           const TraceTables& tables)
+{
+    std::string text;
+    try {
+        text = trace_text(*entry.plugin, settings.trace_steps, settings.trace_step_count, samples, tables);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return mxCreateString(text.c_str());
+}
+
 // A traced run in two passes: the first counts the rows of the trace up to the last chosen step,
 // the second runs the whole record again from the inputs and fills tables of those sizes. Nothing
-// is held across the host calls between them.
+// is held across the host calls between them; the call table and the text that the file's text
+// needs live from after the last table is made until the host has copied the text.
 void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const BatchSpec& entry,
                         double* const* data, const BatchSignals& signals, double* const* histories,
                         const RunSettings& settings)
 {
     const int arrays = entry.plugin->array_count;
     const TraceSteps steps{settings.trace_steps, settings.trace_step_count};
+    std::int64_t counts[GATEWAY_MAX_ARRAYS] = {};
+    for (int k = 0; k < arrays; ++k) {
+        counts[k] = element_count(prhs[k + 1]);
+    }
     TraceBuffer sizes;
+    sizes.counts = counts;
     double* no_histories[BATCH_HISTORY_COUNT] = {};
     batch_run_traced(entry, data, signals, no_histories, steps, sizes, true);
     if (sizes.op_count > TRACE_MAX_ROWS || sizes.word_count > TRACE_MAX_ROWS) {
@@ -278,15 +304,46 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
         }
     }
     TraceBuffer trace;
-    const mwSize rows[TRACE_OUTPUTS] = {static_cast<mwSize>(sizes.op_count), static_cast<mwSize>(sizes.word_count)};
-    const mwSize cols[TRACE_OUTPUTS] = {TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS};
-    double* tables[TRACE_OUTPUTS] = {};
+    const mwSize rows[TRACE_TABLES] = {static_cast<mwSize>(sizes.op_count), static_cast<mwSize>(sizes.word_count)};
+    const mwSize cols[TRACE_TABLES] = {TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS};
+    double* tables[TRACE_TABLES] = {};
     outputs_after_histories(nlhs, plhs, arrays, rows, cols, tables);
     trace.operations = tables[0];
     trace.op_room = tables[0] != nullptr ? sizes.op_count : 0;
     trace.words = tables[1];
     trace.word_room = tables[1] != nullptr ? sizes.word_count : 0;
-    batch_run_traced(entry, data, signals, histories, steps, trace, false);
+    const bool text_wanted = nlhs >= arrays + BATCH_HISTORY_COUNT + TRACE_OUTPUTS;
+    mxArray* text = nullptr;
+    if (text_wanted) {  // the tables are outputs too: the text follows them
+        std::vector<double> calls;
+        try {
+            calls.assign(static_cast<std::size_t>(sizes.call_count * TRACE_CALL_COLUMNS), 0.0);
+        } catch (const std::exception&) {
+            calls.clear();
+        }
+        trace.calls = calls.data();
+        trace.call_room = calls.empty() ? 0 : sizes.call_count;
+        trace.counts = counts;
+        batch_run_traced(entry, data, signals, histories, steps, trace, false);
+        const TraceTables filled{tables[0],    sizes.op_count, tables[1],
+                                 sizes.word_count, calls.data(), sizes.call_count};
+        if (trace.call_room == sizes.call_count) {
+            text = trace_text_output(entry, settings, signals.samples, filled);
+        }
+    } else {
+        batch_run_traced(entry, data, signals, histories, steps, trace, false);
+    }
+    if (text_wanted && text == nullptr) {
+        CheckMessage message{};
+        std::snprintf(message.text, sizeof message.text,
+                      "the text of the trace of the %lld steps chosen found no memory: trace fewer steps at a time",
+                      static_cast<long long>(steps.count));
+        refuse(entry.name, message);
+        return;
+    }
+    if (text_wanted) {
+        plhs[arrays + BATCH_HISTORY_COUNT + TRACE_TABLES] = text;
+    }
 }
 
 // The monitor's outputs after the histories, those requested: count, first_step, log_range, health.
@@ -312,19 +369,25 @@ void monitored_run(const BatchSpec& entry, double* const* data, const BatchSigna
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
+// A char array holding exactly text (the host's copy of it is freed before returning).
+bool holds_text(const mxArray* a, const char* text)
+{
+    if (!mxIsChar(a)) {
+        return false;
+    }
+    char* held = mxArrayToString(a);
+    const bool same = held != nullptr && std::strcmp(held, text) == 0;
+    if (held != nullptr) {
+        mxFree(held);
+    }
+    return same;
+}
+
 // The query form of a batch entry, NAME_run('layout'): one struct built from the plug-in's
 // argument table (gateway/batch_layout.h). Returns false, creating nothing, for any other call.
 bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
-    if (nrhs != 1 || !mxIsChar(prhs[0])) {
-        return false;
-    }
-    char* text = mxArrayToString(prhs[0]);
-    const bool layout = text != nullptr && std::strcmp(text, BATCH_LAYOUT_QUERY) == 0;
-    if (text != nullptr) {
-        mxFree(text);
-    }
-    if (!layout) {
+    if (nrhs != 1 || !holds_text(prhs[0], BATCH_LAYOUT_QUERY)) {
         return false;
     }
     if (nlhs > 1) {
@@ -348,6 +411,83 @@ bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_ARGUMENTS], names);
     mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_CONVERTED], converted);
     return true;
+}
+
+// The form [ok, line, message] = NAME('check_trace', bytes): the file's bytes (whole numbers 0 ..
+// 255 in a double array) checked by a replay of every step it holds (gateway/trace_check.h).
+constexpr const char* CHECK_TRACE_FORM = "check_trace";
+constexpr int CHECK_TRACE_OUTPUTS = 3;
+
+bool is_check_trace_call(int nrhs, const mxArray* prhs[])
+{
+    return nrhs >= 1 && holds_text(prhs[0], CHECK_TRACE_FORM);
+}
+
+// The bytes of argument 2, or a message naming the first element that is not one.
+bool read_file_bytes(int nlhs, int nrhs, const mxArray* prhs[], std::vector<unsigned char>& bytes,
+                     CheckMessage& message)
+{
+    if (nrhs != 2 || nlhs > CHECK_TRACE_OUTPUTS) {
+        std::snprintf(message.text, sizeof message.text,
+                      "'%s' takes one argument after its name, the file's bytes, and gives up to %d outputs "
+                      "(ok, line, message); got %d argument(s) and %d output(s)",
+                      CHECK_TRACE_FORM, CHECK_TRACE_OUTPUTS, nrhs, nlhs);
+        return false;
+    }
+    const mxArray* a = prhs[1];
+    if (!mxIsDouble(a) || mxIsSparse(a) || mxIsComplex(a)) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument 2 (the file's bytes) must be a full real double array; read the file with "
+                      "fread(fid, Inf, 'uint8') and pass double(bytes)");
+        return false;
+    }
+    const std::int64_t count = element_count(a);
+    const double* x = mxGetPr(a);
+    bytes.resize(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!(x[i] >= 0 && x[i] <= 255 && x[i] == static_cast<double>(static_cast<int>(x[i])))) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument 2 (the file's bytes) must hold whole numbers from 0 to 255; element %lld is %g",
+                          static_cast<long long>(i + 1), x[i]);
+            return false;
+        }
+        bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(x[i]);
+    }
+    return true;
+}
+
+// Runs the check with no host call while it holds memory; the outputs are made after.
+void gateway_check_trace(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
+{
+    CheckMessage message{};
+    bool accepted = false;
+    double line = 0;
+    char report[1024] = "";
+    bool refused = false;
+    try {
+        std::vector<unsigned char> bytes;
+        refused = !read_file_bytes(nlhs, nrhs, prhs, bytes, message);
+        if (!refused) {
+            const TraceCheck c = trace_check(entry, bytes.data(), bytes.size());
+            accepted = c.ok;
+            line = static_cast<double>(c.line);
+            std::snprintf(report, sizeof report, "%s", c.message.c_str());
+        }
+    } catch (const std::exception&) {
+        std::snprintf(message.text, sizeof message.text, "the check of the trace found no memory");
+        refused = true;
+    }
+    if (refused) {
+        refuse(entry.name, message);
+        return;
+    }
+    const double values[2] = {accepted ? 1.0 : 0.0, line};
+    for (int m = 0; m < (nlhs > 0 ? nlhs : 1) && m < 2; ++m) {  // ok as ans when no output is asked for
+        plhs[m] = mxCreateDoubleScalar(values[m]);
+    }
+    if (nlhs >= CHECK_TRACE_OUTPUTS) {
+        plhs[CHECK_TRACE_OUTPUTS - 1] = mxCreateString(report);
+    }
 }
 
 }  // namespace
@@ -387,6 +527,10 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 
 void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
+    if (is_check_trace_call(nrhs, prhs)) {
+        gateway_check_trace(nlhs, plhs, nrhs, prhs, entry);
+        return;
+    }
     if (answered_layout_query(nlhs, plhs, nrhs, prhs, entry)) {
         return;
     }

@@ -13,5 +13,7 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 // checks as one call of the plug-in, and those of T and the signals, all before any output is
 // created; then T steps on copies of the arrays, recording the histories requested (K to K + 8
 // outputs, in BatchHistory order). With the option 'monitor', 1 up to 4 more outputs follow, the
-// monitor's tables (gateway/batch_observe.h); with 'trace', steps up to 2, the trace's tables.
+// monitor's tables (gateway/batch_observe.h); with 'trace', steps up to 3, the trace's tables and
+// the golden-vector file's text (gateway/trace_check.h). The form [ok, line, message] =
+// NAME('check_trace', bytes) checks such a file instead of running a record.
 void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry);

@@ -17,9 +17,16 @@
 //               them, after the conversion) or 1 for an output (as it leaves them, before the
 //               conversion back), the argument (1-based position in the plug-in's call), the
 //               element within it (0-based), the word
+//   calls       call_room x TRACE_CALL_COLUMNS: step, the argument (1-based), the element (0-based),
+//               the double: every element of the K arrays as the traced step finds them, the
+//               call that a replay of the step starts from (written only where counts is set)
 // Words are carried as in the plug-ins' arrays (negative numbers sign-extended).
-inline constexpr int TRACE_OP_COLUMNS = 6;
-inline constexpr int TRACE_WORD_COLUMNS = 5;
+enum TraceOpColumn : int { TRACE_OP_STEP, TRACE_OP_KIND, TRACE_OP_A, TRACE_OP_B, TRACE_OP_RESULT, TRACE_OP_STATUS,
+                           TRACE_OP_COLUMNS };
+enum TraceWordColumn : int { TRACE_WORD_STEP, TRACE_WORD_IO, TRACE_WORD_ARGUMENT, TRACE_WORD_ELEMENT, TRACE_WORD_VALUE,
+                             TRACE_WORD_COLUMNS };
+enum TraceCallColumn : int { TRACE_CALL_STEP, TRACE_CALL_ARGUMENT, TRACE_CALL_ELEMENT, TRACE_CALL_VALUE,
+                             TRACE_CALL_COLUMNS };
 
 struct TraceBuffer {
     double* operations = nullptr;
@@ -27,21 +34,20 @@ struct TraceBuffer {
     double* words = nullptr;
     std::int64_t word_room = 0, word_count = 0;
     std::int64_t step = 0;  // written in the first column; set by the run
-    // The plug-in's arrays, to tell which argument a converted array is part of.
+    double* calls = nullptr;
+    std::int64_t call_room = 0, call_count = 0;
+    // The plug-in's arrays, to tell which argument a converted array is part of, and their
+    // elements (null: the call is not written down).
     double* const* data = nullptr;
     int array_count = 0;
+    const std::int64_t* counts = nullptr;
 
     void operation(OpKind kind, double a, LnsWord b, LnsResult r) noexcept
     {
-        if (op_count < op_room) {
-            const double row[TRACE_OP_COLUMNS] = {static_cast<double>(step), static_cast<double>(kind), a,
-                                                  static_cast<double>(b), static_cast<double>(r.word),
-                                                  static_cast<double>(r.status)};
-            for (int j = 0; j < TRACE_OP_COLUMNS; ++j) {
-                operations[op_count + j * op_room] = row[j];
-            }
-        }
-        ++op_count;
+        const double row[TRACE_OP_COLUMNS] = {static_cast<double>(step), static_cast<double>(kind), a,
+                                              static_cast<double>(b), static_cast<double>(r.word),
+                                              static_cast<double>(r.status)};
+        put_row(operations, op_room, op_count, row);
     }
 
     // The count words at a (carried in doubles) as inputs (io 0) or outputs (io 1) of the step.
@@ -50,19 +56,39 @@ struct TraceBuffer {
         int argument = 0;
         std::int64_t offset = 0;
         locate(a, argument, offset);
-        for (std::int64_t i = 0; i < count; ++i, ++word_count) {
-            if (word_count < word_room) {
-                const double row[TRACE_WORD_COLUMNS] = {static_cast<double>(step), static_cast<double>(io),
-                                                        static_cast<double>(argument),
-                                                        static_cast<double>(offset + i), a[i]};
-                for (int j = 0; j < TRACE_WORD_COLUMNS; ++j) {
-                    words[word_count + j * word_room] = row[j];
-                }
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double row[TRACE_WORD_COLUMNS] = {static_cast<double>(step), static_cast<double>(io),
+                                                    static_cast<double>(argument), static_cast<double>(offset + i),
+                                                    a[i]};
+            put_row(words, word_room, word_count, row);
+        }
+    }
+
+    // Every element of the arrays as they are now, the step's call (nothing when counts is null).
+    void call_arrays() noexcept
+    {
+        for (int k = 0; counts != nullptr && k < array_count; ++k) {
+            for (std::int64_t i = 0; i < counts[k]; ++i) {
+                const double row[TRACE_CALL_COLUMNS] = {static_cast<double>(step), static_cast<double>(k + 1),
+                                                        static_cast<double>(i), data[k][i]};
+                put_row(calls, call_room, call_count, row);
             }
         }
     }
 
 private:
+    // Row count of a column-major table with room rows, written while there is room.
+    template <int Columns>
+    static void put_row(double* table, std::int64_t room, std::int64_t& count, const double (&row)[Columns]) noexcept
+    {
+        if (count < room) {
+            for (int j = 0; j < Columns; ++j) {
+                table[count + j * room] = row[j];
+            }
+        }
+        ++count;
+    }
+
     // The argument whose array holds a: the one that starts last at or before it (arrays do
     // not overlap). 0 when none does.
     void locate(const double* a, int& argument, std::int64_t& offset) const noexcept

@@ -31,7 +31,7 @@
 % Watching the arithmetic
 %   estim_monitor_report - Says in words what the monitor of a run found.
 %   estim_trace       - Writes the golden vectors of chosen steps: every LNS operation, in order.
-%   estim_trace_check - Replays a trace of ESTIM_TRACE through lns_op; reports the first difference.
+%   estim_trace_check - Checks a trace of ESTIM_TRACE by a replay of every step; reports the first difference.
 %
 % Building (without CMake)
 %   estim_build       - Builds every plug-in, batch entry and lns_op with this host's own mex.

@@ -20,11 +20,17 @@ function count = estim_trace(name, c, u, y, w, steps, file)
 %            of the plug-in's call (1-based), b the element (0-based), result the word,
 %            status the word's status (0 to 3)
 %     kind 8: a step begins; a the step number (8 digits)
+%     kind 9: an element of the step's call, the arrays as the step finds them (the samples
+%            in): a the double, as 16 digits of its bits, b the argument, result the element
+%     kind 10: the last line: a the number of records before it, b of steps, result of
+%            operations, status the CRC-32 of every byte before its line
 %   Words are the 19 bits of the word (00000 to 7ffff: the sign is bit 18, zero 20000,
 %   invalid 60000). Statuses: 0 positive, 1 negative, 2 zero, 3 invalid, 4 and 5 positive and
 %   negative overflow (saturated), 6 and 7 positive and negative underflow (flushed to zero).
-%   Each step is written as its kind 8 line, its input words, its operations, its output
-%   words. doc/golden_vectors.md describes the format and a test bench that reads it.
+%   Each step is written as its kind 8 line, its call, its input words, its operations, its
+%   output words. ESTIM_TRACE_CHECK replays every step from its call and checks the file byte
+%   for byte. doc/golden_vectors.md describes the format and a test bench that reads it. An
+%   existing FILE is written over, with the warning estim:trace:overwrite.
 %
 %   COUNT = ESTIM_TRACE(...) returns the number of operation lines written.
 %
@@ -39,7 +45,7 @@ if nargin ~= 7
     error('estim:trace:arguments', ['estim_trace: expected estim_trace(name, c, u, y, w, steps, file): ' ...
            'the plug-in name, the array set, the records, the steps and the file; got %d argument(s)'], nargin);
 end
-[args, ~, K, name] = estim_names(name);
+[~, ~, K, name] = estim_names(name);
 if ~iscell(c) || numel(c) ~= K
     error('estim:trace:arrays', 'estim_trace: %s takes a cell array of %d arrays as its array set', name, K);
 end
@@ -67,76 +73,19 @@ end
 if isempty(w)
     w = zeros(T, 0);
 end
-out = cell(1, K + 10);
+out = cell(1, K + 11);
 [out{:}] = feval([name '_run'], T, c{:}, u, y, w, 'trace', steps);
-ops = out{K + 9};
-words = out{K + 10};
-
+if exist(file, 'file') == 2
+    warning('estim:trace:overwrite', 'estim_trace: %s exists; writing the trace over it', file);
+end
 [fid, msg] = fopen(file, 'w');
 if fid < 0
     error('estim:trace:file', 'estim_trace: cannot write %s: %s', file, msg);
 end
 closer = onCleanup(@() fclose(fid));
-fprintf(fid, '// golden vectors of %s: every 19-bit LNS operation of step(s) %s of a run of %d samples\n', ...
-        name, strjoin(arrayfun(@num2str, steps, 'UniformOutput', false), ' '), T);
-fprintf(fid, '// kind a b result status (hexadecimal); kinds: 0 mul, 1 div, 2 sqrt, 3 add, 4 sub,\n');
-fprintf(fid, '// 5 from_double (a: the double''s 64 bits), 6 input word, 7 output word (a: argument,\n');
-fprintf(fid, '// b: element), 8 step (a: its number). Words are 19 bits. See doc/golden_vectors.md.\n');
-for t = steps
-    fprintf(fid, '// step %d\n8 %08x 00000 00000 0\n', t, t);
-    write_words(fid, words(words(:, 1) == t & words(:, 2) == 0, :), 6, args, 'input');
-    write_operations(fid, ops(ops(:, 1) == t, :));
-    write_words(fid, words(words(:, 1) == t & words(:, 2) == 1, :), 7, args, 'output');
-end
-count = size(ops, 1);
+fwrite(fid, out{K + 11}, 'char');
+count = size(out{K + 9}, 1);
 if nargout == 0
     clear count
 end
-end
-
-function write_operations(fid, ops)
-% ops: rows step, kind, a, b, result, status in the order of the run.
-if isempty(ops)
-    return
-end
-kind = ops(:, 2);
-converted = kind == 5;
-a_text = cell(size(ops, 1), 1);
-if any(~converted)
-    a_text(~converted) = hex_lines('%05x', word19(ops(~converted, 3)));
-end
-if any(converted)
-    halves = typecast(ops(converted, 3).', 'uint32');  % low and high half of each double
-    a_text(converted) = hex_lines('%08x%08x', double([halves(2:2:end); halves(1:2:end)]));
-end
-rest = hex_lines('%05x %05x %x', [word19(ops(:, 4)), word19(ops(:, 5)), ops(:, 6)].');
-lines = strcat(hex_lines('%x', kind.'), {' '}, a_text, {' '}, rest);
-fprintf(fid, '%s\n', lines{:});
-end
-
-function write_words(fid, words, kind, args, io)
-% words: rows step, io, argument, element, word; a comment before each argument's run of words.
-if isempty(words)
-    return
-end
-w = word19(words(:, 5));
-[~, s] = lns_op('unpack', words(:, 5));
-starts = [1; find(diff(words(:, 3)) ~= 0 | diff(words(:, 4)) ~= 1) + 1; size(words, 1) + 1];
-for g = 1:numel(starts) - 1
-    r = starts(g):starts(g + 1) - 1;
-    a = words(r(1), 3);
-    fprintf(fid, '// %s: %s (argument %d) elements %d .. %d\n', io, args{a}, a, words(r(1), 4), words(r(end), 4));
-    fprintf(fid, [sprintf('%x', kind) ' %05x %05x %05x %x\n'], [repmat(a, 1, numel(r)); words(r, 4).'; w(r).'; s(r).']);
-end
-end
-
-function c = hex_lines(format, values)
-% One formatted line per column of values.
-text = sprintf([format '\n'], values);
-c = strsplit(text(1:end - 1), char(10)).';
-end
-
-function w = word19(x)
-% The 19 bits of words carried as the plug-ins carry them (negative numbers sign-extended).
-w = mod(fix(x), 2^19);
 end

@@ -49,13 +49,15 @@
 %   infinity as an overflow. The value of
 %   'monitor' is true or false (or 1 or 0). ESTIM_RUN(..., 'monitor', true) builds h.monitor from them.
 %
-%   [out{1:31+10}] = estim_b_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
+%   [out{1:31+11}] = estim_b_run(T, c{:}, u, y, w, 'trace', STEPS), in 'lns' only, traces the
 %   steps STEPS (whole numbers from 1 up, increasing; one past T gives no rows): output 31+9 has one row per LNS operation
 %   of those steps, in order: step, kind (0 mul, 1 div, 2 sqrt, 3 add, 4 sub, 5 from_double),
 %   a, b, result word, status (a is the double converted for from_double, b 0 for sqrt and
 %   from_double); output 31+10 one row per word of the step's arrays: step, 0 input or 1
-%   output, argument, element (0-based), word. ESTIM_TRACE writes them as golden vectors.
-%   The arrays and histories are the run's as without either option.
+%   output, argument, element (0-based), word; output 31+11 the text of the file that
+%   ESTIM_TRACE writes. [OK, LINE, MESSAGE] = estim_b_run('check_trace', BYTES) checks such a
+%   file's bytes by a replay of its steps, as ESTIM_TRACE_CHECK does. The arrays and histories
+%   are the run's as without either option.
 %
 %   L = estim_b_run('layout') describes the call of estim_b from the plug-in's own argument
 %   table, for scripts that must not write it again. L.arguments (1 x 31 cell) holds the

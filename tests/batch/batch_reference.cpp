@@ -4,6 +4,7 @@
 #include "gateway/arguments.h"
 #include "gateway/batch_layout.h"
 #include "gateway/step_arrays.h"
+#include "gateway/trace_check.h"
 
 #include <cstring>
 #include <limits>
@@ -209,29 +210,55 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
 {
     TracedResult out;
     const TraceSteps chosen{steps.data(), static_cast<std::int64_t>(steps.size())};
+    std::vector<std::int64_t> counts;
+    for (const ShapedArray& a : set.arrays) {
+        counts.push_back(static_cast<std::int64_t>(a.values.size()));
+    }
+    TraceBuffer sizes;
     {
         ArraySet first = set;
         RunResult ignored;
         RunPointers p(ignored, first, r, regressor_length(first, entry.plugin->layout->state_arg));
         std::vector<double*> none(BATCH_HISTORY_COUNT, nullptr);
-        TraceBuffer sizes;
+        sizes.counts = counts.data();
         batch_run_traced(entry, p.data.data(), signals_of(r), none.data(), chosen, sizes, true);
         out.op_count = sizes.op_count;
         out.word_count = sizes.word_count;
+        out.call_count = sizes.call_count;
     }
-    out.operations.assign(static_cast<std::size_t>(out.op_count * TRACE_OP_COLUMNS), 0.0);
-    out.words.assign(static_cast<std::size_t>(out.word_count * TRACE_WORD_COLUMNS), 0.0);
+    TraceStore store;
+    store.size_for(sizes);
     TraceBuffer trace;
-    trace.operations = out.operations.data();
-    trace.op_room = out.op_count;
-    trace.words = out.words.data();
-    trace.word_room = out.word_count;
+    store.give_to(trace);
+    trace.counts = counts.data();
     RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
     batch_run_traced(entry, p.data.data(), signals_of(r), p.histories.data(), chosen, trace, false);
     EXPECT_EQ(trace.op_count, out.op_count) << "the sizing pass counted another number of operations";
     EXPECT_EQ(trace.word_count, out.word_count) << "the sizing pass counted another number of words";
+    EXPECT_EQ(trace.call_count, out.call_count) << "the sizing pass counted another number of call elements";
+    out.operations = std::move(store.operations);
+    out.words = std::move(store.words);
+    out.calls = std::move(store.calls);
     out.run.last = std::move(set);
     return out;
+}
+
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps)
+{
+    const TracedResult t = run_batch_traced(entry, set, r, steps);
+    const TraceTables tables{t.operations.data(), t.op_count, t.words.data(), t.word_count, t.calls.data(), t.call_count};
+    return trace_text(*entry.plugin, steps.data(), static_cast<std::int64_t>(steps.size()), r.samples, tables);
+}
+
+void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r)
+{
+    const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)});
+    std::string replay;
+    const TraceCheck c = trace_check(entry, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &replay);
+    EXPECT_TRUE(c.ok) << entry.name << ": " << c.message;
+    EXPECT_EQ(c.line, 0) << entry.name;
+    EXPECT_EQ(replay, text) << entry.name << ": the replay wrote another text";
+    EXPECT_NE(c.message.find("replay of the 3 step(s)"), std::string::npos) << c.message;
 }
 
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why)

@@ -70,11 +70,12 @@ MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const 
                                     const IdealLnsArithmetic* ideal = nullptr);
 
 // A traced run as the batch entry makes it: a first pass that sizes the tables, then the run
-// from the same set that fills them (column-major, TRACE_OP_COLUMNS and TRACE_WORD_COLUMNS).
+// from the same set that fills them (column-major, TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS and
+// TRACE_CALL_COLUMNS).
 struct TracedResult {
     RunResult run;
-    std::int64_t op_count = 0, word_count = 0;
-    std::vector<double> operations, words;
+    std::int64_t op_count = 0, word_count = 0, call_count = 0;
+    std::vector<double> operations, words, calls;
     double op(std::int64_t row, int column) const
     {
         return operations[static_cast<std::size_t>(row + column * op_count)];
@@ -85,6 +86,13 @@ struct TracedResult {
     }
 };
 TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps);
+
+// The golden-vector file of a traced run of the steps: trace_text of run_batch_traced's tables.
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps);
+
+// The check accepts the file of a traced run (the first, second and last steps) as it is, and
+// its replay writes that file byte for byte.
+void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r);
 
 // The observed runs of a record give the bits of the ordinary ones: monitored in lns, double and
 // ideal_lns, traced at a few steps.

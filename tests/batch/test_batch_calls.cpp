@@ -245,8 +245,8 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "argument 31 (the value of monitor) must be true or false"},
         {[](BatchCall& c, int& nlhs, int& nrhs) { c.option("monitor", mex_layer_real(1, 1, {1.0})); nrhs += 2; nlhs = K + 13; },
          "expected 25 to 37 outputs (the 25 arrays, then up to 8 histories, then the 4 of the monitor), got 38"},
-        {[](BatchCall& c, int& nlhs, int& nrhs) { c.option("trace", mex_layer_real(1, 1, {2.0})); nrhs += 2; nlhs = K + 11; },
-         "expected 25 to 35 outputs (the 25 arrays, then up to 8 histories, then the 2 of the trace), got 36"},
+        {[](BatchCall& c, int& nlhs, int& nrhs) { c.option("trace", mex_layer_real(1, 1, {2.0})); nrhs += 2; nlhs = K + 12; },
+         "expected 25 to 36 outputs (the 25 arrays, then up to 8 histories, then the 3 of the trace), got 37"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("trace", mex_layer_real(1, 2, {3.0, 2.0})); nrhs += 2; },
          "argument 31 (the value of trace) must be the steps to trace: one or more whole numbers from 1 up, in "
          "increasing order"},

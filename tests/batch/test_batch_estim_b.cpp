@@ -78,6 +78,7 @@ TEST(BatchEstimB, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
 {
     EstimBConfig c = config(2, 2, 3, 2);
     expect_observed_runs_keep_the_bits(estim_b_batch, estim_b_fixture(c), make_record(60, 1, 1, 1, 4));
+    expect_trace_accepted(estim_b_batch, estim_b_fixture(c), make_record(12, 1, 1, 1, 5));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST(BatchEstimC, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
     EstimCConfig c;
     c.extract_period = 2;
     expect_observed_runs_keep_the_bits(estim_c_batch, estim_c_fixture(c), make_record(60, 1, 1, 1, 4));
+    expect_trace_accepted(estim_c_batch, estim_c_fixture(c), make_record(12, 1, 1, 1, 5));
 }
 
 // data_vector carries words but is filled from the regressor before it is converted: not one of them.

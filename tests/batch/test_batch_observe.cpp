@@ -29,6 +29,7 @@ TEST(BatchObserve, MonitoredAndTracedRunsGiveTheBitsOfTheOrdinaryRun)
     EstimASetup s;
     s.forgetting_mode = 1;
     expect_observed_runs_keep_the_bits(estim_a_batch, set_of(s), make_record(60, 1, 1, 0, 3));
+    expect_trace_accepted(estim_a_batch, set_of(s), make_record(12, 1, 1, 0, 5));
 }
 
 // The first step (1-based) from step 2 on at which a health column is 1, 0 when never. Step 1
@@ -328,12 +329,16 @@ TEST(BatchObserve, TheEntryReturnsTheMonitorAndTheTraceAfterTheHistories)
         EXPECT_EQ(mex_layer_values(monitored[static_cast<std::size_t>(K + h)].get()), plain.histories[static_cast<std::size_t>(h)]);
     }
 
-    const std::vector<MexArrayPtr> traced = call_entry(set, r, K + BATCH_HISTORY_COUNT + 2, mex_layer_string("trace"),
+    const std::vector<MexArrayPtr> traced = call_entry(set, r, K + BATCH_HISTORY_COUNT + 3, mex_layer_string("trace"),
                                                        mex_layer_real(1, 2, {3.0, 12.0}), error);
     ASSERT_EQ(error, "");
     const TracedResult want = run_batch_traced(estim_a_batch, set, r, {3, 12});
     EXPECT_EQ(mex_layer_values(traced[K + BATCH_HISTORY_COUNT].get()), want.operations);
     EXPECT_EQ(mex_layer_values(traced[K + BATCH_HISTORY_COUNT + 1].get()), want.words);
+    char* text = mxArrayToString(traced[K + BATCH_HISTORY_COUNT + 2].get());
+    ASSERT_NE(text, nullptr) << "the trace's text is a char array";
+    EXPECT_EQ(std::string(text), traced_text(estim_a_batch, set, r, {3, 12}));
+    mxFree(text);
     for (int k = 0; k < K; ++k) {
         EXPECT_EQ(mex_layer_values(traced[static_cast<std::size_t>(k)].get()), plain.last[static_cast<std::size_t>(k)])
             << "argument " << k + 1 << " after the traced run's second pass";

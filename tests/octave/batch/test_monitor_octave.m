@@ -1,8 +1,7 @@
-% The monitor and the golden vectors through estim_run, estim_monitor_report, estim_trace and
-% estim_trace_check: the monitored run keeps the bits of the ordinary one in every estimator;
-% forced saturation, flush to zero and a record that stops exciting estim_a are reported at
-% their step and kind; a trace replays through lns_op, and one flipped bit is caught at its
-% line; misused options are refused with the argument named.
+% The monitor through estim_run and estim_monitor_report: the monitored run keeps the bits of
+% the ordinary one in every estimator; forced saturation, flush to zero and a record that stops
+% exciting estim_a are reported at their step and kind; misused options (the monitor's and the
+% trace's) are refused with the argument named. The golden vectors: test_trace_check_octave.m.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'matlab'));   % arx_record
@@ -102,59 +101,11 @@ for k = 1:rows(forced)
   assert(isequaln(hp, h) && isequal(flat(cp), flat(c)), 'forced case %d: the run in pieces differs', k);
 end
 
-% Golden vectors: the trace of three steps replays through lns_op, and a flipped bit is caught
-% at its line, in a result word, a status or the operand of a conversion (the lowest bit of
-% its exponent: a bit low in the mantissa may round to the same word, which no replay sees).
-file = [tempname() '.hex'];
-cleanup = onCleanup(@() delete(file));
-for name = {'estim_a', 'estim_b', 'estim_c'}
-  c0 = estim_setup(name{1}, 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
-  count = estim_trace(name{1}, c0, u, y, [], [300 1 2], file);
-  [ok, line, message] = estim_trace_check(file);
-  assert(ok && line == 0 && count > 0, '%s: %s', name{1}, message);
-end
-lines = strsplit(fileread(file), "\n");
-assert(~isempty(strfind(lines{1}, 'step(s) 1 2 300')), 'header: %s', lines{1});
-flips = {
-  '^[034] ',  @(f) sprintf('%s %s %s %05x %s', f{1}, f{2}, f{3}, bitxor(hex2dec(f{4}), 1), f{5})
-  '^2 ',      @(f) sprintf('%s %s %s %s %x', f{1}, f{2}, f{3}, f{4}, bitxor(hex2dec(f{5}), 1))
-  '^5 ',      @(f) sprintf('%s %s%x%s %s %s %s', f{1}, f{2}(1:2), bitxor(hex2dec(f{2}(3)), 1), f{2}(4:16), f{3}, f{4}, f{5})
-  '^7 ',      @(f) sprintf('%s %s %s %05x %s', f{1}, f{2}, f{3}, bitxor(hex2dec(f{4}), 2^18), f{5})
-};
-for k = 1:rows(flips)
-  at = find(~cellfun(@isempty, regexp(lines, flips{k, 1}, 'once')));
-  target = at(ceil(end / 2));
-  changed = lines;
-  changed{target} = flips{k, 2}(strsplit(strtrim(lines{target}), ' '));
-  fid = fopen(file, 'w'); fprintf(fid, '%s', strjoin(changed, "\n")); fclose(fid);
-  [ok, line, message] = estim_trace_check(file);
-  assert(~ok && line == target, 'flip %d on line %d reported at line %d: %s', k, target, line, message);
-  assert(~isempty(strfind(message, sprintf('line %d', target))), '%s', message);
-end
-% Lines that are no records: text, a kind past 8; and a file with none.
-broken = {10, 'not a record', 'not a record of five hexadecimal fields'
-          12, '9 00000 00000 00000 0', 'is not a record: "9 00000 00000 00000 0" (kinds are 0 to 8'};
-for k = 1:size(broken, 1)
-  changed = lines;
-  changed{broken{k, 1}} = broken{k, 2};
-  fid = fopen(file, 'w'); fprintf(fid, '%s', strjoin(changed, "\n")); fclose(fid);
-  [ok, line, message] = estim_trace_check(file);
-  assert(~ok && line == broken{k, 1} && ~isempty(strfind(message, broken{k, 3})), '%s', message);
-end
-fid = fopen(file, 'w'); fprintf(fid, '// nothing\n'); fclose(fid);
-[ok, line, message] = estim_trace_check(file);
-assert(~ok && line == 0 && ~isempty(strfind(message, 'holds no record')), '%s', message);
-
 % Misuse is refused with the argument named.
 c0 = estim_setup('estim_a');
 expect_error(@() estim_run('estim_a', c0, u, y, [], 'monitor', 2), '''monitor'' must be true or false', 'estim:run:option');
 expect_error(@() estim_run('estim_a', c0, u, y, [], 'monitor', true, 'batch', false), ...
              '''monitor'' runs in the batch entry estim_a_run only', 'estim:run:monitor');
-expect_error(@() estim_trace('estim_a', c0, u, y, [], [0 3], file), 'STEPS (argument 6) must be', 'estim:trace:steps');
-expect_error(@() estim_trace('estim_a', c0, u, y, [], T + 1, file), sprintf('from 1 to %d', T), 'estim:trace:steps');
-expect_error(@() estim_trace('estim_a', c0, u, y, [], 1, 3), 'FILE (argument 7)', 'estim:trace:file');
-expect_error(@() estim_trace_check(fullfile(tempdir(), 'no such trace.hex')), 'FILE must name a file', ...
-             'estim:trace_check:file');
 expect_error(@() estim_monitor_report(estim_run('estim_a', c0, u, y, [])), 'with ''monitor'', true', ...
              'estim:monitor_report:arguments');
 K = numel(c0);

@@ -14,8 +14,10 @@ estim_trace('estim_c', c, u, y, [], [1 50 200], file);
 lines = strsplit(fileread(file), "\n");
 records = lines(~cellfun(@isempty, regexprep(lines, '//.*$|\s', '')));
 kinds = cellfun(@(l) hex2dec(l(1)), records);
-want = sprintf('%d records: mul %d div %d sqrt %d add %d sub %d from_double %d in %d out %d steps %d', ...
-               numel(kinds), arrayfun(@(k) sum(kinds == k), 0:8));
+want = sprintf('%d records: mul %d div %d sqrt %d add %d sub %d from_double %d in %d out %d steps %d call %d end %d', ...
+               numel(kinds), arrayfun(@(k) sum(kinds == k), 0:10));
+trailer = sscanf(records{end}, '%x').';  % kind 10: the counts of the records before it, steps, operations
+assert(isequal(trailer(1:4), [10, numel(kinds) - 1, sum(kinds == 8), sum(kinds <= 5)]), 'trailer %s', records{end});
 
 [status, text] = system(sprintf('iverilog -o %s -P trace_reader_tb.FILE=\\"%s\\" %s', bench, file, ...
                                 fullfile(here, 'trace_reader_tb.v')));
