@@ -137,16 +137,26 @@ constexpr bool status_encodes_log(std::int32_t s) noexcept
 }
 static_assert(status_encodes_log(0) && status_encodes_log(5) && !status_encodes_log(2) && !status_encodes_log(7));
 
+// Bit s set: status s encodes the log.
+constexpr unsigned statuses_with_log = [] {
+    unsigned mask = 0;
+    for (std::int32_t s = 0; s < STATUS_END; ++s) mask |= status_encodes_log(s) ? 1U << s : 0U;
+    return mask;
+}();
+
+// The checks below run over every element before the operation does, so they are written
+// without branches: a status of 'pack' changes at random from one element to the next.
+
 // x is an integer (so not a NaN nor infinite) in first .. last.
 bool integer_in(double x, std::int32_t first, std::int32_t last) noexcept
 {
     const std::int32_t i = trunc_to_int32(x);
-    return i == x && i >= first && i <= last;
+    return (i == x) & (i >= first) & (i <= last);
 }
 
 bool is_word(double x) noexcept
 {
-    return integer_in(x, WORD_SIGN_EXTENDED_MIN, WORD_CODE_END - 1) && x != INVALID_SIGN_EXTENDED;
+    return integer_in(x, WORD_SIGN_EXTENDED_MIN, WORD_CODE_END - 1) & (x != INVALID_SIGN_EXTENDED);
 }
 
 bool is_status(double x) noexcept { return integer_in(x, 0, STATUS_END - 1); }
@@ -155,9 +165,11 @@ bool is_status(double x) noexcept { return integer_in(x, 0, STATUS_END - 1); }
 // refused, which its own check reports).
 bool is_log(double x, double status) noexcept
 {
-    return !is_status(status) || !status_encodes_log(static_cast<std::int32_t>(status)) ||
-           integer_in(x, -LNS_LOG_MAX, LNS_LOG_MAX);
+    const std::int32_t s = trunc_to_int32(status) & (STATUS_END - 1);
+    const bool reads_log = is_status(status) & (((statuses_with_log >> s) & 1U) != 0);
+    return !reads_log | integer_in(x, -LNS_LOG_MAX, LNS_LOG_MAX);
 }
+static_assert((STATUS_END & (STATUS_END - 1)) == 0, "a status is masked to its bits");
 
 // x as a script would write it: the shortest form that reads back as x, NaN, Inf, -Inf.
 void describe_value(double x, char (&out)[32]) noexcept
@@ -193,20 +205,41 @@ void describe_expected(Carries carries, double status, char (&out)[192]) noexcep
     }
 }
 
-// The first of n positions whose element (x[position * step]) is not of what `carries` names; n
-// when none is. A log is read under the status at the same position.
+// The first of n positions whose element (x[position * step]) is not of what C names; n when
+// none is. A log is read under the status at the same position.
+template <Carries C>
+std::size_t first_refused(const double* x, std::size_t n, std::size_t step, const double* status,
+                          std::size_t status_step) noexcept
+{
+    const auto ok = [&](std::size_t i) {
+        if constexpr (C == Carries::words) return is_word(x[i * step]);
+        if constexpr (C == Carries::statuses) return is_status(x[i * step]);
+        if constexpr (C == Carries::logs) return is_log(x[i * step], status[i * status_step]);
+        return true;
+    };
+    // A block at a time without an exit, and the element found only in a block that holds one.
+    constexpr std::size_t block = 256;
+    for (std::size_t start = 0; start < n; start += block) {
+        const std::size_t end = n - start < block ? n : start + block;
+        bool all = true;
+        for (std::size_t i = start; i < end; ++i) all &= ok(i);
+        if (all) continue;
+        for (std::size_t i = start; i < end; ++i) {
+            if (!ok(i)) return i;
+        }
+    }
+    return n;
+}
+
 std::size_t first_refused(Carries carries, const double* x, std::size_t n, std::size_t step, const double* status,
                           std::size_t status_step) noexcept
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = x[i * step];
-        const bool ok = carries == Carries::words      ? is_word(v)
-                        : carries == Carries::statuses ? is_status(v)
-                        : carries == Carries::logs     ? is_log(v, status[i * status_step])
-                                                       : true;
-        if (!ok) return i;
+    switch (carries) {
+    case Carries::words: return first_refused<Carries::words>(x, n, step, status, status_step);
+    case Carries::statuses: return first_refused<Carries::statuses>(x, n, step, status, status_step);
+    case Carries::logs: return first_refused<Carries::logs>(x, n, step, status, status_step);
+    default: return n;
     }
-    return n;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
+#include "lns/lns_int.h"
 #include "lns/lns_word.h"
 #include "mex.h"
 #include "mex_layer.h"
@@ -186,7 +187,7 @@ std::string number(double x)
 // What lns/ gives for one element; word_out: the result is a word (not a double or a log).
 void expected(int op, double x, double y, double& w, double& s, bool& word_out)
 {
-    const auto p = static_cast<LnsWord>(x), q = static_cast<LnsWord>(y);
+    const LnsWord p = trunc_to_int32(x), q = trunc_to_int32(y);  // a from_double x or a log not read may be NaN
     const auto status = [](LnsStatus t) { return static_cast<double>(static_cast<int>(t)); };
     word_out = true;
     LnsResult r{};
@@ -213,7 +214,7 @@ void expected(int op, double x, double y, double& w, double& s, bool& word_out)
     case 6: r = lns_add_with_status(p, q); break;
     case 7: r = lns_sub_with_status(p, q); break;
     default:
-        w = lns_encode(static_cast<std::int32_t>(x), static_cast<LnsStatus>(q));
+        w = lns_encode(p, static_cast<LnsStatus>(q));
         s = y;
         return;
     }
