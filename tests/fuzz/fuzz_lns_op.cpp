@@ -75,8 +75,9 @@ struct Op {
 
 // What each operation takes, as its help says.
 constexpr Op ops[] = {
-    {"from_double", 1, {Kind::doubles}}, {"to_double", 1, {Kind::words}},        {"sqrt", 1, {Kind::words}},
-    {"unpack", 1, {Kind::words}},         {"mul", 2, {Kind::words, Kind::words}}, {"div", 2, {Kind::words, Kind::words}},
+    {"from_double", 1, {Kind::doubles}},    {"to_double", 1, {Kind::words}},
+    {"sqrt", 1, {Kind::words}},             {"unpack", 1, {Kind::words}},
+    {"mul", 2, {Kind::words, Kind::words}}, {"div", 2, {Kind::words, Kind::words}},
     {"add", 2, {Kind::words, Kind::words}}, {"sub", 2, {Kind::words, Kind::words}},
     {"pack", 2, {Kind::logs, Kind::statuses}},
 };
@@ -354,9 +355,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected(matched, x, y, want_w, want_s, word_out);
             const std::string at = std::string(ops[matched].name) + "(" + number(x) + ", " + number(y) + ")";
             const std::string got = at + " gives " + number(w[i]) + " status " + (s != nullptr ? number(s[i]) : "-");
-            if (std::memcmp(&w[i], &want_w, sizeof want_w) != 0) fail("result differs from lns/:", got + ", expected " + number(want_w));
+            if (std::memcmp(&w[i], &want_w, sizeof want_w) != 0) {
+                fail("result differs from lns/:", got + ", expected " + number(want_w));
+            }
             if (word_out && !is_word(w[i])) fail("result is not a word:", got);
-            if (s != nullptr && (s[i] != want_s || !is_status(s[i]))) fail("status differs from lns/:", got + ", expected " + number(want_s));
+            if (s != nullptr && (s[i] != want_s || !is_status(s[i]))) {
+                fail("status differs from lns/:", got + ", expected " + number(want_s));
+            }
         }
     }
     for (mxArray* a : plhs) mxDestroyArray(a);
