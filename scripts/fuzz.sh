@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Robustness runs with clang's sanitizers: the libFuzzer targets of the three plug-ins, their
-# batch entries and the golden-vector check for the given time each (in parallel), the property
-# and thread tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread tests
-# under ThreadSanitizer. Exits nonzero on any crash, sanitizer report or failed test.
+# batch entries, lns_op and the golden-vector check for the given time each (in parallel), the
+# property and thread tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the thread
+# tests under ThreadSanitizer. Exits nonzero on any crash, sanitizer report or failed test.
 #
 # Usage: scripts/fuzz.sh [seconds-per-plug-in [parallel-jobs-per-target]]
 #        (defaults 60 and 1; a long campaign on 12 cores: scripts/fuzz.sh 1800 2). With more than one
 #        job per target, libFuzzer's fork mode runs them on one shared corpus.
 # Env:   FUZZ_BUILD_DIR (default build-fuzz; the ThreadSanitizer build is FUZZ_BUILD_DIR-tsan)
 #        FUZZ_JOBS      (parallel compile jobs, default nproc)
-#        FUZZ_TARGETS   (the targets to run, default all seven, e.g. "estim_a estim_b_run trace_check")
+#        FUZZ_TARGETS   (the targets to run, default all eight, e.g. "estim_a estim_b_run lns_op")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -21,8 +21,8 @@ fi
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 tsan_build=${build}-tsan
 jobs=${FUZZ_JOBS:-$(nproc)}
-# The three plug-ins and their batch entries, one libFuzzer target each, and the trace check.
-plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run trace_check)
+# The three plug-ins and their batch entries, one libFuzzer target each, lns_op and the trace check.
+plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run lns_op trace_check)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a plugins <<<"$FUZZ_TARGETS"
 fi
@@ -92,7 +92,7 @@ for i in "${!plugins[@]}"; do
     echo "fuzz: fuzz_$p passed: ${runs:-?} executions in ${seconds} s on $parallel job(s), ${rate:-?} exec/s, ${cov:-cov: ?}"
   else
     echo "fuzz: fuzz_$p FAILED (log $build/fuzz_$p.log, input in $build/artifacts/$p/)"
-    grep -E 'ERROR|runtime error|SUMMARY|estim_.: |fuzz_trace_check' "$build/fuzz_$p.log" | head -20
+    grep -E 'ERROR|runtime error|SUMMARY|estim_.: |lns_op: |fuzz_trace_check' "$build/fuzz_$p.log" | head -20
     failed=1
   fi
 done

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lns/lns_word.h"
 #include "lns_op/lns_op.h"
 
 namespace {
@@ -26,8 +27,9 @@ struct Outcome {
     LnsOpCall call;
 };
 
-// One call as the MEX entry makes it; with_status asks for the second output.
-Outcome call_op(const char* op, std::vector<Arg> args, int nlhs = 2)
+// One call as the MEX entry makes it; nlhs 2 asks for the status too. nul_position: where the
+// name's array holds a NUL (1-based), 0 for none.
+Outcome call_op(const char* op, std::vector<Arg> args, int nlhs = 2, std::size_t nul_position = 0)
 {
     LnsOpOperand operands[2] = {};
     for (std::size_t i = 0; i < args.size() && i < 2; ++i) {
@@ -37,12 +39,14 @@ Outcome call_op(const char* op, std::vector<Arg> args, int nlhs = 2)
     }
     Outcome out{};
     char message[LNS_OP_MESSAGE_SIZE] = "";
-    out.ok = lns_op_check(nlhs, static_cast<int>(args.size()) + 1, op, operands, out.call, message);
+    out.ok = lns_op_check(nlhs, static_cast<int>(args.size()) + 1, LnsOpName{op, nul_position}, operands, out.call,
+                          message);
+    const double* b = args.size() > 1 ? args[1].data.data() : nullptr;
+    out.ok = out.ok && lns_op_check_values(out.call, args[0].data.data(), b, message);
     out.message = message;
     if (!out.ok) return out;
     out.w.assign(out.call.count, -99.0);
     out.s.assign(out.call.count, -99.0);
-    const double* b = args.size() > 1 ? args[1].data.data() : nullptr;
     lns_op_run(out.call, args[0].data.data(), b, out.w.data(), nlhs == 2 ? out.s.data() : nullptr);
     return out;
 }
@@ -54,12 +58,14 @@ struct OpCase {
 };
 
 const OpCase op_cases[] = {
-    {"from_double", {1.0, -1.0, 3.0, 0.0, std::ldexp(1.0, 128), std::ldexp(-1.0, -129)}, {},
-     {0, -262144, 1623, 131072, 131071, 131072}, {0, 1, 0, 2, 4, 7}},
-    {"to_double", {131072, 393216, 0, -262144, 1024, -1024}, {}, {0, 0, 1, -1, 2, -0.5}, {2, 3, 0, 1, 0, 1}},
+    {"from_double", {1.0, -1.0, 3.0, 0.0, std::ldexp(1.0, 128), std::ldexp(-1.0, -129), NAN}, {},
+     {0, -262144, 1623, 131072, 131071, 131072, -262144}, {0, 1, 0, 2, 4, 7, 1}},
+    {"to_double", {131072, 393216, 0, -262144, 1024, -1024, -0.0, 523264}, {}, {0, 0, 1, -1, 2, -0.5, 1, -0.5},
+     {2, 3, 0, 1, 0, 1, 0, 1}},
     {"sqrt", {3, 262141, 261120, -5, 131072, 393216}, {}, {1, 262142, 261632, 393216, 131072, 393216}, {0, 0, 0, 3, 2, 3}},
-    {"unpack", {-131072, 524288, 131072, 261120}, {}, {-131072, 0, 131072, -1024}, {1, 0, 2, 0}},
-    {"pack", {131071, -5, 5, -1, 7}, {5, 1, 1, 0, 6}, {-131073, -5, -262139, 262143, 131072}, {5, 1, 1, 0, 6}},
+    {"unpack", {-131071, 524287, 131072, 261120, 393216}, {}, {-131071, -1, 131072, -1024, 393216}, {1, 1, 2, 0, 3}},
+    {"pack", {131071, -5, 5, -1, 7, -131071, 131072, 393216, NAN}, {5, 1, 1, 0, 6, 0, 2, 3, 7},
+     {-131073, -5, -262139, 262143, 131072, 131073, 131072, 393216, 131072}, {5, 1, 1, 0, 6, 0, 2, 3, 7}},
     {"mul", {1024, -262144, 131071, 131073, 131072}, {1024, 0, 1, 262143, 393216}, {2048, -262144, 131071, 131072, 393216},
      {0, 1, 4, 6, 3}},
     {"div", {131072, 5, 131072, 5}, {131072, 131072, 5, 7}, {393216, 393216, 131072, 262142}, {3, 3, 2, 0}},
@@ -148,8 +154,102 @@ TEST(LnsOp, BadCallsAreRefusedWithMessagesNamingTheArgument)
     }
     LnsOpCall call{};
     char message[LNS_OP_MESSAGE_SIZE];
-    EXPECT_FALSE(lns_op_check(1, 0, nullptr, nullptr, call, message));
+    EXPECT_FALSE(lns_op_check(1, 0, LnsOpName{nullptr, 0}, nullptr, call, message));
     EXPECT_NE(std::string(message).find("expected lns_op(op, a) or lns_op(op, a, b)"), std::string::npos) << message;
+}
+
+// Every integer near the word set against the set built from lns_encode: the carried form of each
+// sign and in-range log, the zero and the invalid word, and each one's 19-bit code.
+TEST(LnsOp, WordsAreExactlyTheCarriedFormsAndTheirCodes)
+{
+    constexpr std::int32_t first = -(1 << 19), last = 1 << 20;
+    std::vector<bool> word(last - first + 1, false);
+    const auto mark = [&](LnsWord w) {
+        word[w - first] = true;
+        word[(w & 0x7FFFF) - first] = true;
+    };
+    for (std::int32_t log = -LNS_LOG_MAX; log <= LNS_LOG_MAX; ++log) {
+        mark(lns_encode(log, LnsStatus::pos));
+        mark(lns_encode(log, LnsStatus::neg));
+    }
+    mark(LNS_ZERO);
+    mark(LNS_INVALID);
+    const Outcome scalar_call = call_op("unpack", {scalar(0)});
+    ASSERT_TRUE(scalar_call.ok) << scalar_call.message;
+    char message[LNS_OP_MESSAGE_SIZE];
+    for (std::int32_t x = first; x <= last; ++x) {
+        const double v = x;
+        ASSERT_EQ(lns_op_check_values(scalar_call.call, &v, nullptr, message), word[x - first]) << "word " << x;
+    }
+}
+
+struct RefusedCase {
+    const char* op;
+    std::vector<Arg> args;
+    const char* expected;  // a part of the message
+    const char* why;
+};
+
+TEST(LnsOp, ValuesOutsideTheirSetsAreRefusedNamingTheElement)
+{
+    const RefusedCase cases[] = {
+        {"to_double", {row({0, NAN})}, "argument 2 (a), element 2: NaN is not a word", "NaN read as 1.0 before"},
+        {"to_double", {row({-INFINITY})}, "element 1: -Inf is not a word", "infinite"},
+        {"to_double", {row({1e10})}, "element 1: 10000000000 is not a word", "an integer beyond the codes"},
+        {"sqrt", {row({2147483648.0})}, "element 1: 2147483648 is not a word", "2^31 truncates to the NaN integer"},
+        {"mul", {row({1024.5, 0}), scalar(0)}, "argument 2 (a), element 1: 1024.5 is not a word", "not an integer"},
+        {"unpack", {row({0, 0, 524288})}, "element 3: 524288 is not a word", "bit 19 set"},
+        {"unpack", {row({-262145})}, "element 1: -262145 is not a word", "below the sign-extended words"},
+        {"add", {scalar(NAN), row({0, 0})}, "argument 2 (a), element 1: NaN is not a word", "a scalar repeated"},
+        {"sub", {row({0, 0, 0}), row({0, 5, -131072})}, "argument 3 (b), element 3: -131072 is not a word",
+         "the invalid word's code sign-extended is a number with the reserved log"},
+        {"div", {scalar(0), Arg{{1, 1, 2}, {0, 0.1 + 0.2}}}, "argument 3 (b), element 2: 0.30000000000000004 is not a word",
+         "the shortest text that reads back"},
+        {"pack", {row({131077, 0}), row({0, 0})}, "argument 2 (a), element 1: 131077 is not a log for status 0",
+         "a log beyond the range wrapped before"},
+        {"pack", {row({0, -131072}), row({0, 1})}, "element 2: -131072 is not a log for status 1", "the reserved log"},
+        {"pack", {scalar(NAN), scalar(4)}, "element 1: NaN is not a log for status 4", "a saturated word's log"},
+        {"pack", {scalar(131072), row({2, 6, 5})}, "argument 2 (a), element 1: 131072 is not a log for status 5",
+         "a scalar log is read under every status"},
+        {"pack", {row({5, 5, 5, 5}), row({0, 0, 0, 9})}, "argument 3 (b), element 4: 9 is not a status",
+         "a status was passed back as given"},
+        {"pack", {scalar(5), scalar(-1)}, "-1 is not a status", "below 0"},
+        {"pack", {scalar(5), scalar(0.5)}, "0.5 is not a status", "not an integer"},
+        {"pack", {scalar(1e6), scalar(NAN)}, "argument 3 (b), element 1: NaN is not a status",
+         "the status is reported, not the log it would have read"},
+    };
+    for (const RefusedCase& c : cases) {
+        const Outcome r = call_op(c.op, c.args);
+        EXPECT_FALSE(r.ok) << c.why;
+        EXPECT_NE(r.message.find(c.expected), std::string::npos) << c.why << "; message: " << r.message;
+    }
+    EXPECT_EQ(call_op("to_double", {row({NAN})}).message,
+              "argument 2 (a), element 1: NaN is not a word; expected an integer 0 .. 524287 (the 19-bit code) or "
+              "-262144 .. -1 other than -131072 (a negative number's code sign-extended)");
+    EXPECT_EQ(call_op("pack", {scalar(-131072), scalar(0)}).message,
+              "argument 2 (a), element 1: -131072 is not a log for status 0; expected an integer -131071 .. 131071 "
+              "(log2 of the magnitude times 1024)");
+    EXPECT_EQ(call_op("pack", {scalar(0), scalar(8)}).message,
+              "argument 3 (b), element 1: 8 is not a status; expected an integer 0 .. 7");
+    // The doubles of from_double are all converted; so is a scalar against an empty array.
+    EXPECT_TRUE(call_op("from_double", {row({NAN, INFINITY, 0.5, 1e300})}).ok);
+    EXPECT_FALSE(call_op("mul", {Arg{{0, 3}, {}}, scalar(NAN)}).ok);
+}
+
+TEST(LnsOp, NamesMatchWhateverTheirCaseAndANulIsRefused)
+{
+    for (const char* name : {"MUL", "Mul", "mUl"}) {
+        const Outcome r = call_op(name, {scalar(1024), scalar(1024)});
+        ASSERT_TRUE(r.ok) << name << ": " << r.message;
+        EXPECT_EQ(r.w, std::vector<double>{2048}) << name;
+    }
+    EXPECT_TRUE(call_op("From_Double", {scalar(2)}).ok);
+    const Outcome nul = call_op("add", {scalar(0), scalar(0)}, 2, 4);
+    EXPECT_FALSE(nul.ok);
+    EXPECT_NE(nul.message.find("argument 1 (op): the name holds a NUL character (character 4); expected one of "
+                               "from_double, to_double, sqrt, unpack, mul, div, add, sub, pack"),
+              std::string::npos)
+        << nul.message;
 }
 
 }  // namespace

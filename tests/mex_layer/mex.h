@@ -14,10 +14,19 @@ struct mxArray;
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 std::size_t mxGetM(const mxArray* a);
-std::size_t mxGetN(const mxArray* a);
+std::size_t mxGetN(const mxArray* a);  // the product of every dimension after the first
+
+// Every array has at least two dimensions; the pointer stays valid while the array lives.
+mwSize mxGetNumberOfDimensions(const mxArray* a);
+const mwSize* mxGetDimensions(const mxArray* a);
+std::size_t mxGetNumberOfElements(const mxArray* a);
 
 // A new double matrix of m x n zeros, with an imaginary part of zeros when flag is mxCOMPLEX.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+
+// A real array of zeros with ndim dimensions (only mxDOUBLE_CLASS, mxREAL are made here).
+enum mxClassID { mxDOUBLE_CLASS = 6 };
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_id, mxComplexity flag);
 
 // A real 1 x 1 array holding v; a char row array holding text.
 mxArray* mxCreateDoubleScalar(double v);
@@ -49,6 +58,10 @@ using mxLogical = bool;
 bool mxIsLogical(const mxArray* a);
 mxLogical* mxGetLogicals(const mxArray* a);  // null for any other array
 void mxDestroyArray(mxArray* a);
+
+// A char array's characters, column-major (mxGetNumberOfElements of them); null for any other array.
+using mxChar = char;
+mxChar* mxGetChars(const mxArray* a);
 
 // A char array as a new C string that the caller gives to mxFree; null for any other array.
 char* mxArrayToString(const mxArray* a);

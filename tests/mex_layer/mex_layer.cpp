@@ -19,6 +19,7 @@
 
 struct mxArray {
     std::size_t rows = 0, cols = 0;
+    std::vector<mwSize> dims;  // rows, then cols spread over any further dimensions
     bool is_double = true;
     bool is_char = false;
     bool is_logical = false;
@@ -50,6 +51,7 @@ mxArray* make_array(mwSize m, mwSize n)
     auto* a = new mxArray;
     a->rows = static_cast<std::size_t>(m);
     a->cols = static_cast<std::size_t>(n);
+    a->dims = {m, n};
     a->real.assign(a->rows * a->cols, 0.0);
     ++live_arrays;
     return a;
@@ -75,6 +77,17 @@ void expect_size(const mxArray* a, const std::vector<double>& v)
 
 std::size_t mxGetM(const mxArray* a) { return a->rows; }
 std::size_t mxGetN(const mxArray* a) { return a->cols; }
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return static_cast<mwSize>(a->dims.size()); }
+const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
+std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; }
+
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID class_id, mxComplexity flag)
+{
+    if (class_id != mxDOUBLE_CLASS || flag != mxREAL || ndim < 0) {
+        throw MexError("mex layer: only real double numeric arrays are made");
+    }
+    return mex_layer_real_dims(std::vector<mwSize>(dims, dims + ndim), {});
+}
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
 {
@@ -116,6 +129,8 @@ mxLogical* mxGetLogicals(const mxArray* a) { return a->is_logical ? a->logicals.
 bool mxIsSparse(const mxArray* a) { return a->is_sparse; }
 bool mxIsChar(const mxArray* a) { return a->is_char; }
 bool mxIsComplex(const mxArray* a) { return a->is_complex; }
+
+mxChar* mxGetChars(const mxArray* a) { return a->is_char ? const_cast<char*>(a->text.data()) : nullptr; }
 
 char* mxArrayToString(const mxArray* a)
 {
@@ -209,6 +224,26 @@ mxArray* mex_layer_real(mwSize m, mwSize n, const std::vector<double>& values)
     MexArrayPtr a(make_array(m, n));
     expect_size(a.get(), values);
     a->real = values;
+    return a.release();
+}
+
+mxArray* mex_layer_real_dims(const std::vector<mwSize>& dims, const std::vector<double>& values)
+{
+    std::vector<mwSize> all = dims;
+    all.resize(std::max<std::size_t>(all.size(), 2), 1);
+    mwSize cols = 1;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        if (all[i] < 0) {
+            throw std::invalid_argument("mex layer: negative dimension");
+        }
+        cols *= all[i];
+    }
+    MexArrayPtr a(make_array(all[0], cols));
+    a->dims = all;
+    if (!values.empty() || a->real.empty()) {
+        expect_size(a.get(), values);
+        a->real = values;
+    }
     return a.release();
 }
 
@@ -322,6 +357,7 @@ mxArray* mex_layer_mapped(mwSize m, mwSize n, MappedAccess access)
     MexArrayPtr a(make_array(0, 0));
     a->rows = static_cast<std::size_t>(m);
     a->cols = static_cast<std::size_t>(n);
+    a->dims = {m, n};
     const std::size_t data_bytes = round_to_pages(a->rows * a->cols * sizeof(double));
     constexpr std::size_t wrapped_32_bit_reach = (std::size_t{1} << 31) * sizeof(double);
     const std::size_t guard_bytes = round_to_pages(std::max(data_bytes, wrapped_32_bit_reach));

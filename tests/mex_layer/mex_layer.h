@@ -21,6 +21,8 @@ struct MexError : std::runtime_error {
 
 // A real double m x n array holding `values` column-major (values.size() must be m * n).
 mxArray* mex_layer_real(mwSize m, mwSize n, const std::vector<double>& values);
+// A real double array of the given dimensions (a 1-D list gets a trailing 1); empty values: zeros.
+mxArray* mex_layer_real_dims(const std::vector<mwSize>& dims, const std::vector<double>& values);
 // A complex double array with real part `re` and imaginary part `im`.
 mxArray* mex_layer_complex(mwSize m, mwSize n, const std::vector<double>& re, const std::vector<double>& im);
 // An array of another class (it stands for single, int32 ...): not double.

@@ -10,9 +10,12 @@ function test_lns_op()
     'from_double', [1 -1 3 10 0.1 1e30], [], [0 -262144 1623 3402 258742 102050], [0 1 0 0 0 0];
     'from_double', [0 -0 2^128 -2^128 Inf -Inf], [], [Z Z 131071 -131073 131071 -131073], [2 2 4 5 4 5];
     'from_double', [2^-129 -2^-129 NaN], [], [Z Z -262144], [6 7 1];
-    'to_double', [Z INV 0 -262144 1024 -1024 524288], [], [0 0 1 -1 2 -0.5 1], [2 3 0 1 0 1 0];
-    'unpack', [-131072 Z INV 261120], [], [-131072 Z INV -1024], [1 2 3 0];
+    'to_double', [Z INV 0 -262144 1024 -1024 523264 -0], [], [0 0 1 -1 2 -0.5 -0.5 1], [2 3 0 1 0 1 1 0];
+    'unpack', [-131071 Z INV 261120 524287], [], [-131071 Z INV -1024 -1], [1 2 3 0 1];
     'pack', [131071 -5 5 -1 77], [5 1 1 0 6], [-131073 -5 -262139 262143 Z], [5 1 1 0 6];
+    'pack', [Z INV NaN -Inf], [2 3 6 2], [Z INV Z Z], [2 3 6 2];
+    'MUL', 1024, 1024, 2048, 0;
+    'From_Double', 2, [], 1024, 0;
     'mul', [1024 -262144 -262144 131071 -131073 131144 131073], [1024 -262144 0 1 1 -71 262143], ...
            [2048 0 -262144 131071 -131073 -131071 Z], [0 0 1 4 5 1 6];
     'div', [Z 5 Z INV 5], [Z Z 5 Z 7], [INV INV Z INV 262142], [3 3 2 3 0];
@@ -61,6 +64,15 @@ function test_lns_op()
     {'sqrt', sparse(1)}, 'argument 2 (a) must be a real double array';
     {'add', [1 2 3], [1; 2; 3]}, 'arguments 2 (a) and 3 (b) must have the same size or one must be a scalar; got 1x3 and 3x1';
     {}, 'no arguments';
+    {'to_double', [NaN Inf 1e10 2^31]}, 'argument 2 (a), element 1: NaN is not a word; expected an integer 0 .. 524287';
+    {'to_double', [0 2^31]}, 'argument 2 (a), element 2: 2147483648 is not a word';
+    {'add', [0 1023.5], 0}, 'argument 2 (a), element 2: 1023.5 is not a word';
+    {'mul', 0, [1 2; 3 NaN]}, 'argument 3 (b), element 4: NaN is not a word';
+    {'sqrt', -131072}, 'element 1: -131072 is not a word';
+    {'pack', [131077 1e6 NaN 5], [0 0 0 9]}, 'argument 2 (a), element 1: 131077 is not a log for status 0; expected an integer -131071 .. 131071';
+    {'pack', [5 5 5 5], [0 0 0 9]}, 'argument 3 (b), element 4: 9 is not a status; expected an integer 0 .. 7';
+    {['add' char(0)], 0, 0}, 'argument 1 (op): the name holds a NUL character (character 4)';
+    {['a'; 'd'; 'd'], 0, 0}, 'argument 1 (op) must be a character string';
   };
   for i = 1:rows(refused)
     [args, expected] = refused{i, :};
