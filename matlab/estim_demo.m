@@ -147,8 +147,8 @@ for i = 1:numel(rows)
     labels{i} = row_label(est, rows(i), i == 1);
     for j = 1:W
         s = r.summary(rows(i).e + E * (j - 1) + E * W * (rows(i).a - 1));
-        err(i, j) = s.error_mean;
-        err_ci(i, j, :) = reshape(s.error_ci, 1, 1, 2);
+        err(i, j) = s.error_percent_mean / 100;  % the result holds fractions
+        err_ci(i, j, :) = reshape(s.error_percent_ci, 1, 1, 2) / 100;
         resvar(i, j) = s.variance_mean;
     end
 end

@@ -177,6 +177,14 @@ r.parameter_error = zeros(E, W, A, n);
 r.residual_variance = zeros(E, W, A, n);
 r.diverged = false(E, W, A, n);
 r.unscored = false(E, W, A, n);
+P = numel(plan.theta);
+if ~isempty(parts)
+    P = size(parts{1}.parameter_offset, 5);
+end
+r.parameter_offset = zeros(E, W, A, n, P);
+r.parameter_square = zeros(E, W, A, n, P);
+r.regressor_moment = zeros(P * isstruct(plan.system), P * isstruct(plan.system), n);
+r.samples = zeros(1, n);
 if plan.monitor
     r.status_kinds = estim_study_run('status kinds');
     r.status_counts = zeros(E, W, A, n, 8, numel(r.status_kinds));
@@ -187,6 +195,10 @@ for p = 1:numel(parts)
     r.residual_variance(:, :, :, i) = parts{p}.residual_variance;
     r.diverged(:, :, :, i) = parts{p}.diverged;
     r.unscored(:, :, :, i) = parts{p}.unscored;
+    r.parameter_offset(:, :, :, i, :) = parts{p}.parameter_offset;
+    r.parameter_square(:, :, :, i, :) = parts{p}.parameter_square;
+    r.regressor_moment(:, :, i) = parts{p}.regressor_moment;
+    r.samples(i) = parts{p}.samples;
     if plan.monitor
         r.status_counts(:, :, :, i, :, :) = parts{p}.status_counts;
     end
@@ -195,7 +207,7 @@ r.missing = [faults.run];
 r.missing_reason = arrayfun(@(f) f.message, faults, 'UniformOutput', false);
 r.theta = plan.theta;
 r.plan = plan;
-r.summary = estim_study_summary(r);
+r = estim_study_finish(r);
 if ~isempty(faults)
     lines = arrayfun(@(f) sprintf('\n  %s: %s', estim_study_run_name(plan, f.run), f.message), faults, ...
                      'UniformOutput', false);

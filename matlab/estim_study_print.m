@@ -4,7 +4,9 @@ function text = estim_study_print(r)
 %   result R (ESTIM_STUDY or ESTIM_STUDY_MERGE): the number of runs, of diverged runs and of
 %   runs that cannot be scored ('unsc': a NaN or Inf record or score),
 %   the mean, standard deviation and 95 % confidence interval of the parameter error (in
-%   %) and of the residual variance, over the runs that did not diverge.
+%   %) and of the residual variance, over the runs that did not diverge, and the mean
+%   square of the relative parameter error split into bias^2 and variance (their sum); for
+%   a simulated system a line with that mean square of exact RLS (R.theory) per estimator.
 %   TEXT = ESTIM_STUDY_PRINT(R) returns the table as text instead of printing it.
 %
 %   See also ESTIM_STUDY, ESTIM_STUDY_PLOT.
@@ -16,32 +18,55 @@ s = r.summary;
 label_width = max([numel('estimator'), cellfun(@numel, {s.estimator})]);
 arith_width = max([numel('arithmetic'), cellfun(@numel, {s.arithmetic})]);
 lines = {};
-lines{end + 1} = sprintf(['%d runs of %d samples, seed %d; parameter error: norm(theta - theta_true) / ' ...
+lines{end + 1} = sprintf(['%d runs of %s samples, seed %d; parameter error: norm(theta - theta_true) / ' ...
                           'norm(theta_true) averaged over the last quarter, in %%; residual variance: mean ' ...
-                          'square a priori error over the last quarter'], r.runs, r.plan.samples, r.plan.seed);
+                          'square a priori error over the last quarter; mse: the mean square of that relative ' ...
+                          'error = bias^2 + variance'], r.runs, record_lengths(r), r.plan.seed);
 if numel(r.run_index) < r.runs
     lines{end + 1} = sprintf('this result holds %d of the %d runs (a share of the study)', numel(r.run_index), r.runs);
 end
 if isfield(r, 'missing') && ~isempty(r.missing)
     lines{end + 1} = sprintf('%d runs did not finish (r.missing): %s', numel(r.missing), mat2str(r.missing));
 end
-head = sprintf('%-*s %5s  %-*s %5s %4s %5s | %10s %9s %23s | %10s %10s %23s', label_width, 'estimator', 'width', ...
-               arith_width, 'arithmetic', 'runs', 'div', 'unsc', 'error %', 'std', '95 % interval', ...
-               'variance', 'std', '95 % interval');
+head = sprintf('%-*s %5s  %-*s %5s %4s %5s | %10s %9s %23s | %10s %10s %23s | %9s %9s %9s', label_width, ...
+               'estimator', 'width', arith_width, 'arithmetic', 'runs', 'div', 'unsc', 'error %', 'std', ...
+               '95 % interval', 'variance', 'std', '95 % interval', 'mse', 'bias^2', 'variance');
 lines{end + 1} = head;
 lines{end + 1} = repmat('-', 1, numel(head));
 for k = 1:numel(s)
-    lines{end + 1} = sprintf('%-*s %5d  %-*s %5d %4d %5d | %10.4f %9.4f %23s | %10.3e %10.3e %23s', label_width, ...
+    lines{end + 1} = sprintf(['%-*s %5d  %-*s %5d %4d %5d | %10.4f %9.4f %23s | %10.3e %10.3e %23s | ' ...
+                              '%9.2e %9.2e %9.2e'], label_width, ...
                              s(k).estimator, s(k).width, arith_width, s(k).arithmetic, s(k).runs, s(k).diverged, ...
                              s(k).unscored, ...
-                             100 * s(k).error_mean, 100 * s(k).error_std, interval(100 * s(k).error_ci, '%.4f'), ...
-                             s(k).variance_mean, s(k).variance_std, interval(s(k).variance_ci, '%.3e')); %#ok<AGROW>
+                             s(k).error_percent_mean, s(k).error_percent_std, interval(s(k).error_percent_ci, '%.4f'), ...
+                             s(k).variance_mean, s(k).variance_std, interval(s(k).variance_ci, '%.3e'), ...
+                             s(k).mse_mean, s(k).bias2, s(k).variance); %#ok<AGROW>
+end
+if isfield(r, 'theory') && ~isempty(r.theory)
+    t = r.theory;
+    for e = 1:numel(r.estimators)
+        lines{end + 1} = sprintf(['theory, exact RLS (lambda %.5f, sigma %.3g, window %.0f, correction %.4f): ' ...
+                                  'mse %.2e, %s'], t.lambda(e), t.sigma, t.window(e), t.correction(e), t.mse(e), ...
+                                 r.estimators{e}); %#ok<AGROW>
+    end
 end
 out = sprintf('%s\n', lines{:});
 if nargout > 0
     text = out;
 else
     fprintf('%s', out);
+end
+end
+
+function t = record_lengths(r)
+% The samples of the records the runs had: a data function sets its own length.
+n = r.plan.samples;
+if isfield(r, 'samples') && ~isempty(r.samples)
+    n = unique(r.samples);
+end
+t = sprintf('%d', n(1));
+if numel(n) > 1
+    t = sprintf('%d .. %d', min(n), max(n));
 end
 end
 
