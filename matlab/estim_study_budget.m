@@ -22,7 +22,11 @@ if ~isstruct(r) || ~isfield(r, 'summary') || ~isfield(r, 'parameter_error')
     error('estim:study:budget', 'estim_study_budget: give a result of estim_study');
 end
 width = max(r.widths);
-if numel(varargin) == 2 && strcmp(estim_text_key(varargin{1}), 'width')
+key = '';
+if ~isempty(varargin)
+    [~, key] = estim_text(varargin{1});
+end
+if numel(varargin) == 2 && strcmp(key, 'width')
     width = varargin{2};
 elseif ~isempty(varargin)
     error('estim:study:budget', 'estim_study_budget: the one option is ''width'', a word length of the study');
@@ -63,10 +67,6 @@ function x = scores(r, e, step)
 % The parameter error of each run, NaN where it diverged or has no score (left out).
 x = squeeze(r.parameter_error(e, step.j, step.a, :));
 x(squeeze(r.diverged(e, step.j, step.a, :))) = NaN;
-end
-
-function key = estim_text_key(v)
-[~, key] = estim_text(v);
 end
 
 function t = budget_text(r, b)

@@ -1,4 +1,4 @@
-function text = estim_study_print(r)
+function text = estim_study_print(r, what)
 %ESTIM_STUDY_PRINT  Prints the summary of a study as a table.
 %   ESTIM_STUDY_PRINT(R) prints one row per estimator, width and arithmetic of the study
 %   result R (ESTIM_STUDY or ESTIM_STUDY_MERGE): the number of runs, of diverged runs and of
@@ -8,12 +8,54 @@ function text = estim_study_print(r)
 %   square of the relative parameter error split into bias^2 and variance (their sum); for
 %   a simulated system a line with that mean square of exact RLS (R.theory) per estimator.
 %   TEXT = ESTIM_STUDY_PRINT(R) returns the table as text instead of printing it.
+%   ESTIM_STUDY_PRINT(R, 'overview') prints (or returns) a few lines instead: the axes of the
+%   study, how it ran, the fields that hold the runs, the best cell; what ESTIM_STUDY shows
+%   when called without an output.
 %
 %   See also ESTIM_STUDY, ESTIM_STUDY_PLOT.
 
 if ~isstruct(r) || ~isfield(r, 'summary')
     error('estim:study:print', 'estim_study_print: give a result of estim_study (a struct with the field summary)');
 end
+if nargin > 1
+    [~, what] = estim_text(what);
+    if ~strcmp(what, 'overview')
+        error('estim:study:print', 'estim_study_print: the one option is ''overview''');
+    end
+    out = overview(r);
+else
+    out = table(r);
+end
+if nargout > 0
+    text = out;
+else
+    fprintf('%s', out);
+end
+end
+
+function out = overview(r)
+% A short account of the result, instead of the thousands of lines of its arrays.
+s = r.summary;
+[best, k] = min([s.error_percent_mean]);
+sizes = @(f) regexprep(mat2str(size(r.(f))), '\s+', ' x ');
+lines = {sprintf('estim_study result: %d estimators x %d widths x %d arithmetics, %d of %d runs of %s samples (seed %d), %s, %.1f s', ...
+                 numel(r.estimators), numel(r.widths), numel(r.arithmetics), numel(r.run_index), r.runs, ...
+                 record_lengths(r), r.plan.seed, r.engine, r.seconds), ...
+         sprintf('  estimators  %s', strjoin(r.estimators, '; ')), ...
+         sprintf('  widths      %s', mat2str(r.widths)), ...
+         sprintf('  arithmetics %s', strjoin(r.arithmetics, ', ')), ...
+         sprintf('  per run: parameter_error, residual_variance, diverged %s; parameter_offset %s', ...
+                 sizes('parameter_error'), sizes('parameter_offset')), ...
+         sprintf('  lowest mean parameter error: %.4f %% (%s, %d bits, %s)', best, s(k).estimator, s(k).width, ...
+                 s(k).arithmetic)};
+if ~isempty(r.missing)
+    lines{end + 1} = sprintf('  %d runs did not finish (r.missing)', numel(r.missing));
+end
+lines{end + 1} = '  estim_study_print(r): the table; estim_study_plot(r): the figure; r.summary, r.theory';
+out = sprintf('%s\n', lines{:});
+end
+
+function out = table(r)
 s = r.summary;
 label_width = max([numel('estimator'), cellfun(@numel, {s.estimator})]);
 arith_width = max([numel('arithmetic'), cellfun(@numel, {s.arithmetic})]);
@@ -45,17 +87,17 @@ end
 if isfield(r, 'theory') && ~isempty(r.theory)
     t = r.theory;
     for e = 1:numel(r.estimators)
+        if isnan(t.mse(e))
+            lines{end + 1} = sprintf('theory, exact RLS: none for %s (its forgetting is not a fixed exponential one)', ...
+                                     r.estimators{e}); %#ok<AGROW>
+            continue
+        end
         lines{end + 1} = sprintf(['theory, exact RLS (lambda %.5f, sigma %.3g, window %.0f, correction %.4f): ' ...
                                   'mse %.2e, %s'], t.lambda(e), t.sigma, t.window(e), t.correction(e), t.mse(e), ...
                                  r.estimators{e}); %#ok<AGROW>
     end
 end
 out = sprintf('%s\n', lines{:});
-if nargout > 0
-    text = out;
-else
-    fprintf('%s', out);
-end
 end
 
 function t = record_lengths(r)

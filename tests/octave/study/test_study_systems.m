@@ -84,6 +84,6 @@ end
 function progress_lines()
   small = {'estimators', {'estim_b', {}}, 'widths', 10, 'runs', 3, 'samples', 200, 'workers', 1};
   shown = evalc('estim_study(small{:}, ''progress'', true);');
-  assert(~isempty(regexp(shown, 'estim_study: 100% \(3 of 3 runs\), [0-9.]+ s elapsed, about 0.0 s left', 'once')), ...
-         'progress: %s', shown);
+  assert(~isempty(regexp(shown, 'estim_study: 100% \(3 of 3 runs\), done in [0-9.]+ s\n', 'once')) && ...
+         isempty(strfind(shown, '0.0 s left')), 'progress: %s', shown);
 end
