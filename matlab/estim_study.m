@@ -128,6 +128,8 @@ function r = estim_study(varargin)
 %     plan               the resolved settings (ESTIM_STUDY_RUN runs any runs of it)
 %     engine, workers, timeout, seconds   how it ran, and its wall time
 %
+%     parameter_mse      E x W x A x runs: the mean square of the relative parameter error
+%                        over the last quarter
 %     parameter_offset, parameter_square   E x W x A x runs x P: per parameter, the signed
 %                        error over the last quarter relative to |theta_true| (norm(theta)
 %                        where it is 0) and its mean square (ESTIM_STUDY_RUN)
@@ -200,6 +202,7 @@ P = numel(plan.theta);
 if ~isempty(parts)
     P = size(parts{1}.parameter_offset, 5);
 end
+r.parameter_mse = zeros(E, W, A, n);
 r.parameter_offset = zeros(E, W, A, n, P);
 r.parameter_square = zeros(E, W, A, n, P);
 r.regressor_moment = zeros(P * isstruct(plan.system), P * isstruct(plan.system), n);
@@ -214,6 +217,7 @@ for p = 1:numel(parts)
     r.residual_variance(:, :, :, i) = parts{p}.residual_variance;
     r.diverged(:, :, :, i) = parts{p}.diverged;
     r.unscored(:, :, :, i) = parts{p}.unscored;
+    r.parameter_mse(:, :, :, i) = parts{p}.parameter_mse;
     r.parameter_offset(:, :, :, i, :) = parts{p}.parameter_offset;
     r.parameter_square(:, :, :, i, :) = parts{p}.parameter_square;
     r.regressor_moment(:, :, i) = parts{p}.regressor_moment;

@@ -39,7 +39,8 @@ twice = sorted(find(diff(sorted) == 0, 1));
 if ~isempty(twice)
     error('estim:study:merge', 'estim_study_merge: run %d is in more than one share', twice);
 end
-fields = {'parameter_error', 'residual_variance', 'diverged', 'parameter_offset', 'parameter_square'};
+fields = {'parameter_error', 'residual_variance', 'diverged', 'parameter_mse', 'parameter_offset', ...
+          'parameter_square'};
 if all(cellfun(@(p) isfield(p, 'unscored'), parts))
     fields{end + 1} = 'unscored';
 elseif isfield(r, 'unscored')

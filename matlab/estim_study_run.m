@@ -27,6 +27,8 @@ function part = estim_study_run(plan, runs, varargin)
 %     parameter_offset   E x W x A x n x P: the signed error of each of the P parameters,
 %                        averaged over the last quarter, over |theta_true| of that
 %                        parameter (over norm(theta_true) where it is 0)
+%     parameter_mse      E x W x A x n: the mean square of the norm of (parameters -
+%                        theta_true) over norm(theta_true) over the last quarter
 %     parameter_square   E x W x A x n x P: the mean square of that relative error over the
 %                        last quarter (its spread in time, which a mean hides)
 %     samples            1 x n: the length of each run's record (a data function sets its own)
@@ -83,6 +85,7 @@ n = numel(runs);
 part = struct('run_index', runs, ...
               'parameter_error', zeros(E, W, A, n), ...
               'residual_variance', zeros(E, W, A, n), ...
+              'parameter_mse', zeros(E, W, A, n), ...
               'diverged', false(E, W, A, n), ...
               'unscored', false(E, W, A, n), 'samples', zeros(1, n));
 monitored = isfield(plan, 'monitor') && plan.monitor;
@@ -90,7 +93,7 @@ if monitored
     part.status_counts = zeros(E, W, A, n, 8, 6);
 end
 for i = 1:n
-    [pe, rv, dv, sc, po, ps, moment, part.samples(i)] = one_run(plan, runs(i), monitored);
+    [pe, rv, dv, sc, po, ps, moment, part.samples(i), ms] = one_run(plan, runs(i), monitored);
     if i == 1  % a data function's record tells the number of parameters
         P = size(po, 4);
         part.parameter_offset = zeros(E, W, A, n, P);
@@ -98,6 +101,7 @@ for i = 1:n
         part.regressor_moment = zeros(size(moment, 1), size(moment, 2), n);
     end
     part.parameter_error(:, :, :, i) = pe;
+    part.parameter_mse(:, :, :, i) = ms;
     part.parameter_offset(:, :, :, i, :) = reshape(po, E, W, A, 1, P);
     part.parameter_square(:, :, :, i, :) = reshape(ps, E, W, A, 1, P);
     part.regressor_moment(:, :, i) = moment;
@@ -112,7 +116,7 @@ end
 
 % ---------------------------------------------------------------------------------------
 
-function [pe, rv, dv, sc, po, ps, moment, T] = one_run(plan, k, monitored)
+function [pe, rv, dv, sc, po, ps, moment, T, ms] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
 estim_study_record_check(plan, k, u, y, theta);
 E = numel(plan.estimators);
@@ -123,6 +127,7 @@ po = zeros(E, W, A, P);
 ps = zeros(E, W, A, P);
 moment = zeros(0, 0);
 pe = zeros(E, W, A);
+ms = zeros(E, W, A);
 rv = zeros(E, W, A);
 dv = false(E, W, A);
 sc = zeros(E, W, A, 8, 6);
@@ -139,6 +144,7 @@ if any(~isfinite(u(:))) || any(~isfinite(y(:)))
     % A record with a NaN or Inf scores nothing: the estimators would run on the clip
     % levels and zeros that stand for them, and the errors against it mean nothing.
     pe(:) = NaN;
+    ms(:) = NaN;
     rv(:) = NaN;
     po(:) = NaN;
     ps(:) = NaN;
@@ -177,6 +183,7 @@ for e = 1:E
             rel = relative_error(d, theta_norm);
             e_prior = prior * unit(1);
             pe(e, j, a) = mean(rel(last));
+            ms(e, j, a) = mean(rel(last) .^ 2);
             relative = bsxfun(@rdivide, d(last, :), per_parameter);
             po(e, j, a, :) = reshape(mean(relative, 1), 1, 1, 1, P);
             ps(e, j, a, :) = reshape(mean(relative .^ 2, 1), 1, 1, 1, P);

@@ -11,8 +11,9 @@ function r = estim_study_finish(r)
 %                       of the square about the bias)
 %     theory            the steady-state mean square parameter error of exact recursive
 %                       least squares (ESTIM_STUDY_THEORY), [] for a data function
-%     summary           ESTIM_STUDY_SUMMARY, with the mean square error of each cell split
-%                       into bias^2 and variance
+%     summary           ESTIM_STUDY_SUMMARY, with the mean square of the relative parameter
+%                       error of each cell (mse_mean, mse_ci) split into bias2 and variance
+%                       (NaN for a data function, whose theta may change between runs)
 [E, W, A, n, P] = size(r.parameter_offset);
 r.parameter_bias = NaN(E, W, A, P);
 r.parameter_bias_ci = NaN(E, W, A, P, 2);
@@ -34,7 +35,8 @@ for k = 1:numel(r.summary)
     weight = parameter_weights(r.theta, P);
     r.summary(k).bias2 = sum(weight .* reshape(r.parameter_bias(e, j, a, :), 1, P) .^ 2);
     r.summary(k).variance = sum(weight .* reshape(r.parameter_variance(e, j, a, :), 1, P));
-    [r.summary(k).mse_mean, ~, r.summary(k).mse_ci] = estim_study_summary('mean', square * weight(:));
+    [r.summary(k).mse_mean, ~, r.summary(k).mse_ci] = estim_study_summary('mean', ...
+        squeeze(r.parameter_mse(e, j, a, ok)));
 end
 end
 
