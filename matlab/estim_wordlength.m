@@ -140,8 +140,10 @@ if ~isnumeric(r) || numel(r) ~= 2 || any(r ~= round(r)) || r(1) > r(2) || r(1) <
           mat2str(opt.vary.range), name);
 end
 opt.range = double(r(:).');
-[is_text, opt.figure] = estim_text(opt.figure);
-if ~is_text
+if isa(opt.figure, 'string')
+    opt.figure = char(opt.figure);
+end
+if ~ischar(opt.figure)
     error('estim:wordlength:figure', 'estim_wordlength: ''figure'' must be the name of a PNG file');
 end
 end
@@ -251,21 +253,22 @@ for e = 1:E
         handles(c) = semilogy(x, reshape(m(e, c, :), 1, []), '-', 'color', style(c).color, 'marker', ...
                               style(c).marker, 'markerfacecolor', style(c).color, 'linewidth', 1.5);
         if isfinite(w.value(e, c))
-            semilogy(w.value(e, c), w.bound(e, c) * (1 + 99 * percent), 'ko', 'markersize', 12, 'linewidth', 1.5);
+            semilogy(w.value(e, c), w.bound(e, c) * (1 + 99 * percent), 'o', 'color', style(c).color, ...
+                     'markersize', 14, 'linewidth', 1.5);
         end
     end
-    t = semilogy(w.values([1 end]) + [-0.5 0.5], [target target], 'k--', 'linewidth', 1.5);
+    t = semilogy(w.values([1 end]) + [-0.5 0.5], [target target], '-', 'color', [0.8 0 0], 'linewidth', 2);
     hold off;
     grid on;
-    set(gca, 'xtick', w.values);
+    set(gca, 'xtick', w.values, 'gridlinestyle', ':');
     xlim(w.values([1 end]) + [-0.5 0.5]);
     title(w.estimators{e}, 'interpreter', 'none');
-    xlabel(vary.label);
+    xlabel(vary.label, 'interpreter', 'none');
     if e == 1
         ylabel(sprintf('%s: mean, dotted: upper 95 %% bound', ylab));
     end
 end
-legend([handles t], [strrep(w.arithmetics, '_', '\_'), {'target'}], 'location', 'eastoutside');
+legend([handles t], [w.arithmetics, {'target'}], 'location', 'eastoutside', 'interpreter', 'none');
 print(f, file, '-dpng', '-r90');
 close(f);
 end
