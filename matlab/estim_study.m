@@ -549,11 +549,6 @@ function check_data_function(plan, samples_given)
 % (every run's record is checked again as it comes).
 [u, y, theta] = estim_study_record(plan, 1);
 estim_study_record_check(plan, 1, u, y, theta);
-if samples_given && nargin(plan.system) == 1 && size(y, 1) ~= plan.samples
-    error('estim:study:samples', ['estim_study: ''samples'' is %d, but the data function takes only the seed ' ...
-           'and returned %d samples: give it a second argument, the samples, or leave ''samples'' out'], ...
-          plan.samples, size(y, 1));
-end
 setup = [{'nu', size(u, 2)}, plan.setup];
 try
     [~, cfg] = estim_setup(plan.estimators(1).name, setup{:});
@@ -561,6 +556,11 @@ catch err
     error('estim:study:setting', 'estim_study: the settings of the data function''s regressor: %s', err.message);
 end
 estim_study_record_check(plan, 1, u, y, theta, cfg);
+if samples_given && nargin(plan.system) == 1 && size(y, 1) ~= plan.samples
+    error('estim:study:samples', ['estim_study: ''samples'' is %d, but the data function takes only the seed ' ...
+           'and returned %d samples: give it a second argument, the samples, or leave ''samples'' out'], ...
+          plan.samples, size(y, 1));
+end
 end
 
 function arrays = study_arrays(plan)

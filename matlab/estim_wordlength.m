@@ -172,7 +172,7 @@ else
     ci = reshape([s.variance_ci], 2, size(s, 1), size(s, 2));
 end
 b = reshape(ci(2, :, :), size(s));
-b([s.diverged] > 0 | isnan(b)) = Inf;
+b(reshape([s.diverged], size(s)) > 0 | isnan(b)) = Inf;
 estimators = r.estimators;
 if strcmp(vary.other, 'arithmetics')
     columns = r.arithmetics;
