@@ -26,7 +26,9 @@
 %   estim_study_run   - Runs the given runs of a study: every estimator, width and arithmetic on each record.
 %   estim_study_merge - Puts the shares of a study together into one result.
 %   estim_study_print - Prints the summary of a study as a table.
-%   estim_study_plot  - Draws the parameter error of a study against word length, with confidence bands.
+%   estim_study_plot  - Draws a study's parameter error against word length, its theory and its bias.
+%   estim_study_budget - What each step from exact to the 19-bit words adds to the parameter error.
+%   estim_wordlength  - The smallest word length (or fraction bits) that meets an error target.
 %
 % Watching the arithmetic
 %   estim_monitor_report - Says in words what the monitor of a run found.

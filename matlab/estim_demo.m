@@ -15,7 +15,7 @@ function result = estim_demo(varargin)
 %   with their confidence bands.
 %
 %   RESULT = ESTIM_DEMO('setting', value, ...) returns the numbers of the table; called
-%   without an output, ESTIM_DEMO(...) prints the table and the figure's path only.
+%   without an output, ESTIM_DEMO(...) prints its tables and the figure's path only.
 %     'figure'   PNG file to write ('' writes none); default build/demo/estim_demo.png
 %                in the source tree, estim_demo.png in the current folder when the
 %                helpers are installed as a package
@@ -39,7 +39,9 @@ function result = estim_demo(varargin)
 %   RESULT.study is the whole study, with every seed's numbers. RESULT.fraction_bits_error
 %   is estimators x numel(fraction_bits), the mean parameter error in the ideal LNS at the
 %   widest word length, beside RESULT.fraction_bits_lns, the same in the 19-bit LNS (rows
-%   as RESULT.fraction_bits_estimators).
+%   as RESULT.fraction_bits_estimators). RESULT.budget is the error budget of every estimator
+%   at the widest word length (ESTIM_STUDY_BUDGET): no quantizer, quantized, ideal LNS of 10
+%   fraction bits, the 19-bit words, and what each step adds; the demo prints it as a table.
 %
 %   The plug-ins must be on the path (build/mex, or the folder of ESTIM_BUILD); if they are
 %   not, the demo adds build/mex of the source tree. From a shell: make demo. The demo
@@ -68,9 +70,13 @@ quiet = warning('off', 'estim:study:noParallel');  % the demo runs as well in on
 restore_warning = onCleanup(@() warning(quiet));
 r = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], 'widths', opt.widths, ...
                 'arithmetics', {'lns', 'double'});
-% Without any quantizer (width 0 scales and clips only): the best that the records allow.
-free = estim_study(study{:}, 'estimators', {est(reference_index(est)).plugin, est(reference_index(est)).settings}, ...
-                   'widths', 0, 'arithmetics', {'double'});
+% The error budget: without any quantizer (width 0 scales and clips only), quantized at the
+% widest word length, then in ideal LNS at the words' 10 fraction bits, then in the words.
+budget_study = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], ...
+                           'widths', [0 opt.widths(end)], 'arithmetics', {'double', {'ideal_lns', 10}, 'lns'});
+budget = estim_study_budget(budget_study);
+free = budget_study.parameter_error(reference_index(est), 1, 1, :);  % the best the records allow
+free_variance = budget_study.residual_variance(reference_index(est), 1, 1, :);
 % The arithmetic's share against the fraction bits of the log, at the widest word length.
 F = opt.fraction_bits(:).';
 fb_err = zeros(numel(est), numel(F));
@@ -90,12 +96,13 @@ ref = reference_index(est);
 rows = [struct('e', ref, 'a', 2), arrayfun(@(e) struct('e', e, 'a', 1), 1:numel(est)), ...
         arrayfun(@(e) struct('e', e, 'a', 2), setdiff(1:numel(est), ref))];
 [labels, err, err_ci, resvar] = row_numbers(r, est, rows);
-unquantized_err = mean(free.parameter_error(:));
-unquantized_var = mean(free.residual_variance(:));
+unquantized_err = mean(free(:));
+unquantized_var = mean(free_variance(:));
 elapsed = toc(started);
 
 print_table(est, rows, opt, lambda_effective, err, err_ci, resvar, unquantized_err, unquantized_var, r, elapsed);
 print_fraction_bits(est, opt, F, fb_err, fb_lns);
+fprintf('\n%s', budget.text);
 
 result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error', err, ...
                 'parameter_error_ci', err_ci, 'residual_variance', resvar, ...
@@ -103,7 +110,7 @@ result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error',
                 'noise_variance', opt.noise ^ 2, 'theta', r.theta, 'lambda', opt.lambda, ...
                 'lambda_effective', lambda_effective, 'seconds', elapsed, 'study', r, ...
                 'fraction_bits', F, 'fraction_bits_error', fb_err, 'fraction_bits_lns', fb_lns, ...
-                'fraction_bits_estimators', {{est.label}});
+                'fraction_bits_estimators', {{est.label}}, 'budget', budget);
 if ~isempty(opt.figure)
     traj = first_record_trajectories(r, est, opt);
     draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta, F, fb_err, fb_lns);
@@ -147,8 +154,8 @@ for i = 1:numel(rows)
     labels{i} = row_label(est, rows(i), i == 1);
     for j = 1:W
         s = r.summary(rows(i).e + E * (j - 1) + E * W * (rows(i).a - 1));
-        err(i, j) = s.error_mean;
-        err_ci(i, j, :) = reshape(s.error_ci, 1, 1, 2);
+        err(i, j) = s.error_percent_mean / 100;  % the result holds fractions
+        err_ci(i, j, :) = reshape(s.error_percent_ci, 1, 1, 2) / 100;
         resvar(i, j) = s.variance_mean;
     end
 end

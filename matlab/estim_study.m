@@ -31,7 +31,8 @@ function r = estim_study(varargin)
 %                    ... of ESTIM_SETUP say what the regressor holds) and THETA the N - 1
 %                    true parameters in the order of the regressor (help ESTIM_SETUP), in
 %                    the units of the signals. SEED is a whole number (rng(SEED) suits).
-%     'samples'      length of each record (3000); a function system sets its own
+%     'samples'      length of each record (3000); a data function that takes only the
+%                    seed sets its own (R.samples holds the length of each run's record)
 %     'runs'         number of runs, each with its own record (20)
 %     'seed'         seed of the study (1), a whole number 0 .. 2^32 - 1: the seed of run
 %                    k is the k-th number of the study seed's stream, so the first runs of
@@ -114,8 +115,9 @@ function r = estim_study(varargin)
 %                        the kinds in R.status_kinds ({'mul', 'div', 'sqrt', 'add', 'sub',
 %                        'from_double'})
 %     summary            struct array, one element per cell (estimator, width,
-%                        arithmetic): runs, diverged, unscored, error_mean, error_std,
-%                        error_ci, variance_mean, variance_std, variance_ci, over the runs
+%                        arithmetic): runs, diverged, unscored, error_percent_mean,
+%                        error_percent_std, error_percent_ci (the parameter error in %),
+%                        variance_mean, variance_std, variance_ci, over the runs
 %                        that did not diverge and have that score (Student t interval of
 %                        the mean); ESTIM_STUDY_PRINT
 %                        shows it as a table
@@ -125,6 +127,20 @@ function r = estim_study(varargin)
 %     theta              the true parameters of a system struct ([] for a function)
 %     plan               the resolved settings (ESTIM_STUDY_RUN runs any runs of it)
 %     engine, workers, timeout, seconds   how it ran, and its wall time
+%
+%     parameter_mse      E x W x A x runs: the mean square of the relative parameter error
+%                        over the last quarter
+%     parameter_offset, parameter_square   E x W x A x runs x P: per parameter, the signed
+%                        error over the last quarter relative to |theta_true| (norm(theta)
+%                        where it is 0) and its mean square (ESTIM_STUDY_RUN)
+%     parameter_bias, parameter_variance   E x W x A x P, with _ci (x 2): the mean over runs
+%                        of that signed error, and the mean square about it, with their 95 %
+%                        intervals; summary's mse_mean, mse_ci, bias2, variance split the
+%                        mean square of the relative parameter error the same way
+%     theory             for a system struct, exact RLS's steady-state mean square relative
+%                        parameter error per estimator (r.theory.mse, doc/scripts.md)
+%     regressor_moment, samples   per run, the regressor's second moment and the record's length
+%   Called without an output, ESTIM_STUDY prints an overview of the result instead.
 %
 %   Example:
 %     r = estim_study('estimators', {'estim_a', {'forgetting_mode', 'computed'}; 'estim_b', {}}, ...
@@ -137,6 +153,7 @@ function r = estim_study(varargin)
 
 started = tic;
 opt = study_options(varargin);
+opt.samples_given = any(cellfun(@(k) strcmp(estim_text_key(k), 'samples'), varargin(1:2:end)));
 plan = make_plan(opt);
 runs = chunk_runs(opt.chunk, plan.runs);
 [engine, workers, conn] = choose_engine(opt, numel(runs));
@@ -157,6 +174,10 @@ r.engine = engine;
 r.workers = workers;
 r.timeout = timeout;
 r.seconds = toc(started);
+if nargout == 0
+    estim_study_print(r, 'overview');  % a few lines, not the thousands of the arrays
+    clear r
+end
 end
 
 function r = study_result(plan, held, parts, faults)
@@ -177,6 +198,15 @@ r.parameter_error = zeros(E, W, A, n);
 r.residual_variance = zeros(E, W, A, n);
 r.diverged = false(E, W, A, n);
 r.unscored = false(E, W, A, n);
+P = numel(plan.theta);
+if ~isempty(parts)
+    P = size(parts{1}.parameter_offset, 5);
+end
+r.parameter_mse = zeros(E, W, A, n);
+r.parameter_offset = zeros(E, W, A, n, P);
+r.parameter_square = zeros(E, W, A, n, P);
+r.regressor_moment = zeros(P * isstruct(plan.system), P * isstruct(plan.system), n);
+r.samples = zeros(1, n);
 if plan.monitor
     r.status_kinds = estim_study_run('status kinds');
     r.status_counts = zeros(E, W, A, n, 8, numel(r.status_kinds));
@@ -187,6 +217,11 @@ for p = 1:numel(parts)
     r.residual_variance(:, :, :, i) = parts{p}.residual_variance;
     r.diverged(:, :, :, i) = parts{p}.diverged;
     r.unscored(:, :, :, i) = parts{p}.unscored;
+    r.parameter_mse(:, :, :, i) = parts{p}.parameter_mse;
+    r.parameter_offset(:, :, :, i, :) = parts{p}.parameter_offset;
+    r.parameter_square(:, :, :, i, :) = parts{p}.parameter_square;
+    r.regressor_moment(:, :, i) = parts{p}.regressor_moment;
+    r.samples(i) = parts{p}.samples;
     if plan.monitor
         r.status_counts(:, :, :, i, :, :) = parts{p}.status_counts;
     end
@@ -195,7 +230,7 @@ r.missing = [faults.run];
 r.missing_reason = arrayfun(@(f) f.message, faults, 'UniformOutput', false);
 r.theta = plan.theta;
 r.plan = plan;
-r.summary = estim_study_summary(r);
+r = estim_study_finish(r);
 if ~isempty(faults)
     lines = arrayfun(@(f) sprintf('\n  %s: %s', estim_study_run_name(plan, f.run), f.message), faults, ...
                      'UniformOutput', false);
@@ -265,6 +300,7 @@ end
 plan.monitor = logical(opt.monitor);
 [plan.system, plan.theta, regressor] = study_system(opt.system);
 check_setup_settings(opt.setup, isstruct(plan.system));
+check_setting_names(opt, plan.estimators(1).name);
 check_chunk(opt.chunk, plan.runs);
 check_memory(opt, plan);
 [~, z] = estim_study_random(seed, plan.runs);
@@ -273,7 +309,7 @@ keys = opt.setup(1:2:end);
 plan.scales_given = any(ismember({'scale', 'u_scale', 'y_scale'}, keys));
 plan.setup = [regressor, {'lambda', double(opt.lambda)}, opt.setup];
 if ~isstruct(plan.system)
-    check_data_function(plan);
+    check_data_function(plan, opt.samples_given);
 end
 plan.arrays = study_arrays(plan);
 check_arithmetics(plan);
@@ -487,7 +523,28 @@ for k = 1:2:numel(setup)
 end
 end
 
-function check_data_function(plan)
+function check_setting_names(opt, name)
+% A setting that is neither the study's nor one of estim_setup's is a typo of either: its
+% error lists the study's settings first, where a typo of 'runs' belongs.
+for k = 1:2:numel(opt.setup)
+    try
+        estim_setup(name, opt.setup{k}, opt.setup{k + 1});
+    catch err
+        if strcmp(err.identifier, 'estim:setup:unknown')
+            own = setdiff(fieldnames(opt), {'setup'}, 'stable');
+            error('estim:study:setting', ['estim_study: unknown setting ''%s''; the study''s settings: %s; and ' ...
+                   'those of estim_setup, which it passes on to every estimator (help estim_setup)'], ...
+                  opt.setup{k}, strjoin(own.', ', '));
+        end
+    end
+end
+end
+
+function key = estim_text_key(v)
+[~, key] = estim_text(v);
+end
+
+function check_data_function(plan, samples_given)
 % One record of the user's function, with the seed of run 1, before any estimator runs
 % (every run's record is checked again as it comes).
 [u, y, theta] = estim_study_record(plan, 1);
@@ -499,6 +556,11 @@ catch err
     error('estim:study:setting', 'estim_study: the settings of the data function''s regressor: %s', err.message);
 end
 estim_study_record_check(plan, 1, u, y, theta, cfg);
+if samples_given && nargin(plan.system) == 1 && size(y, 1) ~= plan.samples
+    error('estim:study:samples', ['estim_study: ''samples'' is %d, but the data function takes only the seed ' ...
+           'and returned %d samples: give it a second argument, the samples, or leave ''samples'' out'], ...
+          plan.samples, size(y, 1));
+end
 end
 
 function arrays = study_arrays(plan)

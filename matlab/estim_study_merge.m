@@ -39,7 +39,8 @@ twice = sorted(find(diff(sorted) == 0, 1));
 if ~isempty(twice)
     error('estim:study:merge', 'estim_study_merge: run %d is in more than one share', twice);
 end
-fields = {'parameter_error', 'residual_variance', 'diverged'};
+fields = {'parameter_error', 'residual_variance', 'diverged', 'parameter_mse', 'parameter_offset', ...
+          'parameter_square'};
 if all(cellfun(@(p) isfield(p, 'unscored'), parts))
     fields{end + 1} = 'unscored';
 elseif isfield(r, 'unscored')
@@ -53,6 +54,12 @@ for f = 1:numel(fields)
     joined = cat(4, all_runs{:});
     r.(fields{f}) = joined(:, :, :, order, :, :);
 end
+moments = cellfun(@(p) p.regressor_moment, parts, 'UniformOutput', false);
+r.regressor_moment = cat(3, moments{:});
+r.regressor_moment = r.regressor_moment(:, :, order);
+lengths = cellfun(@(p) p.samples, parts, 'UniformOutput', false);
+r.samples = [lengths{:}];
+r.samples = r.samples(order);
 r.run_index = sorted;
 r.seeds = r.plan.run_seeds(sorted);
 missing = cellfun(@(p) missing_runs(p), parts, 'UniformOutput', false);
@@ -64,7 +71,7 @@ engines = cellfun(@(p) p.engine, parts, 'UniformOutput', false);
 r.engine = strjoin(unique(engines), ' + ');
 r.workers = sum(cellfun(@(p) p.workers, parts));
 r.seconds = sum(cellfun(@(p) p.seconds, parts));
-r.summary = estim_study_summary(r);
+r = estim_study_finish(r);
 end
 
 function m = missing_runs(p)

@@ -1,108 +1,79 @@
 function f = estim_study_plot(r, varargin)
-%ESTIM_STUDY_PLOT  Draws the parameter error of a study against word length, with confidence bands.
+%ESTIM_STUDY_PLOT  Draws a study's parameter error against word length, its theory and its bias.
 %   ESTIM_STUDY_PLOT(R) draws, for the study result R (ESTIM_STUDY or ESTIM_STUDY_MERGE),
-%   the mean parameter error (in %) of each estimator against the quantizer word length,
-%   with its 95 % confidence interval as a band: one colour per estimator, one line style
-%   per arithmetic (solid 'lns', dashed 'double', dotted 'ideal_lns'). When the study has
-%   several 'ideal_lns' arithmetics (fraction bits), a second panel draws the error against
-%   the fraction bits at the longest word length, with the 'lns' words (10 fraction bits)
-%   as markers where the study has them.
+%   one panel per estimator of the root mean square parameter error (the square root of
+%   R.summary's mse, in % of norm(theta_true)) against the quantizer word length, with its 95 %
+%   interval as a band, one colour and marker per arithmetic, and the error of exact RLS
+%   (R.theory, a simulated system) as a dashed black line. Below each, the bias of each
+%   parameter (R.parameter_bias, in % of |theta_true|) at the longest word length, one
+%   group of bars per parameter and one bar per arithmetic, with its interval. When the
+%   study has several 'ideal_lns' arithmetics (fraction bits), a last panel draws the error
+%   against the fraction bits at the longest word length, with the 'lns' words (10 fraction
+%   bits) as squares where the study has them. The legend stands beside the panels.
 %   F = ESTIM_STUDY_PLOT(R, 'figure', FILE) writes the figure to the PNG file FILE
 %   without showing it and returns its handle, closed; without 'figure' the figure is
 %   shown and F is its handle.
+%   S = ESTIM_STUDY_PLOT('styles', A) gives the colour and marker of each of A arithmetics
+%   (S(a).color, S(a).marker), which the other figures of the studies share.
 %
-%   See also ESTIM_STUDY, ESTIM_STUDY_PRINT.
+%   See also ESTIM_STUDY, ESTIM_STUDY_PRINT, ESTIM_WORDLENGTH.
 
+if ischar(r) && strcmp(r, 'styles')
+    f = arithmetic_styles(varargin{1});
+    return
+end
 if ~isstruct(r) || ~isfield(r, 'summary') || ~isfield(r, 'parameter_error')
     error('estim:study:plot', 'estim_study_plot: give a result of estim_study');
 end
-file = '';
-if mod(numel(varargin), 2) ~= 0
-    error('estim:study:plot', 'estim_study_plot: options come in name, value pairs');
-end
-for k = 1:2:numel(varargin)
-    [is_text, key] = estim_text(varargin{k});
-    if ~is_text || ~strcmp(key, 'figure')
-        error('estim:study:plot', 'estim_study_plot: unknown option; known: ''figure''');
-    end
-    file = varargin{k + 1};
-    if isa(file, 'string')
-        file = char(file);
-    end
-    if ~ischar(file)
-        error('estim:study:plot', 'estim_study_plot: ''figure'' must be the name of a PNG file');
-    end
-end
+file = plot_options(varargin);
 if ~isempty(file)
     restore_session = estim_headless_graphics(); %#ok<NASGU>
 end
 [E, W, A, ~] = size(r.parameter_error);
-[m, lo, hi] = cell_statistics(r.summary, E, W, A);
-colors = estimator_colors(E);
-ideal = find(strcmp(cellfun(@(a) strtok(a), r.arithmetics, 'UniformOutput', false), 'ideal_lns'));
-panels = 1 + (numel(ideal) > 1);
+s = reshape(r.summary, E, W, A);
+rms = 100 * sqrt(reshape([s.mse_mean], E, W, A));
+ci = 100 * sqrt(max(reshape([s.mse_ci], 2, E, W, A), 0));
+styles = arithmetic_styles(A);
+ideal = find(strncmp(r.arithmetics, 'ideal_lns', 9));
+columns = E + (numel(ideal) > 1);
+visible = {'visible', 'off'};
 if isempty(file)
-    f = figure('position', [0 0 700 * panels 520]);
-else
-    f = figure('visible', 'off', 'position', [0 0 700 * panels 520]);
+    visible = {};
 end
-
-subplot(1, panels, 1);
-handles = [];
-names = {};
-for a = 1:A
-    for e = 1:E
-        band(r.widths, squeeze(lo(e, :, a)), squeeze(hi(e, :, a)), colors(e, :));
+f = figure(visible{:}, 'position', [0 0 330 * columns + 190 640]);
+for e = 1:E
+    panel(1, e, columns);
+    handles = zeros(1, A);
+    for a = 1:A
+        band(r.widths, squeeze(ci(1, e, :, a)), squeeze(ci(2, e, :, a)), styles(a).color);
         hold on;
     end
-end
-for a = 1:A
-    for e = 1:E
-        h = semilogy(r.widths, 100 * squeeze(m(e, :, a)), style(r.arithmetics{a}), 'color', colors(e, :), ...
-                     'linewidth', 1.5, 'marker', 'o', 'markerfacecolor', colors(e, :));
-        hold on;
-        handles(end + 1) = h; %#ok<AGROW>
-        names{end + 1} = sprintf('%s, %s', r.estimators{e}, r.arithmetics{a}); %#ok<AGROW>
+    for a = 1:A
+        handles(a) = semilogy(r.widths, squeeze(rms(e, :, a)), '-', 'color', styles(a).color, ...
+                              'marker', styles(a).marker, 'markerfacecolor', styles(a).color, 'linewidth', 1.5);
     end
-end
-hold off;
-set(gca, 'yscale', 'log', 'xtick', r.widths);
-if W > 1
-    xlim([min(r.widths) - 0.5, max(r.widths) + 0.5]);
-end
-grid on;
-title(sprintf('parameter error against word length: mean of %d runs, 95 %% interval', numel(r.run_index)));
-xlabel('quantizer word length (bits)');
-ylabel('parameter error, last quarter (%)');
-legend(handles, names, 'location', 'northeast', 'interpreter', 'none');
-
-if panels == 2
-    subplot(1, 2, 2);
-    F = r.fraction_bits(ideal);
-    [F, order] = sort(F);
-    ideal = ideal(order);
-    j = find(r.widths == max(r.widths), 1);
-    handles = [];
-    for e = 1:E
-        band(F, squeeze(lo(e, j, ideal)).', squeeze(hi(e, j, ideal)).', colors(e, :));
-        hold on;
-    end
-    lns = find(strcmp(r.arithmetics, 'lns'), 1);
-    for e = 1:E
-        handles(e) = semilogy(F, 100 * squeeze(m(e, j, ideal)), ':', 'color', colors(e, :), 'linewidth', 1.5, ...
-                              'marker', 'o', 'markerfacecolor', colors(e, :)); %#ok<AGROW>
-        if ~isempty(lns)
-            semilogy(10, 100 * m(e, j, lns), 's', 'color', colors(e, :), 'markersize', 10, 'linewidth', 2);
-        end
+    names = r.arithmetics;
+    if isfield(r, 'theory') && ~isempty(r.theory) && isfinite(r.theory.mse(e))
+        handles(end + 1) = semilogy(r.widths([1 end]) + [-0.5 0.5], 100 * sqrt(r.theory.mse(e)) * [1 1], 'k--', ...
+                                    'linewidth', 1.5); %#ok<AGROW>
+        names{end + 1} = 'exact RLS (theory)'; %#ok<AGROW>
     end
     hold off;
-    set(gca, 'yscale', 'log', 'xtick', F);
-    xlim([min(F) - 0.5, max(F) + 0.5]);
+    set(gca, 'yscale', 'log', 'xtick', r.widths, 'gridlinestyle', ':');
+    xlim([min(r.widths) - 0.5, max(r.widths) + 0.5]);
     grid on;
-    title(sprintf('ideal LNS against fraction bits at %d bits (squares: the 19-bit words)', r.widths(j)));
-    xlabel('fraction bits of the log');
-    ylabel('parameter error, last quarter (%)');
-    legend(handles, r.estimators, 'location', 'northeast', 'interpreter', 'none');
+    title(r.estimators{e}, 'interpreter', 'none');
+    xlabel('quantizer word length (bits)');
+    if e == 1
+        ylabel(sprintf('rms parameter error (%%), %d runs', numel(r.run_index)));
+    end
+    if e == E
+        legend_of(handles, names);
+    end
+    bias_panel(r, e, columns, styles);
+end
+if columns > E
+    fraction_panel(r, ideal, columns, rms, ci);
 end
 if ~isempty(file)
     folder = fileparts(file);
@@ -116,19 +87,123 @@ end
 
 % ---------------------------------------------------------------------------------------
 
-function [m, lo, hi] = cell_statistics(s, E, W, A)
-% The summary's order: estimators first, then widths, then arithmetics.
-m = reshape([s.error_mean], E, W, A);
-ci = reshape([s.error_ci], 2, E, W, A);
-lo = reshape(ci(1, :, :, :), E, W, A);
-hi = reshape(ci(2, :, :, :), E, W, A);
+function file = plot_options(pairs)
+file = '';
+if mod(numel(pairs), 2) ~= 0
+    error('estim:study:plot', 'estim_study_plot: options come in name, value pairs');
+end
+for k = 1:2:numel(pairs)
+    [is_text, key] = estim_text(pairs{k});
+    if ~is_text || ~strcmp(key, 'figure')
+        error('estim:study:plot', 'estim_study_plot: unknown option; known: ''figure''');
+    end
+    file = pairs{k + 1};
+    if isa(file, 'string')
+        file = char(file);
+    end
+    if ~ischar(file)
+        error('estim:study:plot', 'estim_study_plot: ''figure'' must be the name of a PNG file');
+    end
+end
+end
+
+function bias_panel(r, e, columns, styles)
+% The bias of each parameter at the longest word length: one bar per arithmetic, its 95 %
+% interval as a line through it.
+panel(2, e, columns);
+j = find(r.widths == max(r.widths), 1);
+A = numel(r.arithmetics);
+P = size(r.parameter_bias, 4);
+step = 0.8 / A;
+for a = 1:A
+    x = (1:P) - 0.4 + step * (a - 0.5);
+    b = 100 * reshape(r.parameter_bias(e, j, a, :), 1, P);
+    lo = 100 * reshape(r.parameter_bias_ci(e, j, a, :, 1), 1, P);
+    hi = 100 * reshape(r.parameter_bias_ci(e, j, a, :, 2), 1, P);
+    for p = 1:P
+        patch(x(p) + step * [-0.45 0.45 0.45 -0.45], [0 0 b(p) b(p)], styles(a).color, 'edgecolor', 'none');
+        hold on;
+        plot([x(p) x(p)], [lo(p) hi(p)], 'k-', 'linewidth', 1);
+    end
+end
+plot([0.5, P + 0.5], [0 0], 'k-');
+hold off;
+set(gca, 'ygrid', 'on', 'xgrid', 'off', 'gridlinestyle', ':');
+xlim([0.5, P + 0.5]);
+set(gca, 'xtick', 1:P, 'xticklabel', arrayfun(@(p) sprintf('theta %d', p), 1:P, 'UniformOutput', false));
+title(sprintf('bias at %d bits, 95 %% interval', r.widths(j)));
+if e == 1
+    ylabel('bias of each parameter (% of |theta|)');
+end
+end
+
+function fraction_panel(r, ideal, columns, rms, ci)
+% ideal_lns against its fraction bits at the longest word length, one estimator per line;
+% the 19-bit words (10 fraction bits) as squares.
+panel(1, columns, columns);
+[F, order] = sort(r.fraction_bits(ideal));
+ideal = ideal(order);
+j = find(r.widths == max(r.widths), 1);
+lns = find(strcmp(r.arithmetics, 'lns'), 1);
+E = numel(r.estimators);
+shades = arithmetic_styles(E);
+handles = zeros(1, E);
+for e = 1:E
+    band(F, squeeze(ci(1, e, j, ideal)), squeeze(ci(2, e, j, ideal)), shades(e).color);
+    hold on;
+end
+for e = 1:E
+    handles(e) = semilogy(F, squeeze(rms(e, j, ideal)), '-', 'color', shades(e).color, 'marker', 'o', ...
+                          'markerfacecolor', shades(e).color, 'linewidth', 1.5);
+    if ~isempty(lns)
+        semilogy(10, rms(e, j, lns), 's', 'color', shades(e).color, 'markersize', 12, 'linewidth', 2);
+    end
+end
+hold off;
+set(gca, 'yscale', 'log', 'xtick', F, 'gridlinestyle', ':');
+xlim([min(F) - 0.5, max(F) + 0.5]);
+grid on;
+title(sprintf('ideal_lns at %d bits (squares: lns)', r.widths(j)), 'interpreter', 'none');
+xlabel('fraction bits of the log');
+legend_of(handles, r.estimators);
+end
+
+function panel(row, column, columns)
+% The axes of a panel: the columns share the width left of the legends, which stand in the
+% last 17 % of the figure, beside the data rather than over it.
+left = 0.06;
+room = 0.77;
+gap = 0.05;
+width = (room - gap * (columns - 1)) / columns;
+bottom = [0.57, 0.08];
+axes('position', [left + (column - 1) * (width + gap), bottom(row), width, 0.36]);
+end
+
+function legend_of(handles, names)
+% The legend in axes of its own at the right of the row (nothing drawn in them), so that it
+% stands beside the data: the samples copy the lines' colour, marker and style.
+where = get(gca, 'position');
+here = gca;
+axes('position', [0.845, where(2), 0.14, where(4)]);
+copies = zeros(size(handles));
+for k = 1:numel(handles)
+    copies(k) = plot(NaN, NaN, 'color', get(handles(k), 'color'), 'marker', get(handles(k), 'marker'), ...
+                     'markerfacecolor', get(handles(k), 'markerfacecolor'), ...
+                     'linestyle', get(handles(k), 'linestyle'), 'linewidth', get(handles(k), 'linewidth'));
+    hold on;
+end
+hold off;
+axis off;
+legend(copies, names, 'location', 'northwest', 'interpreter', 'none');
+axes(here);
 end
 
 function band(x, lo, hi, color)
-% The interval as a light patch; a lower end below zero (few runs) is cut at the axis.
+% The interval as a light patch; a lower end at or below zero (few runs) is cut at a tenth
+% of the smallest upper end.
 x = x(:).';
-lo = 100 * lo(:).';
-hi = 100 * hi(:).';
+lo = lo(:).';
+hi = hi(:).';
 ok = isfinite(lo) & isfinite(hi);
 if sum(ok) < 1
     semilogy(x(1), NaN);
@@ -148,19 +223,10 @@ end
 patch([x, fliplr(x)], [lo, fliplr(hi)], 0.25 * color + 0.75, 'edgecolor', 'none');
 end
 
-function s = style(arithmetic)
-switch strtok(arithmetic)
-    case 'double'
-        s = '--';
-    case 'ideal_lns'
-        s = ':';
-    otherwise
-        s = '-';
-end
-end
-
-function c = estimator_colors(E)
-base = [0.00 0.45 0.74; 0.85 0.33 0.10; 0.47 0.67 0.19; 0.49 0.18 0.56; 0.93 0.69 0.13; ...
-        0.30 0.75 0.93; 0.64 0.08 0.18; 0 0 0];
-c = base(mod((1:E) - 1, size(base, 1)) + 1, :);
+function s = arithmetic_styles(A)
+colors = [0.00 0.45 0.74; 0.85 0.33 0.10; 0.47 0.67 0.19; 0.49 0.18 0.56; 0.93 0.69 0.13; ...
+          0.30 0.75 0.93; 0.64 0.08 0.18; 0 0 0];
+markers = {'o', 's', '^', 'd', 'v', '>', '<', 'p'};
+k = mod((1:A) - 1, size(colors, 1)) + 1;
+s = struct('color', num2cell(colors(k, :), 2).', 'marker', markers(k));
 end

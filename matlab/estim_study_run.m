@@ -24,6 +24,18 @@ function part = estim_study_run(plan, runs, varargin)
 %     unscored           E x W x A x n logical: the run did not diverge but has no score
 %                        (NaN): its record holds a NaN or Inf, or a score lies beyond the
 %                        range of doubles (a residual variance of outputs near 1e200)
+%     parameter_offset   E x W x A x n x P: the signed error of each of the P parameters,
+%                        averaged over the last quarter, over |theta_true| of that
+%                        parameter (over norm(theta_true) where it is 0)
+%     parameter_mse      E x W x A x n: the mean square of the norm of (parameters -
+%                        theta_true) over norm(theta_true) over the last quarter
+%     parameter_square   E x W x A x n x P: the mean square of that relative error over the
+%                        last quarter (its spread in time, which a mean hides)
+%     samples            1 x n: the length of each run's record (a data function sets its own)
+%     regressor_moment   P x P x n: the regressor's second moment phi * phi' in the units
+%                        of the signals over the last quarter of a simulated system's record
+%                        (the exact least-squares reference needs it; 0 x 0 x n for a data
+%                        function)
 %     status_counts      with PLAN.monitor: E x W x A x n x 8 x 6, the results per status
 %                        and operation kind (ESTIM_RUN's monitor; kinds in the order of
 %                        ESTIM_STUDY_RUN('status kinds'))
@@ -73,15 +85,26 @@ n = numel(runs);
 part = struct('run_index', runs, ...
               'parameter_error', zeros(E, W, A, n), ...
               'residual_variance', zeros(E, W, A, n), ...
+              'parameter_mse', zeros(E, W, A, n), ...
               'diverged', false(E, W, A, n), ...
-              'unscored', false(E, W, A, n));
+              'unscored', false(E, W, A, n), 'samples', zeros(1, n));
 monitored = isfield(plan, 'monitor') && plan.monitor;
 if monitored
     part.status_counts = zeros(E, W, A, n, 8, 6);
 end
 for i = 1:n
-    [pe, rv, dv, sc] = one_run(plan, runs(i), monitored);
+    [pe, rv, dv, sc, po, ps, moment, part.samples(i), ms] = one_run(plan, runs(i), monitored);
+    if i == 1  % a data function's record tells the number of parameters
+        P = size(po, 4);
+        part.parameter_offset = zeros(E, W, A, n, P);
+        part.parameter_square = zeros(E, W, A, n, P);
+        part.regressor_moment = zeros(size(moment, 1), size(moment, 2), n);
+    end
     part.parameter_error(:, :, :, i) = pe;
+    part.parameter_mse(:, :, :, i) = ms;
+    part.parameter_offset(:, :, :, i, :) = reshape(po, E, W, A, 1, P);
+    part.parameter_square(:, :, :, i, :) = reshape(ps, E, W, A, 1, P);
+    part.regressor_moment(:, :, i) = moment;
     part.residual_variance(:, :, :, i) = rv;
     part.diverged(:, :, :, i) = dv;
     part.unscored(:, :, :, i) = ~dv & ~(isfinite(pe) & isfinite(rv));
@@ -93,13 +116,18 @@ end
 
 % ---------------------------------------------------------------------------------------
 
-function [pe, rv, dv, sc] = one_run(plan, k, monitored)
+function [pe, rv, dv, sc, po, ps, moment, T, ms] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
 estim_study_record_check(plan, k, u, y, theta);
 E = numel(plan.estimators);
 W = numel(plan.widths);
 A = numel(plan.arithmetics);
+P = numel(theta);
+po = zeros(E, W, A, P);
+ps = zeros(E, W, A, P);
+moment = zeros(0, 0);
 pe = zeros(E, W, A);
+ms = zeros(E, W, A);
 rv = zeros(E, W, A);
 dv = false(E, W, A);
 sc = zeros(E, W, A, 8, 6);
@@ -116,12 +144,21 @@ if any(~isfinite(u(:))) || any(~isfinite(y(:)))
     % A record with a NaN or Inf scores nothing: the estimators would run on the clip
     % levels and zeros that stand for them, and the errors against it mean nothing.
     pe(:) = NaN;
+    ms(:) = NaN;
     rv(:) = NaN;
+    po(:) = NaN;
+    ps(:) = NaN;
+    moment = NaN(P * isstruct(plan.system));
     return
 end
 [u_scale, y_scale] = record_scales(plan, u, y);
 theta = theta(:).';
 theta_norm = norm(theta);
+if isstruct(plan.system)
+    moment = regressor_moment(plan.system, u, y, last);
+end
+per_parameter = abs(theta);  % the scale of each parameter's relative error
+per_parameter(theta == 0) = theta_norm;
 w = zeros(T, 0);
 for e = 1:E
     est = plan.estimators(e);
@@ -146,6 +183,10 @@ for e = 1:E
             rel = relative_error(d, theta_norm);
             e_prior = prior * unit(1);
             pe(e, j, a) = mean(rel(last));
+            ms(e, j, a) = mean(rel(last) .^ 2);
+            relative = bsxfun(@rdivide, d(last, :), per_parameter);
+            po(e, j, a, :) = reshape(mean(relative, 1), 1, 1, 1, P);
+            ps(e, j, a, :) = reshape(mean(relative .^ 2, 1), 1, 1, 1, P);
             rv(e, j, a) = mean(e_prior(last) .^ 2);
             dv(e, j, a) = any(~isfinite(p(:))) || any(~isfinite(e_prior(last))) || ...
                           any(p(T, :) == 0 & theta ~= 0);
@@ -181,6 +222,29 @@ if monitored
         counts(:, q) = h.monitor.(kinds{q}).count(:);
     end
 end
+end
+
+function m = regressor_moment(sys, u, y, last)
+% The mean of phi(t) phi(t)' over the samples LAST, phi in the order of theta: the inputs
+% at their lags from the dead time on (channels interleaved within each lag), then y(t-1) ..
+% y(t-na). Samples before the record count as 0, as in the estimators' delay lines.
+nu = size(u, 2);
+delay = find(any(sys.b ~= 0, 1), 1) - 1;
+lags = size(sys.b, 2) - delay;
+na = numel(sys.a) - 1;
+phi = zeros(numel(last), nu * lags + na);
+for i = 0:lags - 1
+    phi(:, i * nu + (1:nu)) = delayed(u, last - delay - i);
+end
+for i = 1:na
+    phi(:, nu * lags + i) = delayed(y, last - i);
+end
+m = (phi.' * phi) / numel(last);
+end
+
+function v = delayed(x, t)
+v = zeros(numel(t), size(x, 2));
+v(t >= 1, :) = x(t(t >= 1), :);
 end
 
 function rel = relative_error(d, theta_norm)

@@ -12,6 +12,10 @@ function sets = estim_study_arrays(plan, u, y)
 %     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
 %     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
 %                                 so that it holds over the record's (they come last)
+%     lambda          the forgetting factor as set, which the double arithmetic runs (the
+%                     words run it on their grid, CFG.lambda_effective); NaN where the
+%                     forgetting is not a fixed exponential one (estim_a computed or
+%                     directional)
 %   Records differ only in their clip levels (unless the study's settings give them), so
 %   the runs of a study start from these sets instead of calling ESTIM_SETUP each.
 record = {};
@@ -44,7 +48,15 @@ for e = 1:E
                             'work_arg', find(strcmp(args, 'RegressorWork')), 'N', cfg.N, 'ny', cfg.ny, 'scale', cfg.scale, ...
                             'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
                             'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'), ...
-                            'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')));
+                            'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')), ...
+                            'lambda', fixed_forgetting(cfg));
     end
+end
+end
+
+function lambda = fixed_forgetting(cfg)
+lambda = cfg.lambda;
+if isfield(cfg, 'forgetting_mode') && cfg.forgetting_mode >= 0
+    lambda = NaN;
 end
 end

@@ -1,4 +1,4 @@
-function s = estim_study_summary(r)
+function [s, sd, ci] = estim_study_summary(r, x)
 %ESTIM_STUDY_SUMMARY  The summary of a study result: one element per estimator, width and arithmetic.
 %   S = ESTIM_STUDY_SUMMARY(R) gives, over the runs of each cell that did not diverge and
 %   have that score, the mean, the standard deviation and the 95 % confidence interval of
@@ -6,36 +6,36 @@ function s = estim_study_summary(r)
 %   R.residual_variance, with the number of runs, of diverged runs and of runs that did not
 %   diverge but cannot be scored (a score that is NaN or Inf: a record with a NaN or Inf,
 %   or a variance beyond the range of doubles). The elements run over the estimators first, then
-%   the widths, then the arithmetics (the order of R.parameter_error(:, :, :, 1)).
+%   the widths, then the arithmetics (the order of R.parameter_error(:, :, :, 1)). The
+%   parameter error is in % (error_percent_mean, _std, _ci), as printed.
+%   [M, SD, CI] = ESTIM_STUDY_SUMMARY('mean', X): the same statistics of the vector X.
+if ischar(r)
+    [s, sd, ci] = statistics(x(:));
+    return
+end
 [E, W, A, ~] = size(r.parameter_error);
 s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, 'unscored', {}, ...
-           'error_mean', {}, 'error_std', {}, 'error_ci', {}, ...
+           'error_percent_mean', {}, 'error_percent_std', {}, 'error_percent_ci', {}, ...
            'variance_mean', {}, 'variance_std', {}, 'variance_ci', {});
-quantiles = NaN(1, size(r.parameter_error, 4));  % of Student t by the number of runs, as needed
 for a = 1:A
     for j = 1:W
         for e = 1:E
             dv = squeeze(r.diverged(e, j, a, :));
             pe = squeeze(r.parameter_error(e, j, a, :));
             rv = squeeze(r.residual_variance(e, j, a, :));
-            for n = unique([sum(~dv & isfinite(pe)), sum(~dv & isfinite(rv))])
-                if n > 1 && isnan(quantiles(n))
-                    quantiles(n) = t_quantile(0.975, n - 1);
-                end
-            end
-            [pm, ps, pci] = statistics(pe(~dv & isfinite(pe)), quantiles);
-            [vm, vs, vci] = statistics(rv(~dv & isfinite(rv)), quantiles);
+            [pm, ps, pci] = statistics(100 * pe(~dv & isfinite(pe)));
+            [vm, vs, vci] = statistics(rv(~dv & isfinite(rv)));
             s(end + 1) = struct('estimator', r.estimators{e}, 'width', r.widths(j), ...
                                 'arithmetic', r.arithmetics{a}, 'runs', numel(dv), 'diverged', sum(dv), ...
                                 'unscored', sum(~dv & ~(isfinite(pe) & isfinite(rv))), ...
-                                'error_mean', pm, 'error_std', ps, 'error_ci', pci, ...
+                                'error_percent_mean', pm, 'error_percent_std', ps, 'error_percent_ci', pci, ...
                                 'variance_mean', vm, 'variance_std', vs, 'variance_ci', vci); %#ok<AGROW>
         end
     end
 end
 end
 
-function [m, sd, ci] = statistics(x, quantiles)
+function [m, sd, ci] = statistics(x)
 n = numel(x);
 if n == 0
     m = NaN; sd = NaN; ci = [NaN NaN];
@@ -47,13 +47,19 @@ if n == 1
     return
 end
 sd = std(x);
-half = quantiles(n) * sd / sqrt(n);
+half = t_quantile(0.975, n - 1) * sd / sqrt(n);
 ci = [m - half, m + half];
 end
 
 function t = t_quantile(p, nu)
 % The p-quantile (p > 0.5) of Student's t with nu degrees of freedom, by bisection on its
-% distribution function 1 - betainc(nu / (nu + t^2), nu / 2, 1 / 2) / 2 (no toolbox needed).
+% distribution function 1 - betainc(nu / (nu + t^2), nu / 2, 1 / 2) / 2 (no toolbox needed),
+% kept per nu.
+persistent known
+if numel(known) >= nu && known(nu) > 0
+    t = known(nu);
+    return
+end
 lo = 0;
 hi = 1;
 while 1 - 0.5 * betainc(nu / (nu + hi ^ 2), nu / 2, 0.5) < p
@@ -68,4 +74,5 @@ for k = 1:60
     end
 end
 t = (lo + hi) / 2;
+known(nu) = t;
 end

@@ -41,6 +41,9 @@ function test_estim_demo()
          all(r.fraction_bits_lns > fb(:, 2)), 'error against fraction bits: %s, lns %s', mat2str(fb, 3), ...
          mat2str(r.fraction_bits_lns, 3));
   assert(~isempty(strfind(table, 'in an ideal LNS of F fraction bits')), 'the table of fraction bits is missing');
+  % The error budget: the steps from double without a quantizer to the words, per estimator.
+  assert(~isempty(strfind(table, 'error budget at 14 bits')) && isequal(size(r.budget.added), [5 3]) && ...
+         abs(r.budget.error(3, 1) - 100 * r.unquantized_error) < 1e-12, 'the budget table:\n%s', table);
 
   args = {'estim_a', 25; 'estim_b', 31; 'estim_c', 26};
   for i = 1:size(args, 1)

@@ -81,13 +81,13 @@ function summary_of_the_runs(r)
          strcmp(s(7).arithmetic, 'double'), 'summary order');
   pe = squeeze(r.parameter_error(2, 2, 1, :));
   t975 = 2.364624251592785;  % Student t, 7 degrees of freedom
-  assert(abs(s(5).error_mean - mean(pe)) < 1e-15 && abs(s(5).error_std - std(pe)) < 1e-15, 'mean, std of a cell');
+  assert(abs(s(5).error_percent_mean - 100 * mean(pe)) < 1e-13 && abs(s(5).error_percent_std - 100 * std(pe)) < 1e-13, 'mean, std of a cell');
   half = t975 * std(pe) / sqrt(8);
-  assert(max(abs(s(5).error_ci - (mean(pe) + [-half half]))) < 1e-9 * half, 'confidence interval %s', ...
-         mat2str(s(5).error_ci));
+  assert(max(abs(s(5).error_percent_ci - 100 * (mean(pe) + [-half half]))) < 1e-7 * half, 'confidence interval %s', ...
+         mat2str(s(5).error_percent_ci));
   text = estim_study_print(r);
   lines = strsplit(strtrim(text), "\n");
-  assert(numel(lines) == 3 + 12 && ~isempty(strfind(lines{2}, '95 % interval')), 'the table:\n%s', text);
+  assert(numel(lines) == 3 + 12 + 3 && ~isempty(strfind(lines{2}, '95 % interval')), 'the table:\n%s', text);
   assert(~isempty(strfind(lines{4}, 'estim_a, forgetting_mode computed')), 'row 1: %s', lines{4});
   file = [tempname() '.png'];
   cleanup = onCleanup(@() delete_if_there(file));

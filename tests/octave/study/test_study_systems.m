@@ -60,8 +60,8 @@ function runs_that_cannot_be_scored()
          mat2str(huge.parameter_error(:).', 3), mat2str(plain.parameter_error(:).', 3));
   assert(all(huge.unscored(:)) && ~any(huge.diverged(:)), 'unscored %s, diverged %s', ...
          mat2str(huge.unscored(:).'), mat2str(huge.diverged(:).'));
-  assert(huge.summary.unscored == 2 && isfinite(huge.summary.error_mean), 'summary: %d unscored, error %g', ...
-         huge.summary.unscored, huge.summary.error_mean);
+  assert(huge.summary.unscored == 2 && isfinite(huge.summary.error_percent_mean), 'summary: %d unscored, error %g', ...
+         huge.summary.unscored, huge.summary.error_percent_mean);
   text = estim_study_print(huge);
   assert(~isempty(regexp(text, 'estim_b +12  lns +2 +0 +2 \|', 'once')), 'the table:\n%s', text);
 
@@ -72,8 +72,8 @@ function runs_that_cannot_be_scored()
   r = estim_study(small{:}, own{:});
   assert(isequal(squeeze(r.unscored).', [false true false]) && ~any(r.diverged(:)), 'unscored %s', ...
          mat2str(r.unscored(:).'));
-  assert(r.summary.unscored == 1 && bits_equal(r.summary.error_mean, mean(clean.parameter_error([1 3]))), ...
-         'the summary holds the unscored run: mean %g', r.summary.error_mean);
+  assert(r.summary.unscored == 1 && bits_equal(r.summary.error_percent_mean, mean(100 * clean.parameter_error([1 3]))), ...
+         'the summary holds the unscored run: mean %g', r.summary.error_percent_mean);
 end
 
 function clear_fault()
@@ -84,6 +84,6 @@ end
 function progress_lines()
   small = {'estimators', {'estim_b', {}}, 'widths', 10, 'runs', 3, 'samples', 200, 'workers', 1};
   shown = evalc('estim_study(small{:}, ''progress'', true);');
-  assert(~isempty(regexp(shown, 'estim_study: 100% \(3 of 3 runs\), [0-9.]+ s elapsed, about 0.0 s left', 'once')), ...
-         'progress: %s', shown);
+  assert(~isempty(regexp(shown, 'estim_study: 100% \(3 of 3 runs\), done in [0-9.]+ s\n', 'once')) && ...
+         isempty(strfind(shown, '0.0 s left')), 'progress: %s', shown);
 end
