@@ -1,7 +1,7 @@
 % What the helpers read from the batch entries' layout: the StateVector field names (estim_setup
 % writes each setting at its named element), the arithmetics and their parameter ranges (the
 % option checks of estim_run and estim_study take exactly those), and a clear error, naming how to
-% build it, when the batch entry is not on the path.
+% build it, when the batch entry is not on the path; the entries' help texts beside them.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', 'common'));   % expect_error
@@ -56,6 +56,9 @@ for a = l.arithmetics
   end
 end
 expect_error(@() run('arithmetic', 'single'), ['''' strjoin({l.arithmetics.name}, ''', ''') ''''], 'estim:run:option');
+
+% The help texts of the batch entries in build/mex, made from one template by the build.
+expect_entry_help(fileparts(which('estim_a_run')));
 
 % Without the batch entries on the path the helpers cannot name a plug-in's arguments: they say
 % how to build them (a fresh session: the layouts a session read are kept).
