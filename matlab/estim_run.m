@@ -141,8 +141,8 @@ widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
 if batch
-    [c, hist] = estim_run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, unit, ...
-                          options.piece);
+    [c, hist] = estim_run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, ...
+                                unit, options.piece);
 else
     [c, hist] = estim_run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
     hist.parameters = estim_signal_parameters(hist.theta, unit);
