@@ -30,8 +30,12 @@ function(add_matlab_mex)
   foreach(s IN LISTS ARG_SOURCES)
     list(APPEND srcs ${CMAKE_SOURCE_DIR}/${s})
   endforeach()
-  # The help text, copied beside the MEX file for `help NAME`.
+  # The help text, copied beside the MEX file for `help NAME`; a batch entry's is made from the
+  # template by matlab/CMakeLists.txt.
   set(help ${CMAKE_SOURCE_DIR}/matlab/mexhelp/${ARG_NAME}.m)
+  if(NOT EXISTS ${help})
+    set(help ${CMAKE_BINARY_DIR}/matlab/mexhelp/${ARG_NAME}.m)
+  endif()
   # matlab_add_mex lists it among the sources; .m would otherwise be compiled as Objective-C.
   set_source_files_properties(${help} PROPERTIES HEADER_FILE_ONLY TRUE)
   # R2017b: the separate-complex C API; MX_COMPAT_32 (mex -compatibleArrayDims): 32-bit signed

@@ -2,16 +2,74 @@
 // plug-in's call, read from its argument table instead of written again in the script.
 #pragma once
 
+#include <iterator>
+
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
+#include "gateway/quantizer.h"
 
 inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 
 // The fields of the answer, one struct: arguments, the K names in call order (a 1 x K cell);
 // converted, a 1 x K logical, true for each argument whose values the estimator converts to its
-// arithmetic's values before the update and back after it.
-enum BatchLayoutField : int { BATCH_LAYOUT_ARGUMENTS, BATCH_LAYOUT_CONVERTED, BATCH_LAYOUT_FIELD_COUNT };
-inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] = {"arguments", "converted"};
+// arithmetic's values before the update and back after it; state_fields, the names of the
+// StateVector elements in element order (a 1 x count cell); histories, the names of the
+// histories in output order (a 1 x BATCH_HISTORY_COUNT cell); code_unit, the code of 1.0 in the
+// codes of RegressorWork; arithmetics, a 1 x A struct array of the arithmetics the entry runs,
+// each with its name and its parameters (a 1 x P struct array of name, min, max, default).
+enum BatchLayoutField : int {
+    BATCH_LAYOUT_ARGUMENTS,
+    BATCH_LAYOUT_CONVERTED,
+    BATCH_LAYOUT_STATE_FIELDS,
+    BATCH_LAYOUT_HISTORIES,
+    BATCH_LAYOUT_CODE_UNIT,
+    BATCH_LAYOUT_ARITHMETICS,
+    BATCH_LAYOUT_FIELD_COUNT
+};
+inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] = {
+    "arguments", "converted", "state_fields", "histories", "code_unit", "arithmetics"};
+
+// The histories of BatchHistory by name, in output order.
+inline constexpr const char* BATCH_HISTORY_NAMES[BATCH_HISTORY_COUNT] = {
+    "theta", "prior_error", "posterior_error", "noise_variance", "lambda", "sample_count", "codes", "raw"};
+
+// A whole-number parameter of an arithmetic, as the option of the same name takes it.
+struct ArithmeticParameter {
+    const char* name;
+    int min, max, default_value;
+};
+enum ArithmeticParameterField : int { PARAMETER_NAME, PARAMETER_MIN, PARAMETER_MAX, PARAMETER_DEFAULT, PARAMETER_FIELD_COUNT };
+inline constexpr const char* ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_FIELD_COUNT] = {"name", "min", "max",
+                                                                                         "default"};
+enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS, ARITHMETIC_FIELD_COUNT };
+inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters"};
+
+struct ArithmeticDescription {
+    const char* name;  // as scripts write it
+    const ArithmeticParameter* parameters;
+    int parameter_count;
+};
+
+inline constexpr ArithmeticParameter IDEAL_LNS_PARAMETERS[] = {
+    {BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS,
+     IDEAL_LNS_DEFAULT_FRACTION_BITS}};
+inline constexpr int LAYOUT_ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
+
+// The arithmetic a (0 .. LAYOUT_ARITHMETIC_COUNT - 1) as the query reports it: the one place that
+// reads the arithmetics the batch entries run and their parameters.
+constexpr ArithmeticDescription layout_arithmetic(int a) noexcept
+{
+    if (static_cast<RunArithmetic>(a) == RunArithmetic::ideal_lns) {
+        return {RUN_ARITHMETIC_NAMES[a], IDEAL_LNS_PARAMETERS, static_cast<int>(std::size(IDEAL_LNS_PARAMETERS))};
+    }
+    return {RUN_ARITHMETIC_NAMES[a], nullptr, 0};
+}
+
+// The name of StateVector element k of a plug-in (0-based, below layout.state_count).
+inline const char* layout_state_field_name(const PluginLayout& layout, int k) noexcept
+{
+    return k < STATE_COMMON_FIELDS ? state_field_name(k) : layout.estimator_field_names[estimator_field_index(k)];
+}
 
 // The row of the whole argument at a 1-based position, null when the table has none.
 constexpr const ArgumentRow* argument_row(const PluginLayout& layout, int position) noexcept

@@ -383,8 +383,51 @@ bool holds_text(const mxArray* a, const char* text)
     return same;
 }
 
+// A 1 x count cell of texts.
+mxArray* text_row(int count, const char* (*text)(const void* context, int i), const void* context)
+{
+    mxArray* cell = mxCreateCellMatrix(1, static_cast<mwSize>(count));
+    for (int i = 0; i < count; ++i) {
+        mxSetCell(cell, static_cast<mwIndex>(i), mxCreateString(text(context, i)));
+    }
+    return cell;
+}
+
+// A 1 x count struct array with the given field names.
+template <std::size_t F>
+mxArray* struct_row(int count, const char* const (&names)[F])
+{
+    const char* fields[F] = {};
+    std::copy(std::begin(names), std::end(names), fields);
+    return mxCreateStructMatrix(1, static_cast<mwSize>(count), static_cast<int>(F), fields);
+}
+
+// The arithmetics the entry runs, with their parameters (gateway/batch_layout.h).
+mxArray* arithmetic_rows()
+{
+    mxArray* rows = struct_row(LAYOUT_ARITHMETIC_COUNT, ARITHMETIC_FIELD_NAMES);
+    for (int a = 0; a < LAYOUT_ARITHMETIC_COUNT; ++a) {
+        const ArithmeticDescription d = layout_arithmetic(a);
+        mxArray* parameters = struct_row(d.parameter_count, ARITHMETIC_PARAMETER_FIELD_NAMES);
+        for (int p = 0; p < d.parameter_count; ++p) {
+            const ArithmeticParameter& q = d.parameters[p];
+            const auto i = static_cast<mwIndex>(p);
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_NAME], mxCreateString(q.name));
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_MIN], mxCreateDoubleScalar(q.min));
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_MAX], mxCreateDoubleScalar(q.max));
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_DEFAULT],
+                       mxCreateDoubleScalar(q.default_value));
+        }
+        const auto i = static_cast<mwIndex>(a);
+        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_NAME], mxCreateString(d.name));
+        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PARAMETERS], parameters);
+    }
+    return rows;
+}
+
 // The query form of a batch entry, NAME_run('layout'): one struct built from the plug-in's
-// argument table (gateway/batch_layout.h). Returns false, creating nothing, for any other call.
+// argument table and the tables the batch entry runs by (gateway/batch_layout.h). Returns
+// false, creating nothing, for any other call.
 bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
     if (nrhs != 1 || !holds_text(prhs[0], BATCH_LAYOUT_QUERY)) {
@@ -398,18 +441,27 @@ bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
         return true;
     }
     const PluginSpec& plugin = *entry.plugin;
-    const auto k_count = static_cast<mwSize>(plugin.array_count);
-    mxArray* names = mxCreateCellMatrix(1, k_count);
-    mxArray* converted = mxCreateLogicalMatrix(1, k_count);
+    mxArray* converted = mxCreateLogicalMatrix(1, static_cast<mwSize>(plugin.array_count));
     for (int k = 0; k < plugin.array_count; ++k) {
-        mxSetCell(names, static_cast<mwIndex>(k), mxCreateString(plugin.arg_names[k]));
         mxGetLogicals(converted)[k] = batch_argument_is_converted(entry, k + 1);
     }
-    const char* fields[BATCH_LAYOUT_FIELD_COUNT] = {};
-    std::copy(std::begin(BATCH_LAYOUT_FIELD_NAMES), std::end(BATCH_LAYOUT_FIELD_NAMES), fields);
-    plhs[0] = mxCreateStructMatrix(1, 1, BATCH_LAYOUT_FIELD_COUNT, fields);
-    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_ARGUMENTS], names);
-    mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_CONVERTED], converted);
+    mxArray* values[BATCH_LAYOUT_FIELD_COUNT] = {};
+    values[BATCH_LAYOUT_ARGUMENTS] = text_row(
+        plugin.array_count, [](const void* p, int k) { return static_cast<const PluginSpec*>(p)->arg_names[k]; },
+        &plugin);
+    values[BATCH_LAYOUT_CONVERTED] = converted;
+    values[BATCH_LAYOUT_STATE_FIELDS] = text_row(
+        plugin.layout->state_count,
+        [](const void* p, int k) { return layout_state_field_name(*static_cast<const PluginLayout*>(p), k); },
+        plugin.layout);
+    values[BATCH_LAYOUT_HISTORIES] =
+        text_row(BATCH_HISTORY_COUNT, [](const void*, int h) { return BATCH_HISTORY_NAMES[h]; }, nullptr);
+    values[BATCH_LAYOUT_CODE_UNIT] = mxCreateDoubleScalar(QUANTIZER_CODE_ONE);
+    values[BATCH_LAYOUT_ARITHMETICS] = arithmetic_rows();
+    plhs[0] = struct_row(1, BATCH_LAYOUT_FIELD_NAMES);
+    for (int f = 0; f < BATCH_LAYOUT_FIELD_COUNT; ++f) {
+        mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[f], values[f]);
+    }
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double CODE_ONE = 16384.0;        // a code of 2^14 is 1.0
 constexpr double CODE_UNIT = 0x1p-14;      // the value of one code
 constexpr std::int16_t WIDTH_MIN = 1;
 constexpr std::int16_t WIDTH_MAX = 14;
@@ -51,7 +50,7 @@ void quantize_signal(const double* raw, const std::int32_t& n, double* normalize
         }
         const double y = x / s;
         normalized[i] = y;
-        const double z = y * CODE_ONE;
+        const double z = y * QUANTIZER_CODE_ONE;
         codes[i] = z;
         const std::int16_t b = low_16_bits(trunc_to_int32(widths[i]));
         if (!width_on_grid(b)) {

@@ -316,8 +316,7 @@ classdef estim_arx < handle
                 error('estim:arx:arguments', ['estim_arx: step needs the output sample y: ' ...
                       '[A, B, yhat] = step(est, y, u), or est(y, u)']);
             end
-            sv = obj.Arrays{obj.Position.StateVector};
-            nu = sv(1); ny = sv(2); nw = sv(3);
+            [nu, ny, nw] = channels(obj.Plugin, obj.Arrays);
             if nargin < 3
                 u = [];
             end
@@ -824,18 +823,19 @@ function [options, name] = arithmetic_options(plugin, c, pairs)
 % empty record (and so with its own list of arithmetics).
 table = {'Arithmetic', 'arithmetic'; 'FractionBits', 'fraction_bits'};
 options = helper_names(pairs, table);
-sv = c{strcmp(estim_names(plugin), 'StateVector')};
+[nu, ny, nw] = channels(plugin, c);
 try
-    estim_run(plugin, c, zeros(0, sv(1)), zeros(0, sv(2)), zeros(0, sv(3)), 'progress', false, options{:});
+    estim_run(plugin, c, zeros(0, nu), zeros(0, ny), zeros(0, nw), 'progress', false, options{:});
 catch err
     rethrow_in_object_names(err, 'estim_run', table);
 end
-name = 'lns';
+known = estim_arithmetics();
+name = known(1).name;  % the plug-ins' own, the default
 given = last_value(options, 'arithmetic');
 if ~isempty(given)
     [~, name] = estim_text(given);
 end
-if strcmp(name, 'lns')
+if strcmp(name, known(1).name)
     options = {};  % the plug-ins' own arithmetic: one call per sample
 end
 end
@@ -916,8 +916,8 @@ end
 
 function layout = layout_of(plugin, c)
 % Orders, units and the places of A and B in the parameters, from the array set.
-sv = c{strcmp(estim_names(plugin), 'StateVector')};
-nu = sv(1); ul = sv(12); yl = sv(13); nk = sv(16);
+[sv, f] = state_vector(plugin, c);
+nu = sv(f.u_channels); ul = sv(f.u_lags); yl = sv(f.y_lags); nk = sv(f.u_delay);
 if nu > 1
     layout.orders = [yl, repmat(ul, 1, nu), repmat(nk, 1, nu)];
 else
@@ -956,8 +956,8 @@ end
 function unit = entry_units(name, c)
 % The size in signal units of one scaled unit of each regressor entry, as estim_run
 % defines it for its histories (an empty record runs no step).
-sv = c{strcmp(estim_names(name), 'StateVector')};
-h = estim_run(name, c, zeros(0, sv(1)), zeros(0, sv(2)), zeros(0, sv(3)), 'batch', false, 'progress', false);
+[nu, ny, nw] = channels(name, c);
+h = estim_run(name, c, zeros(0, nu), zeros(0, ny), zeros(0, nw), 'batch', false, 'progress', false);
 unit = h.unit(:);
 end
 
@@ -986,11 +986,25 @@ unit = unit(2:N);
 P = P ./ (unit * unit.');
 end
 
+function [sv, f] = state_vector(plugin, c)
+% The StateVector of the array set c and the position of each of its fields: sv(f.u_lags).
+[args, fields] = estim_names(plugin);
+sv = c{strcmp(args, 'StateVector')};
+f = estim_positions(fields);
+end
+
+function [nu, ny, nw] = channels(plugin, c)
+% The channel counts of the array set's StateVector.
+[sv, f] = state_vector(plugin, c);
+[nu, ny, nw] = deal(sv(f.u_channels), sv(f.y_channels), sv(f.w_channels));
+end
+
 function z = seen_regressor(work, N)
 % The regressor as the estimator saw it, from RegressorWork as estim_run reads it: the codes
-% (block 2) hold a quantized entry in units of 2^-14 exactly; an entry that the quantizer
+% (block 2) hold a quantized entry in code units exactly; an entry that the quantizer
 % passes through (scale <= 0, block 4) is taken raw (block 1).
-z = work(N + 1:2 * N) / 16384;
+layout = estim_layout();
+z = work(N + 1:2 * N) / layout.code_unit;
 raw = work(1:N);
 passed = work(3 * N + 1:4 * N) <= 0;
 z(passed) = raw(passed);

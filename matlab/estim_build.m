@@ -86,10 +86,7 @@ for k = 1:numel(plan.names)
     parts = [parts, objects_of(obj, plan.local{k})]; %#ok<AGROW>
     clear(name);
     host.link(folder, name, parts);
-    help_file = fullfile(root, 'matlab', 'mexhelp', [name '.m']);
-    if exist(help_file, 'file')
-        copyfile(help_file, fullfile(folder, [name '.m']));
-    end
+    write_help(root, folder, name);
     built{end + 1} = name; %#ok<AGROW>
     fprintf('estim_build: %s\n', name);
 end
@@ -99,6 +96,37 @@ end
 end
 
 % ---------------------------------------------------------------------------------------
+
+function write_help(root, folder, name)
+% The help text beside the MEX file NAME: mexhelp/NAME.m, or for a batch entry the template
+% mexhelp/batch_entry.m.in filled from its plug-in's line of mexhelp/batch_entries.txt (as
+% matlab/CMakeLists.txt fills it).
+help_dir = fullfile(root, 'matlab', 'mexhelp');
+if exist(fullfile(help_dir, [name '.m']), 'file')
+    copyfile(fullfile(help_dir, [name '.m']), fullfile(folder, [name '.m']));
+    return
+end
+lines = strsplit(fileread(fullfile(help_dir, 'batch_entries.txt')), {sprintf('\r\n'), sprintf('\n')});
+for k = 1:numel(lines)
+    f = strsplit(lines{k}, '|');
+    if numel(f) ~= 5 || ~strcmp(name, [f{1} '_run'])
+        continue
+    end
+    text = fileread(fullfile(help_dir, 'batch_entry.m.in'));
+    keys = {'@ENTRY_UPPER@', upper(name); '@PLUGIN_UPPER@', upper(f{1}); '@ENTRY@', name; ...
+            '@PLUGIN@', f{1}; '@K@', f{2}; '@TITLE@', f{3}; '@HEALTH@', f{4}; '@CONVERTED@', f{5}};
+    for j = 1:size(keys, 1)
+        text = strrep(text, keys{j, 1}, keys{j, 2});
+    end
+    out = fopen(fullfile(folder, [name '.m']), 'w');
+    if out < 0
+        error('estim:build:help', 'estim_build: cannot write the help text %s', fullfile(folder, [name '.m']));
+    end
+    fwrite(out, text);
+    fclose(out);
+    return
+end
+end
 
 function plan = build_plan(root)
 % The sources by folder: lns/ and gateway/ are the shared library (without the gateway's

@@ -109,13 +109,16 @@ end
 if ~iscell(c) || numel(c) ~= K
     error('estim:run:arrays', 'estim_run: %s takes a cell array of %d arrays as its array set', name, K);
 end
-sv_arg = find(strcmp(args, 'StateVector'));
+at = estim_positions(args);
+sv_arg = at.StateVector;
 sv = c{sv_arg};
 if numel(sv) < numel(fields)
     error('estim:run:arrays', 'estim_run: the StateVector (argument %d) has %d elements, %s needs %d', ...
           sv_arg, numel(sv), name, numel(fields));
 end
-nu = fix(sv(1)); ny = fix(sv(2)); nw = fix(sv(3)); N = fix(sv(22));
+f = estim_positions(fields);
+nu = fix(sv(f.u_channels)); ny = fix(sv(f.y_channels)); nw = fix(sv(f.w_channels));
+N = fix(sv(f.regressor_length));
 y = signal_matrix('y', y, ny, []);  % the output record sets the number of samples
 T = size(y, 1);
 u = signal_matrix('u', u, nu, T);
@@ -129,7 +132,7 @@ batch = use_batch_entry(name, options.batch);
 arithmetic = arithmetic_options(name, options, batch);
 monitor = monitor_wanted(name, options.monitor, batch);
 
-work_arg = find(strcmp(args, 'RegressorWork'));
+work_arg = at.RegressorWork;
 
 scales = c{work_arg}(3 * N + 1:4 * N);
 scales = scales(:);
@@ -138,12 +141,12 @@ widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
 if batch
-    [c, hist] = run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, unit, ...
-                          options.piece);
+    [c, hist] = estim_run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, ...
+                                unit, options.piece);
 else
-    [c, hist] = run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
+    [c, hist] = estim_run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
     hist.parameters = estim_signal_parameters(hist.theta, unit);
-    hist = rmfield(hist, setdiff(history_names(), kept));
+    hist = rmfield(hist, setdiff(estim_history_names(), kept));
 end
 hist.unit = unit;
 hist.widths = widths;
@@ -152,16 +155,9 @@ end
 % ---------------------------------------------------------------------------------------
 % The histories
 
-function names = history_names()
-% The histories of HIST: the first six are the batch entry's histories 1 .. 6, the regressor
-% comes from its 7 (the codes) and 8 (the raw values), the parameters, last, from theta.
-names = {'theta', 'prior_error', 'posterior_error', 'noise_variance', 'lambda', 'sample_count', ...
-         'regressor', 'parameters'};
-end
-
 function kept = histories_wanted(h)
 % 'all', or a cell of names (one name may come as text).
-known = history_names();
+known = estim_history_names();
 [is_text, t] = estim_text(h);
 if is_text && strcmp(t, 'all')
     kept = known;
@@ -185,16 +181,6 @@ end
 kept = unique(kept);
 end
 
-function numbers = recorded_histories(kept, passed)
-% The batch entry's history numbers that make the histories kept.
-numbers = find(ismember(history_names(), kept));
-numbers(numbers == 8) = 1;             % parameters from theta
-if any(numbers == 7) && any(passed)
-    numbers = [numbers, 8];            % the raw values of the entries passed through
-end
-numbers = unique(numbers);
-end
-
 % ---------------------------------------------------------------------------------------
 
 function is_e = residual_entries(sv, N)
@@ -214,142 +200,9 @@ is_e = false(N, 1);
 is_e(first + 1:min(N, first + el * ny)) = true;
 end
 
-function hist = empty_histories(T, N)
-hist = struct();
-hist.theta = zeros(T, N - 1);
-hist.prior_error = zeros(T, 1);
-hist.posterior_error = zeros(T, 1);
-hist.noise_variance = zeros(T, 1);
-hist.lambda = zeros(T, 1);
-hist.sample_count = zeros(T, 1);
-hist.regressor = zeros(T, N);
-end
-
 function passed = passed_entries(scales)
 % Entries the quantizer passes through unscaled: the regressor history takes them raw.
 passed = scales <= 0;
-end
-
-function [c, hist] = run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept, unit, piece)
-% The record in a few consecutive calls of NAME_run, each going on from the array set the one
-% before left, which gives the bits of one call: each piece's histories (those that make the
-% histories kept; the others come back empty) and what is derived from them go into histories
-% made at full length, so that the run holds little more than what it returns. A monitored
-% run's tables follow the histories; its counts add up over the pieces, its first steps are
-% counted from the start of the record and its log ranges span the pieces.
-T = size(y, 1);
-options = [arithmetic, {'histories', recorded_histories(kept, passed)}];
-if monitor
-    options = [options, {'monitor', 1}];
-end
-names = history_names();
-hist = struct();
-if isempty(piece)
-    piece = max(2^16, ceil(T / 8));  % a few calls, each long enough that its own cost is nothing
-end
-out = cell(1, K + 8 + 4 * monitor);
-for first = 1:piece:max(T, 1)  % one call for an empty record
-    rows = first:min(T, first + piece - 1);
-    [out{:}] = feval([name '_run'], numel(rows), c{:}, u(rows, :), y(rows, :), w(rows, :), options{:});
-    c = out(1:K);
-    part = struct();  % the piece's rows of each history kept
-    if any(strcmp(kept, 'parameters'))
-        part.parameters = estim_signal_parameters(out{K + 1}, unit);
-    end
-    if any(strcmp(kept, 'regressor'))
-        z = out{K + 7} / 16384;
-        if any(passed)
-            z(:, passed) = out{K + 8}(:, passed);
-        end
-        part.regressor = z;
-    end
-    for k = 1:6  % the entry's histories 1 .. 6 as they are
-        if any(strcmp(kept, names{k}))
-            part.(names{k}) = out{K + k};
-        end
-    end
-    % Written here, not in a function: an array changed in a function that returns it is copied
-    % whole (in Octave), which is what the pieces are to avoid.
-    for f = fieldnames(part).'
-        if numel(rows) == T  % the whole record in one piece: its histories as they came
-            hist.(f{1}) = part.(f{1});
-        else
-            if first == 1  % made at full length, with the piece's width
-                hist.(f{1}) = zeros(T, size(part.(f{1}), 2));
-            end
-            hist.(f{1})(rows, :) = part.(f{1});
-        end
-    end
-    if monitor
-        if first == 1
-            tables = out(K + 9:K + 12);
-            if numel(rows) < T  % room for the health of every sample, for the pieces after this one
-                tables{4} = [tables{4}; zeros(T - numel(rows), size(tables{4}, 2))];
-            end
-        else
-            tables(1:3) = merged_monitor(tables(1:3), out(K + 9:K + 11), rows(1));
-            tables{4}(rows, :) = out{K + 12};  % here, not in a function, which would copy it whole
-        end
-    end
-    out(:) = {[]};  % the piece's histories are in hist: let them go before the next piece
-    part = [];
-    z = [];
-end
-if monitor
-    hist.monitor = monitor_struct(name, tables, arithmetic);
-end
-end
-
-function tables = merged_monitor(tables, piece, start)
-% A piece's counts, first steps and log ranges added to those of the record before it; the
-% piece starts at sample START.
-[counts, first, logs] = piece{:};
-tables{1} = tables{1} + counts;
-later = tables{2} == 0 & first > 0;
-tables{2}(later) = first(later) + start - 1;
-tables{3} = [min(tables{3}(:, 1), logs(:, 1)), max(tables{3}(:, 2), logs(:, 2))];  % min, max skip a NaN
-end
-
-function [c, hist] = run_per_sample(name, c, u, y, w, passed, progress, args)
-at = @(arg_name) find(strcmp(args, arg_name));
-[nu, ny, nw] = deal(size(u, 2), size(y, 2), size(w, 2));
-T = size(y, 1);
-work_arg = at('RegressorWork');
-N = numel(passed);
-hist = empty_histories(T, N);
-theta_arg = at('theta');
-prior_arg = at('prior_error');
-posterior_arg = at('posterior_error');
-noise_arg = at('noise_variance');
-lambda_arg = at('lambda');
-count_arg = at('sample_count');
-step = str2func(name);
-next_report = 1;
-started = tic;
-for t = 1:T
-    c{1}(1:nu) = u(t, :);
-    c{2}(1:ny) = y(t, :);
-    c{3}(1:nw) = w(t, :);
-    [c{:}] = step(c{:});
-    work = c{work_arg};
-    % codes hold the quantized entry in units of 2^-14 exactly; a passed-through entry is raw.
-    z = work(N + 1:2 * N) / 16384;
-    z = z(:);
-    raw = work(1:N);
-    z(passed) = raw(passed);
-    hist.regressor(t, :) = z.';
-    th = c{theta_arg};
-    hist.theta(t, :) = th(1:N - 1).';
-    hist.prior_error(t) = c{prior_arg}(1);
-    hist.posterior_error(t) = c{posterior_arg}(1);
-    hist.noise_variance(t) = c{noise_arg}(1);
-    hist.lambda(t) = c{lambda_arg}(1);
-    hist.sample_count(t) = c{count_arg}(1);
-    if progress && t >= next_report * T / 10
-        estim_progress_line(name, t, T, 'samples', toc(started));
-        next_report = next_report + 1;
-    end
-end
 end
 
 % ---------------------------------------------------------------------------------------
@@ -367,7 +220,17 @@ tf = (auto || logical(wanted)) && exist([name '_run'], 'file') == 3;
 end
 
 function names = option_names()
-names = {'progress', 'batch', 'arithmetic', 'fraction_bits', 'monitor', 'histories'};
+% The options, with the parameters of every arithmetic after 'arithmetic'.
+names = [{'progress', 'batch', 'arithmetic'}, parameter_names(), {'monitor', 'histories'}];
+end
+
+function names = parameter_names()
+% The parameters of the arithmetics, each once, in the order of the list.
+ar = estim_arithmetics();
+names = {};
+for k = 1:numel(ar)
+    names = [names, setdiff({ar(k).parameters.name}, names, 'stable')]; %#ok<AGROW>
+end
 end
 
 function tf = is_flag(v)
@@ -386,54 +249,43 @@ if tf && ~batch
 end
 end
 
-function m = monitor_struct(name, tables, arithmetic)
-% The batch entry's tables as a struct: one row per operation kind, in this order.
-[counts, first, logs, health] = tables{:};
-kinds = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
-m = struct();
-for k = 1:numel(kinds)
-    m.(kinds{k}) = struct('count', counts(k, :), 'first_step', first(k, :), 'log_range', logs(k, :));
-end
-m.invalid_theta = health(:, 1) ~= 0;
-if strcmp(name, 'estim_a')
-    m.excitation_low = health(:, 2) ~= 0;
-end
-if isempty(arithmetic)
-    m.arithmetic = 'lns';
-else
-    m.arithmetic = arithmetic{2};
-end
-end
-
 function pairs = arithmetic_options(name, options, batch)
-% The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS. Only
-% the batch entry runs another arithmetic: the plug-ins are the 19-bit LNS alone.
-known = {'lns', 'double', 'ideal_lns'};
+% The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS, the
+% first of the list. Only the batch entry runs another arithmetic: the plug-ins are the 19-bit
+% LNS alone. A parameter applies to the arithmetics that have it, within its range.
+ar = estim_arithmetics();
+known = {ar.name};
 [is_text, a] = estim_text(options.arithmetic);
 if ~is_text || ~any(strcmp(a, known))
     error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));
 end
-f = options.fraction_bits;
-if ~isempty(f)
-    if ~strcmp(a, 'ideal_lns')
-        error('estim:run:option', 'estim_run: ''fraction_bits'' applies to the arithmetic ''ideal_lns'' only');
-    end
-    if ~(isnumeric(f) && isscalar(f) && isreal(f) && f == fix(f) && f >= 4 && f <= 20)
-        error('estim:run:option', 'estim_run: ''fraction_bits'' must be a whole number from 4 to 20');
-    end
-end
+chosen = ar(strcmp(known, a));
 pairs = {};
-if strcmp(a, 'lns')
+for p = parameter_names()
+    value = options.(p{1});
+    if isempty(value)
+        continue
+    end
+    q = chosen.parameters(strcmp({chosen.parameters.name}, p{1}));
+    if isempty(q)
+        owners = known(arrayfun(@(x) any(strcmp({x.parameters.name}, p{1})), ar));
+        error('estim:run:option', 'estim_run: ''%s'' applies to the arithmetic ''%s'' only', p{1}, ...
+              strjoin(owners, ''', '''));
+    end
+    if ~(isscalar(value) && estim_parameter_fits(q, value))
+        error('estim:run:option', 'estim_run: ''%s'' must be a whole number from %d to %d', p{1}, q.min, q.max);
+    end
+    pairs = [pairs, {p{1}, double(value)}]; %#ok<AGROW>
+end
+if strcmp(a, known{1})
+    pairs = {};
     return
 end
 if ~batch
     error('estim:run:arithmetic', ['estim_run: the arithmetic ''%s'' runs in the batch entry %s_run only, ' ...
            'which is not on the path or was declined with ''batch'', false (see estim_build)'], a, name);
 end
-pairs = {'arithmetic', a};
-if ~isempty(f)
-    pairs = [pairs, {'fraction_bits', double(f)}];
-end
+pairs = [{'arithmetic', a}, pairs];
 end
 
 function tf = is_option_name(x)
@@ -446,8 +298,12 @@ function options = read_options(pairs)
 % struct with the defaults of those not given.
 % 'piece', not shown: the samples of each call of the batch entry, set by the tests to split
 % short records.
-options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', 'lns', 'fraction_bits', [], 'monitor', false, ...
+ar = estim_arithmetics();
+options = struct('progress', 'auto', 'batch', 'auto', 'arithmetic', ar(1).name, 'monitor', false, ...
                  'histories', 'all', 'piece', []);
+for p = parameter_names()
+    options.(p{1}) = [];  % the arithmetic's default
+end
 if isempty(pairs)
     return
 end

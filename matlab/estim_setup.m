@@ -136,16 +136,17 @@ lengths = [(opt.u_lags > 0) * (opt.u_delay + opt.u_lags) * nu, ...
            (1 + opt.y_lags) * ny, opt.w_lags * nw, opt.e_lags * ny];
 cfg.lengths = lengths;
 
-% Common StateVector fields, elements 0 .. 21; every line starts writing at position 0.
+% Common StateVector fields; every line starts writing at position 0.
 sv = zeros(numel(fields), 1);
-sv(1:3) = [nu; ny; nw];
-sv(4:11) = [lengths(1); 0; lengths(2); 0; lengths(3); 0; lengths(4); 0];
-sv(12:15) = cfg.lags(:);
-sv(16) = opt.u_delay;
-sv(17) = cfg.interleave;
-sv(18:21) = cfg.difference(:);
+f = estim_positions(fields);
+sv([f.u_channels, f.y_channels, f.w_channels]) = [nu; ny; nw];
+sv([f.u_length, f.y_length, f.w_length, f.e_length]) = lengths(:);
+sv([f.u_lags, f.y_lags, f.w_lags, f.e_lags]) = cfg.lags(:);
+sv(f.u_delay) = opt.u_delay;
+sv(f.interleave) = cfg.interleave;
+sv([f.u_difference, f.y_difference, f.w_difference, f.e_difference]) = cfg.difference(:);
 [entries, N] = estim_entries(sv);
-sv(22) = N;
+sv(f.regressor_length) = N;
 if N < 2 && ~strcmp(name, 'estim_c')
     error('estim:setup:regressorLength', ...
           'estim_setup: %s needs N >= 2 regressor entries (the output and at least one lag), got N = %d', name, N);
@@ -198,8 +199,8 @@ switch name
         s.forgetting_scale = opt.forgetting_scale;
         s.zeta = 0;
         s.zeta_threshold = opt.zeta_threshold;
-        sv(23) = factor_length;
-        sv(24) = opt.forgetting_mode;
+        sv(f.factor_length) = factor_length;
+        sv(f.forgetting_mode) = opt.forgetting_mode;
         work_blocks = 8;
         cfg.forgetting_mode = opt.forgetting_mode;
     case 'estim_b'
@@ -218,8 +219,7 @@ switch name
         s.rot_c = zeros(N, 1);
         s.work_row = zeros(N, 1);
         s.row_weight = zeros(N, 1);
-        sv(23) = opt.extract_period;
-        sv(24) = opt.extract_countdown;
+        sv([f.extract_period, f.extract_countdown]) = [opt.extract_period, opt.extract_countdown];
         work_blocks = 5;
     case 'estim_c'
         s.rho = zeros(N, N);
@@ -229,9 +229,8 @@ switch name
         s.energy_root = zeros(N, 1);
         s.residual_root = zeros(N, N);
         s.gamma_root = zeros(N, 1);
-        sv(23) = opt.extract_period;
-        sv(24) = opt.extract_countdown;
-        sv(25) = opt.error_select;
+        sv([f.extract_period, f.extract_countdown]) = [opt.extract_period, opt.extract_countdown];
+        sv(f.error_select) = opt.error_select;
         work_blocks = 5;
 end
 s.StateVector = sv;

@@ -389,21 +389,30 @@ end
 end
 
 function ar = study_arithmetics(list)
+% The arithmetics of the batch entries (estim_arithmetics): a name, or a name and values of the
+% arithmetic's first parameter ({'ideal_lns', F}), each value an arithmetic of its own.
+known = estim_arithmetics();
+names = {known.name};
+with = known(arrayfun(@(a) ~isempty(a.parameters), known));  % those that take a value
+values_of = @(a) strrep(a.parameters(1).name, '_', ' ');      % 'fraction bits'
+paired = arrayfun(@(a) sprintf('{''%s'', %s}', a.name, values_of(a)), with, 'UniformOutput', false);
+plain = strcat('''', names(~ismember(names, {with.name})), '''');
 [is_text, name] = estim_text(list);
 if is_text
     list = {name};
 end
 if ~iscell(list) || isempty(list)
-    error('estim:study:arithmetic', ['estim_study: ''arithmetics'' must be a cell of ''lns'', ''double'' ' ...
-           'and {''ideal_lns'', fraction bits}']);
+    error('estim:study:arithmetic', 'estim_study: ''arithmetics'' must be a cell of %s and %s', ...
+          strjoin(plain, ', '), strjoin(paired, ' and '));
 end
 ar = struct('name', {}, 'fraction_bits', {}, 'label', {}, 'options', {});
 for k = 1:numel(list)
     item = list{k};
-    F = 10;
+    F = [];
     if iscell(item)
         if isempty(item) || numel(item) > 2
-            error('estim:study:arithmetic', 'estim_study: arithmetic %d must be a name or {''ideal_lns'', F}', k);
+            error('estim:study:arithmetic', 'estim_study: arithmetic %d must be a name or %s', k, ...
+                  strjoin(strcat('{''', {with.name}, ''', F}'), ' or '));
         end
         if numel(item) == 2
             F = item{2};
@@ -411,29 +420,35 @@ for k = 1:numel(list)
         item = item{1};
     end
     [is_text, name] = estim_text(item);
-    if ~is_text || ~any(strcmp(name, {'lns', 'double', 'ideal_lns'}))
-        error('estim:study:arithmetic', 'estim_study: arithmetic %d is %s; known: lns, double, ideal_lns', ...
-              k, estim_study_describe(item));
+    if ~is_text || ~any(strcmp(name, names))
+        error('estim:study:arithmetic', 'estim_study: arithmetic %d is %s; known: %s', ...
+              k, estim_study_describe(item), strjoin(names, ', '));
     end
-    if ~strcmp(name, 'ideal_lns')
+    a = known(strcmp(names, name));
+    if isempty(a.parameters)
         if iscell(list{k}) && numel(list{k}) == 2
-            error('estim:study:arithmetic', 'estim_study: fraction bits belong to ''ideal_lns'', not to ''%s''', name);
+            error('estim:study:arithmetic', 'estim_study: %s belong to %s, not to ''%s''', ...
+                  strjoin(unique(arrayfun(values_of, with, 'UniformOutput', false)), ', '), ...
+                  strjoin(strcat('''', {with.name}, ''''), ', '), name);
         end
         options = {};
-        if strcmp(name, 'double')
-            options = {'arithmetic', 'double'};
+        if ~strcmp(name, names{1})  % the plug-ins' own arithmetic needs no option
+            options = {'arithmetic', name};
         end
         ar(end + 1) = struct('name', name, 'fraction_bits', NaN, 'label', name, 'options', {options}); %#ok<AGROW>
         continue
     end
-    if ~isnumeric(F) || isempty(F) || any(~isfinite(F(:))) || any(F(:) ~= round(F(:))) || any(F(:) < 4) || ...
-            any(F(:) > 20)
-        error('estim:study:arithmetic', ['estim_study: the fraction bits of ''ideal_lns'' (arithmetic %d) ' ...
-               'must be whole numbers 4 .. 20'], k);
+    p = a.parameters(1);
+    if ~iscell(list{k}) || numel(list{k}) < 2
+        F = p.default;  % the name alone
+    end
+    if ~estim_parameter_fits(p, F)
+        error('estim:study:arithmetic', ['estim_study: the %s of ''%s'' (arithmetic %d) ' ...
+               'must be whole numbers %d .. %d'], values_of(a), name, k, p.min, p.max);
     end
     for f = double(F(:).')
-        ar(end + 1) = struct('name', 'ideal_lns', 'fraction_bits', f, 'label', sprintf('ideal_lns %d', f), ...
-                             'options', {{'arithmetic', 'ideal_lns', 'fraction_bits', f}}); %#ok<AGROW>
+        ar(end + 1) = struct('name', name, 'fraction_bits', f, 'label', sprintf('%s %d', name, f), ...
+                             'options', {{'arithmetic', name, p.name, f}}); %#ok<AGROW>
     end
 end
 end

@@ -1,6 +1,7 @@
 // The query form of the batch entries, NAME_run('layout'): the plug-in's argument names in call
 // order and the arguments whose values the estimator converts, which are exactly those in which
-// a NaN is converted (and so noted by the monitor) at the first step.
+// a NaN is converted (and so noted by the monitor) at the first step; the StateVector field
+// names, the history names, the code unit and the arithmetics that scripts read from it.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,16 +12,61 @@
 #include "estim_c/estim_c_step.h"
 #include "gateway/batch_layout.h"
 #include "gateway/mex_gateway.h"
+#include "gateway/quantizer.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
 #include "tests/estim_b/estim_b_fixture.h"
 
 namespace {
 
+struct Parameter {
+    std::string name;
+    double min, max, default_value;
+};
+struct Arithmetic {
+    std::string name;
+    std::vector<Parameter> parameters;
+};
 struct Layout {
     std::vector<std::string> arguments;
     std::vector<bool> converted;
+    std::vector<std::string> state_fields, histories;
+    double code_unit = 0;
+    std::vector<Arithmetic> arithmetics;
 };
+
+std::vector<std::string> texts_of(const mxArray* row)
+{
+    EXPECT_EQ(mxGetM(row), 1U);
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < mxGetN(row); ++k) {
+        texts.push_back(mex_layer_text(mex_layer_cell(row, k)));
+    }
+    return texts;
+}
+
+double scalar_of(const mxArray* a)
+{
+    EXPECT_EQ(mxGetNumberOfElements(a), 1U);
+    return mex_layer_values(a).at(0);
+}
+
+std::vector<Arithmetic> arithmetics_of(const mxArray* rows)
+{
+    std::vector<Arithmetic> list;
+    for (std::size_t a = 0; a < mxGetNumberOfElements(rows); ++a) {
+        Arithmetic arithmetic{mex_layer_text(mex_layer_field(rows, a, "name")), {}};
+        const mxArray* parameters = mex_layer_field(rows, a, "parameters");
+        for (std::size_t p = 0; p < mxGetNumberOfElements(parameters); ++p) {
+            arithmetic.parameters.push_back({mex_layer_text(mex_layer_field(parameters, p, "name")),
+                                             scalar_of(mex_layer_field(parameters, p, "min")),
+                                             scalar_of(mex_layer_field(parameters, p, "max")),
+                                             scalar_of(mex_layer_field(parameters, p, "default"))});
+        }
+        list.push_back(arithmetic);
+    }
+    return list;
+}
 
 Layout layout_of(const BatchSpec& entry)
 {
@@ -30,12 +76,12 @@ Layout layout_of(const BatchSpec& entry)
     gateway_batch_run(1, plhs, 1, prhs, entry);
     const MexArrayPtr answer(plhs[0]);
     Layout l;
-    const mxArray* names = mex_layer_field(answer.get(), 0, "arguments");
-    EXPECT_EQ(mxGetM(names), 1U);
-    for (std::size_t k = 0; k < mxGetN(names); ++k) {
-        l.arguments.push_back(mex_layer_text(mex_layer_cell(names, k)));
-    }
+    l.arguments = texts_of(mex_layer_field(answer.get(), 0, "arguments"));
     l.converted = mex_layer_logicals(mex_layer_field(answer.get(), 0, "converted"));
+    l.state_fields = texts_of(mex_layer_field(answer.get(), 0, "state_fields"));
+    l.histories = texts_of(mex_layer_field(answer.get(), 0, "histories"));
+    l.code_unit = scalar_of(mex_layer_field(answer.get(), 0, "code_unit"));
+    l.arithmetics = arithmetics_of(mex_layer_field(answer.get(), 0, "arithmetics"));
     return l;
 }
 
@@ -85,6 +131,76 @@ TEST(BatchLayout, TheQueryNamesEveryArgumentInCallOrderAndSaysWhichAreConverted)
         ASSERT_GT(p, 0) << f.entry.name << " " << f.argument;
         EXPECT_EQ(l.converted[static_cast<std::size_t>(p - 1)], f.converted) << f.entry.name << " " << f.argument << ": " << f.why;
     }
+}
+
+TEST(BatchLayout, TheQueryNamesTheStateVectorFieldsTheHistoriesAndTheCodeUnit)
+{
+    struct Field {
+        const BatchSpec& entry;
+        int element;  // 1-based, as a script indexes the StateVector
+        const char* name;
+    };
+    const Field fields[] = {
+        {estim_a_batch, 1, "u_channels"},        {estim_a_batch, 17, "interleave"},
+        {estim_a_batch, 22, "regressor_length"}, {estim_a_batch, 23, "factor_length"},
+        {estim_a_batch, 24, "forgetting_mode"},  {estim_b_batch, 22, "regressor_length"},
+        {estim_b_batch, 23, "extract_period"},   {estim_b_batch, 24, "extract_countdown"},
+        {estim_c_batch, 21, "e_difference"},     {estim_c_batch, 25, "error_select"},
+    };
+    for (const Field& f : fields) {
+        const Layout l = layout_of(f.entry);
+        ASSERT_EQ(l.state_fields.size(), static_cast<std::size_t>(f.entry.plugin->layout->state_count)) << f.entry.name;
+        EXPECT_EQ(l.state_fields[static_cast<std::size_t>(f.element - 1)], f.name) << f.entry.name << " sv(" << f.element << ")";
+    }
+    const Layout l = layout_of(estim_b_batch);
+    const std::vector<std::string> in_output_order = {"theta",  "prior_error",  "posterior_error", "noise_variance",
+                                                      "lambda", "sample_count", "codes",           "raw"};
+    EXPECT_EQ(l.histories, in_output_order);
+    EXPECT_EQ(static_cast<int>(l.histories.size()), BATCH_HISTORY_COUNT);
+
+    // The quantizer gives an entry at its clip level (1.0 after scaling) the code of one unit.
+    const std::int32_t n = 1;
+    const double raw = 2.5, scale = 2.5, width = 14;
+    double normalized = 0, code = 0;
+    quantize_signal(&raw, n, &normalized, &code, &width, &scale);
+    EXPECT_EQ(normalized, 1.0);
+    EXPECT_EQ(l.code_unit, code);
+}
+
+// Every arithmetic the query reports is one the options take by that name, and each parameter
+// takes exactly its range, with the default a run takes when the parameter is not given.
+TEST(BatchLayout, TheQueryReportsTheArithmeticsTheOptionsTake)
+{
+    const Layout l = layout_of(estim_a_batch);
+    ASSERT_FALSE(l.arithmetics.empty());
+    EXPECT_EQ(l.arithmetics.front().name, "lns") << "the plug-ins' own arithmetic comes first, the default";
+    int with_parameters = 0;
+    for (const Arithmetic& a : l.arithmetics) {
+        OptionArgument chosen[2] = {{"arithmetic", nullptr, 0}, {a.name.c_str(), nullptr, 0}};
+        RunSettings settings;
+        CheckMessage message{};
+        ASSERT_TRUE(batch_read_options(chosen, 2, 1, settings, message)) << a.name << ": " << message.text;
+        EXPECT_EQ(RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)], a.name);
+        EXPECT_EQ(settings.fraction_bits, RunSettings{}.fraction_bits) << a.name;
+        for (const Parameter& p : a.parameters) {
+            ++with_parameters;
+            EXPECT_EQ(p.default_value, RunSettings{}.fraction_bits) << a.name << " " << p.name;
+            const struct {
+                double value;
+                bool taken;
+            } values[] = {{p.min, true}, {p.max, true}, {p.min - 1, false}, {p.max + 1, false}};
+            for (const auto& v : values) {
+                OptionArgument options[4] = {chosen[0], chosen[1], {p.name.c_str(), nullptr, 0}, {nullptr, &v.value, 1}};
+                RunSettings s;
+                CheckMessage m{};
+                EXPECT_EQ(batch_read_options(options, 4, 1, s, m), v.taken) << a.name << " " << p.name << " = " << v.value;
+                if (v.taken) {
+                    EXPECT_EQ(s.fraction_bits, v.value) << a.name << " " << p.name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(with_parameters, 0) << "ideal_lns has its fraction bits";
 }
 
 TEST(BatchLayout, ANaNInAnyConvertedArgumentIsNotedByTheMonitorAtStepOne)

@@ -21,6 +21,7 @@ function test_estim_build()
     text = help(names{k});
     assert(~isempty(strfind(text, upper(names{k}))), 'help %s does not show its help text', names{k});
   end
+  expect_entry_help(folder);  % made from the template by estim_build itself
 
   got = plugin_calls('');
   want = plugin_calls('_ref');

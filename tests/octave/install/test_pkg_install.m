@@ -52,6 +52,7 @@ function test_pkg_install()
     assert(strncmp(where, prefix, numel(prefix)) && exist(names{k}) == 3, '%s resolves to %s', names{k}, where);
     assert(exist(fullfile(fileparts(where), [names{k} '.m']), 'file') == 2, 'no help beside %s', where);
   end
+  expect_entry_help(fileparts(which('estim_a_run')));  % made from the template at install time
   assert(strncmp(which('estim_setup'), prefix, numel(prefix)), 'estim_setup is not the package''s');
   folder = regexprep(fileparts(which('estim_setup')), '.*[/\\]', '');  % NAME-VERSION
   shown = evalc(sprintf('help %s', folder));

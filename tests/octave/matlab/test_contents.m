@@ -1,12 +1,14 @@
-% Contents.m lists every function of the helpers' folder and every plug-in whose help is in
-% matlab/mexhelp, each with the one-line summary of its own help, and nothing else; `help` of
-% the folder shows it (the installed package's folder: tests/octave/install).
+% Contents.m lists every function of the helpers' folder, every plug-in whose help is in
+% matlab/mexhelp and every batch entry (whose help the build makes from a template), each with
+% the one-line summary of its own help, and nothing else; `help` of the folder shows it (the
+% installed package's folder: tests/octave/install).
 function test_contents()
   here = fileparts(which('estim_setup'));
   text = fileread(fullfile(here, 'Contents.m'));
   listed = regexp(text, '\n%   (\w+) +- ([^\n]*)', 'tokens');
   listed = vertcat(listed{:});
-  files = [dir(fullfile(here, '*.m')); dir(fullfile(here, 'mexhelp', '*.m'))];
+  entries = fileparts(which('estim_a_run'));
+  files = [dir(fullfile(here, '*.m')); dir(fullfile(here, 'mexhelp', '*.m')); dir(fullfile(entries, '*_run.m'))];
   names = {};
   for k = 1:numel(files)
     [~, name] = fileparts(files(k).name);
