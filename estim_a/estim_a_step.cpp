@@ -94,15 +94,32 @@ struct EstimA {
     using Table = EstimATable;
     StepArrays<Table, A> s;
 
+    // The update's arrays, each bound by name to its row of the table.
+    EstimAArrays<A> core_arrays(const StateFields& f) const noexcept
+    {
+        return {.n = f.regressor_length,
+                .forgetting_mode = estimator_field(f, ESTIM_A_FORGETTING_MODE),
+                .theta = s.carried(R_THETA),
+                .ud_upper = s.carried(R_UD_UPPER),
+                .ud_diag = s.carried(R_UD_DIAG),
+                .normalized = s.carried(R_NORMALIZED),
+                .sample_count = s.carried(R_SAMPLE_COUNT),
+                .zeta = s.carried(R_ZETA),
+                .zeta_threshold = s.carried(R_ZETA_THRESHOLD),
+                .prior_error = s.carried(R_PRIOR_ERROR),
+                .lambda = s.carried(R_LAMBDA),
+                .lambda_min = s.carried(R_LAMBDA_MIN),
+                .forgetting_scale = s.carried(R_FORGETTING_SCALE),
+                .row_errors = s.carried(R_ROW_ERRORS),
+                .weighted_errors = s.carried(R_WEIGHTED_ERRORS),
+                .partial_sums = s.carried(R_PARTIAL_SUMS)};
+    }
+
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork&) noexcept
     {
         s.to_values(f);
-        estim_a_update(s.ar, s.carried(R_THETA), s.carried(R_UD_UPPER), s.carried(R_UD_DIAG), s.carried(R_NORMALIZED),
-                       f.regressor_length, s.carried(R_SAMPLE_COUNT), s.carried(R_ZETA), s.carried(R_ZETA_THRESHOLD),
-                       s.carried(R_PRIOR_ERROR), s.carried(R_LAMBDA), estimator_field(f, ESTIM_A_FORGETTING_MODE),
-                       s.carried(R_LAMBDA_MIN), s.carried(R_FORGETTING_SCALE), s.carried(R_ROW_ERRORS),
-                       s.carried(R_WEIGHTED_ERRORS), s.carried(R_PARTIAL_SUMS));
+        estim_a_update(s.ar, core_arrays(f));
         s.to_doubles(f);
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         double* posterior_error = s.at(ARG_POSTERIOR_ERROR);

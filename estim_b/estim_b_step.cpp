@@ -88,18 +88,35 @@ struct EstimB {
     using Table = EstimBTable;
     StepArrays<Table, A> s;
 
+    // The arrays of the update and the extraction, each bound by name to its row of the table.
+    EstimBArrays<A> core_arrays(std::int32_t n) const noexcept
+    {
+        return {.n = n,
+                .lambda = s.carried(R_LAMBDA),
+                .factor = s.carried(R_FACTOR),
+                .diag = s.carried(R_DIAG),
+                .sample_count = s.carried(R_SAMPLE_COUNT),
+                .data_vector = s.carried(R_DATA_VECTOR),
+                .pivot_row = s.carried(R_PIVOT_ROW),
+                .work_row = s.carried(R_WORK_ROW),
+                .row_weight = s.carried(R_ROW_WEIGHT),
+                .inv_row_weight = s.carried(R_INV_ROW_WEIGHT),
+                .rot_c = s.carried(R_ROT_C),
+                .rot_s = s.carried(R_ROT_S),
+                .scaled_factor = s.carried(R_SCALED_FACTOR),
+                .theta = s.carried(R_THETA)};
+    }
+
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
         s.to_values(f);  // the data vector is not converted: it is written here
         fill_data_vector(s.ar, w.normalized, n, s.carried(R_DATA_VECTOR));
-        estim_b_update(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DATA_VECTOR), s.carried(R_PIVOT_ROW),
-                       s.carried(R_SAMPLE_COUNT), s.carried(R_INV_ROW_WEIGHT), s.carried(R_LAMBDA), s.carried(R_DIAG),
-                       s.carried(R_FACTOR), s.carried(R_ROT_S), s.carried(R_ROT_C), s.carried(R_WORK_ROW),
-                       s.carried(R_ROW_WEIGHT));
+        const EstimBArrays<A> arrays = core_arrays(n);
+        estim_b_update(s.ar, arrays);
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
-            estim_b_extract(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DIAG), s.carried(R_THETA));
+            estim_b_extract(s.ar, arrays);
         }
         s.to_doubles(f);
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an

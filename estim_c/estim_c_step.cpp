@@ -109,6 +109,18 @@ struct EstimC {
         }
     }
 
+    // The arrays of the update and the extraction, each bound by name to its row of the table.
+    EstimCArrays<A> core_arrays(std::int32_t n) const noexcept
+    {
+        return {.n = n,
+                .rho = s.carried(R_RHO),
+                .rho_comp = s.carried(R_RHO_COMP),
+                .gamma_root = s.carried(R_GAMMA_ROOT),
+                .energy_root = s.carried(R_ENERGY_ROOT),
+                .residual_root = s.carried(R_RESIDUAL_ROOT),
+                .theta = s.carried(R_THETA)};
+    }
+
     // The update in the arithmetic's values; returns the residual sample pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
@@ -119,12 +131,12 @@ struct EstimC {
         fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
         s.to_values(f);
         normalize_data_vector(n);
-        estim_c_update(s.ar, n, s.carried(R_RHO), s.carried(R_RHO_COMP), s.carried(R_GAMMA_ROOT));
+        const EstimCArrays<A> arrays = core_arrays(n);
+        estim_c_update(s.ar, arrays);
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
-            estim_c_extract(s.ar, n, s.carried(R_RHO), s.carried(R_THETA), s.carried(R_RHO_COMP),
-                            s.carried(R_ENERGY_ROOT), s.carried(R_RESIDUAL_ROOT));
+            estim_c_extract(s.ar, arrays);
         }
         s.to_doubles(f);
 
