@@ -40,18 +40,10 @@ struct Core {
 
     void update()
     {
-        estim_b_update({.n = n,
-                        .lambda = lambda.data(),
-                        .factor = factor.data(),
-                        .diag = diag.data(),
-                        .sample_count = sample_count.data(),
-                        .data_vector = data_vector.data(),
-                        .pivot_row = pivot_row.data(),
-                        .work_row = work_row.data(),
-                        .row_weight = row_weight.data(),
-                        .inv_row_weight = inv_row_weight.data(),
-                        .rot_c = rot_c.data(),
-                        .rot_s = rot_s.data(),
+        estim_b_update({.n = n, .lambda = lambda.data(), .factor = factor.data(), .diag = diag.data(),
+                        .sample_count = sample_count.data(), .data_vector = data_vector.data(),
+                        .pivot_row = pivot_row.data(), .work_row = work_row.data(), .row_weight = row_weight.data(),
+                        .inv_row_weight = inv_row_weight.data(), .rot_c = rot_c.data(), .rot_s = rot_s.data(),
                         .scaled_factor = scaled_factor.data()});
     }
     // The extraction reads the scaled factor and the diagonal only.

@@ -318,13 +318,9 @@ TEST(EstimCDouble, CoreInDoublesFollowsTheModel)
             rho[j * un] = x[j] / energy_root[j];
             energy[j] = lambda * energy[j];
         }
-        const EstimCArrays<DoubleArithmetic> arrays{.n = n,
-                                                    .rho = rho.data(),
-                                                    .rho_comp = comp.data(),
-                                                    .gamma_root = gamma.data(),
-                                                    .energy_root = energy_root.data(),
-                                                    .residual_root = residual_root.data(),
-                                                    .theta = theta.data()};
+        const EstimCArrays<DoubleArithmetic> arrays{.n = n, .rho = rho.data(), .rho_comp = comp.data(),
+                                                    .gamma_root = gamma.data(), .energy_root = energy_root.data(),
+                                                    .residual_root = residual_root.data(), .theta = theta.data()};
         estim_c_update(DoubleArithmetic{}, arrays);
         estim_c_extract(DoubleArithmetic{}, arrays);
         model.step(x, lambda, true);
