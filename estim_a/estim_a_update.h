@@ -130,11 +130,14 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
 
 }  // namespace estim_a_detail
 
-// One sample: the factor, the parameters and the scalars of a (estim_a/estim_a_arrays.h) are
+// One sample: the factor, the parameters and the scalars of arrays (estim_a/estim_a_arrays.h) are
 // updated in place. Allocates nothing.
 template <Arithmetic A>
-void estim_a_update(const A& ar, const EstimAArrays<A>& a) noexcept
+void estim_a_update(const A& ar, const EstimAArrays<A>& arrays) noexcept
 {
+    // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
+    // registers across the arithmetic's calls instead of being read again after each.
+    const EstimAArrays<A> a = arrays;
     using estim_a_detail::upper_index;
     using V = ValueOf<A>;
     const std::int64_t rows = a.n;

@@ -12,18 +12,18 @@
 #include "lns/values_carried.h"
 
 // theta(0 .. n-2) <- solution of R-bar(1..n-1, 1..n-1) * theta = R-bar(1..n-1, n), from
-// scaled_factor (strictly lower triangle) and diag(0 .. n-2) of a; reads and writes no other
+// scaled_factor (strictly lower triangle) and diag(0 .. n-2) of arrays; reads and writes no other
 // array. theta(n-1) and beyond are not touched; n < 2 writes nothing. The terms are accumulated
 // one at a time from the nearest parameter outward and divided once at the end: LNS sums are
 // not associative.
 template <Arithmetic A>
-void estim_b_extract(const A& ar, const EstimBArrays<A>& a) noexcept
+void estim_b_extract(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
     using V = ValueOf<A>;
-    const CarriedOf<A>* const scaled_factor = a.scaled_factor;
-    const CarriedOf<A>* const diag = a.diag;
-    CarriedOf<A>* const theta = a.theta;
-    const std::int64_t len = a.n;
+    const CarriedOf<A>* const scaled_factor = arrays.scaled_factor;
+    const CarriedOf<A>* const diag = arrays.diag;
+    CarriedOf<A>* const theta = arrays.theta;
+    const std::int64_t len = arrays.n;
     const std::int64_t last = len - 1;  // row of the right-hand side
     for (std::int64_t c = len - 2; c >= 0; --c) {
         const CarriedOf<A>* column = scaled_factor + c * len;

@@ -84,12 +84,15 @@ bool rotate_by_columns(const A& ar, const GivensArrays<A>& g, const C* data_vect
 
 }  // namespace estim_b_detail
 
-// One sample of the rotations on the arrays of a (estim_b/estim_b_arrays.h): the factor, its
+// One sample of the rotations on arrays (estim_b/estim_b_arrays.h): the factor, its
 // diagonal and sample_count updated, the rows of the rotation written. Allocates nothing;
 // inspects no status.
 template <Arithmetic A>
-void estim_b_update(const A& ar, const EstimBArrays<A>& a) noexcept
+void estim_b_update(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
+    // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
+    // registers across the arithmetic's calls instead of being read again after each.
+    const EstimBArrays<A> a = arrays;
     using estim_b_detail::at;
     using V = ValueOf<A>;
     const V one = ar.from_double(1.0);
