@@ -66,19 +66,10 @@ bool check_fields(const CallCheckContext& c, const StateFields& f)
 }
 
 constexpr int R_PRIOR_ERROR = row_of(ARGUMENTS, ARG_PRIOR_ERROR);
-constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_A_THETA);
 constexpr int R_UD_DIAG = row_of(ARGUMENTS, ESTIM_A_UD_DIAG);
-constexpr int R_UD_UPPER = row_of(ARGUMENTS, ESTIM_A_UD_UPPER);
 constexpr int R_SAMPLE_COUNT = row_of(ARGUMENTS, ESTIM_A_SAMPLE_COUNT);
-constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_A_LAMBDA);
-constexpr int R_LAMBDA_MIN = row_of(ARGUMENTS, ESTIM_A_LAMBDA_MIN);
-constexpr int R_FORGETTING_SCALE = row_of(ARGUMENTS, ESTIM_A_FORGETTING_SCALE);
 constexpr int R_ZETA = row_of(ARGUMENTS, ESTIM_A_ZETA);
 constexpr int R_ZETA_THRESHOLD = row_of(ARGUMENTS, ESTIM_A_ZETA_THRESHOLD);
-constexpr int R_NORMALIZED = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, REGRESSOR_NORMALIZED);
-constexpr int R_ROW_ERRORS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_ROW_ERRORS);
-constexpr int R_WEIGHTED_ERRORS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_WEIGHTED_ERRORS);
-constexpr int R_PARTIAL_SUMS = row_of(ARGUMENTS, ESTIM_A_REGRESSOR_WORK, BLOCK_PARTIAL_SUMS);
 
 // The table as the step arrays read it. In a whole record the quantizer writes the regressor
 // in doubles before every step.
@@ -94,15 +85,25 @@ struct EstimA {
     using Table = EstimATable;
     StepArrays<Table, A> s;
 
+    // The update's arrays, each the table's row of its own name; made after to_values, which
+    // places the blocks of RegressorWork.
+#define BOUND_BY_NAME(field) .field = s.carried(row_named(ARGUMENTS, #field))
+    EstimAArrays<A> core_arrays(const StateFields& f) const noexcept
+    {
+        return {.n = f.regressor_length, .forgetting_mode = estimator_field(f, ESTIM_A_FORGETTING_MODE),
+                BOUND_BY_NAME(theta), BOUND_BY_NAME(ud_upper), BOUND_BY_NAME(ud_diag), BOUND_BY_NAME(normalized),
+                BOUND_BY_NAME(sample_count), BOUND_BY_NAME(zeta), BOUND_BY_NAME(zeta_threshold),
+                BOUND_BY_NAME(prior_error), BOUND_BY_NAME(lambda), BOUND_BY_NAME(lambda_min),
+                BOUND_BY_NAME(forgetting_scale), BOUND_BY_NAME(row_errors), BOUND_BY_NAME(weighted_errors),
+                BOUND_BY_NAME(partial_sums)};
+    }
+#undef BOUND_BY_NAME
+
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork&) noexcept
     {
         s.to_values(f);
-        estim_a_update(s.ar, s.carried(R_THETA), s.carried(R_UD_UPPER), s.carried(R_UD_DIAG), s.carried(R_NORMALIZED),
-                       f.regressor_length, s.carried(R_SAMPLE_COUNT), s.carried(R_ZETA), s.carried(R_ZETA_THRESHOLD),
-                       s.carried(R_PRIOR_ERROR), s.carried(R_LAMBDA), estimator_field(f, ESTIM_A_FORGETTING_MODE),
-                       s.carried(R_LAMBDA_MIN), s.carried(R_FORGETTING_SCALE), s.carried(R_ROW_ERRORS),
-                       s.carried(R_WEIGHTED_ERRORS), s.carried(R_PARTIAL_SUMS));
+        estim_a_update(s.ar, core_arrays(f));
         s.to_doubles(f);
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         double* posterior_error = s.at(ARG_POSTERIOR_ERROR);
@@ -140,6 +141,13 @@ const PluginLayout estim_a_layout{ARGUMENTS,
                                   check_fields};
 
 const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
+
+EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept
+{
+    const StateFields f = unpack_state(arg(data, ESTIM_A_STATE_VECTOR), ESTIM_A_STATE_COUNT);
+    // n as to_values sets it, without converting the arrays.
+    return EstimA<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+}
 
 void estim_a_step(double* const* data) noexcept
 {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "estim_a/estim_a_arrays.h"
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
+#include "lns/lns_arithmetic.h"
 
 // 1-based positions of estim_a's own arguments, after the common ones.
 enum EstimAArg : int {
@@ -31,6 +33,10 @@ enum EstimAField : int {
     ESTIM_A_FORGETTING_MODE,                      // > 0 computed, 0 fixed directional, < 0 exponential
     ESTIM_A_STATE_COUNT
 };
+
+// The arrays that a step of the plug-in hands to its core for the call's data: each bound to
+// the argument (or block of RegressorWork) of its name in the argument table.
+EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept;
 
 // data: the 25 arrays in argument order, worked on in place.
 void estim_a_step(double* const* data) noexcept;

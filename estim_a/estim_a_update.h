@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "estim_a/estim_a_arrays.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
@@ -129,97 +130,76 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
 
 }  // namespace estim_a_detail
 
-// Every array holds values of the arithmetic as its elements carry them (for the 19-bit LNS,
-// words in doubles; scalars are one-element arrays); indices below are 0-based.
-//   theta[0 .. n-2]        parameters, loaded into row 1 of the factor and stored back from it;
-//                          theta[n-1] is never touched
-//   ud_upper[0 .. n(n-1)/2-1]  unit upper triangular factor without its diagonal, packed by rows
-//   ud_diag[0 .. n-1]      diagonal factor; ud_diag[0] is the inverse remainder of the output row
-//   normalized[0 .. n-1]   data vector: newest output sample, then the regressor entries
-//   sample_count, zeta, prior_error          updated or written
-//   lambda                 written when forgetting_mode > 0, read otherwise
-//   zeta_threshold, lambda_min, forgetting_scale   read only
-//   row_errors, weighted_errors, partial_sums      n elements of scratch each, left for the caller
-// forgetting_mode > 0: computed factor, directional forgetting; 0: fixed factor, directional;
-// < 0: fixed factor, exponential forgetting. n >= 2. Allocates nothing.
+// One sample: the factor, the parameters and the scalars of arrays (estim_a/estim_a_arrays.h) are
+// updated in place. Allocates nothing.
 template <Arithmetic A>
-void estim_a_update(const A& ar, CarriedOf<A>* theta, CarriedOf<A>* ud_upper, CarriedOf<A>* ud_diag,
-                    const CarriedOf<A>* normalized, std::int32_t n, CarriedOf<A>* sample_count, CarriedOf<A>* zeta,
-                    const CarriedOf<A>* zeta_threshold, CarriedOf<A>* prior_error, CarriedOf<A>* lambda,
-                    std::int32_t forgetting_mode, const CarriedOf<A>* lambda_min, const CarriedOf<A>* forgetting_scale,
-                    CarriedOf<A>* row_errors, CarriedOf<A>* weighted_errors, CarriedOf<A>* partial_sums) noexcept
+void estim_a_update(const A& ar, const EstimAArrays<A>& arrays) noexcept
 {
+    // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
+    // registers across the arithmetic's calls instead of being read again after each.
+    const EstimAArrays<A> a = arrays;
     using estim_a_detail::upper_index;
     using V = ValueOf<A>;
-    const std::int64_t rows = n;
+    const std::int64_t rows = a.n;
     const V one = ar.from_double(1.0);
     const V two = ar.from_double(2.0);
 
     for (std::int64_t k = 1; k <= rows - 1; ++k) {
-        ud_upper[upper_index(1, k + 1, rows)] = theta[k - 1];
+        a.ud_upper[upper_index(1, k + 1, rows)] = a.theta[k - 1];
     }
 
     // Exponential forgetting runs the update with a factor of one and applies lambda at the end.
-    V lam = ar.load(lambda[0]);
-    const V lambda_saved = ar.load(lambda[0]);
-    if (forgetting_mode < 0) {
+    V lam = ar.load(a.lambda[0]);
+    const V lambda_saved = ar.load(a.lambda[0]);
+    if (a.forgetting_mode < 0) {
         lam = one;
     }
 
-    V nu = ar.add(ar.load(sample_count[0]), one);
+    V nu = ar.add(ar.load(a.sample_count[0]), one);
 
-    const V t1 = estim_a_detail::transform_data_vector(ar, ud_upper, ud_diag, normalized, rows, row_errors,
-                                                       weighted_errors, partial_sums);
-    prior_error[0] = row_errors[0];
+    const V t1 = estim_a_detail::transform_data_vector(ar, a.ud_upper, a.ud_diag, a.normalized, rows, a.row_errors,
+                                                       a.weighted_errors, a.partial_sums);
+    a.prior_error[0] = a.row_errors[0];
 
-    zeta[0] = partial_sums[1];
-    const V a1 = ar.add(ar.load(partial_sums[1]), one);
-    const V a0 = ar.add(ar.load(partial_sums[0]), one);
+    a.zeta[0] = a.partial_sums[1];
+    const V a1 = ar.add(ar.load(a.partial_sums[1]), one);
+    const V a0 = ar.add(ar.load(a.partial_sums[0]), one);
 
-    if (forgetting_mode > 0) {
-        lam = estim_a_detail::computed_forgetting(ar, ar.load(zeta[0]), a1, a0, nu, t1, two,
-                                                  ar.load(forgetting_scale[0]), ar.load(lambda_min[0]));
-        lambda[0] = ar.store(lam);
+    if (a.forgetting_mode > 0) {
+        lam = estim_a_detail::computed_forgetting(ar, ar.load(a.zeta[0]), a1, a0, nu, t1, two,
+                                                  ar.load(a.forgetting_scale[0]), ar.load(a.lambda_min[0]));
+        a.lambda[0] = ar.store(lam);
     }
 
-    if (ar.to_double(ar.load(zeta_threshold[0])) < ar.to_double(ar.load(zeta[0]))) {
-        estim_a_detail::full_update(ar, ud_upper, ud_diag, row_errors, weighted_errors, partial_sums, rows, lam,
-                                    ar.load(zeta[0]), one, a1);
+    if (ar.to_double(ar.load(a.zeta_threshold[0])) < ar.to_double(ar.load(a.zeta[0]))) {
+        estim_a_detail::full_update(ar, a.ud_upper, a.ud_diag, a.row_errors, a.weighted_errors, a.partial_sums, rows,
+                                    lam, ar.load(a.zeta[0]), one, a1);
     } else {
         // Too little excitation: only the remainder learns from this sample.
-        ud_diag[0] = ar.store(ar.mul(ar.load(ud_diag[0]), ar.div(a1, a0)));
+        a.ud_diag[0] = ar.store(ar.mul(ar.load(a.ud_diag[0]), ar.div(a1, a0)));
     }
 
-    ud_diag[0] = ar.store(ar.div(ar.load(ud_diag[0]), lam));
+    a.ud_diag[0] = ar.store(ar.div(ar.load(a.ud_diag[0]), lam));
     nu = ar.mul(lam, nu);
 
-    if (forgetting_mode < 0) {
+    if (a.forgetting_mode < 0) {
         for (std::int64_t r = 1; r <= rows; ++r) {
-            ud_diag[r - 1] = ar.store(ar.div(ar.load(ud_diag[r - 1]), lambda_saved));
+            a.ud_diag[r - 1] = ar.store(ar.div(ar.load(a.ud_diag[r - 1]), lambda_saved));
         }
         nu = ar.mul(lambda_saved, nu);
     }
-    sample_count[0] = ar.store(nu);
+    a.sample_count[0] = ar.store(nu);
 
     for (std::int64_t k = 1; k <= rows - 1; ++k) {
-        theta[k - 1] = ud_upper[upper_index(1, k + 1, rows)];
+        a.theta[k - 1] = a.ud_upper[upper_index(1, k + 1, rows)];
     }
 }
 
 // The plug-in's update: the 19-bit LNS, words carried in doubles.
-void estim_a_update(double* theta, double* ud_upper, double* ud_diag, const double* normalized,
-                    const std::int32_t& n, double* sample_count, double* zeta, const double* zeta_threshold,
-                    double* prior_error, double* lambda, const std::int32_t& forgetting_mode,
-                    const double* lambda_min, const double* forgetting_scale, double* row_errors,
-                    double* weighted_errors, double* partial_sums) noexcept;
+void estim_a_update(const EstimAArrays<LnsArithmetic>& a) noexcept;
 
 // Compiled once in estim_a_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_A_UPDATE_INSTANCE(A)                                                      \
-    template void estim_a_update<A>(const A&, CarriedOf<A>*,                            \
-        CarriedOf<A>*, CarriedOf<A>*, const CarriedOf<A>*, std::int32_t, CarriedOf<A>*, \
-        CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, std::int32_t, \
-        const CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*,         \
-        CarriedOf<A>*) noexcept
+#define ESTIM_A_UPDATE_INSTANCE(A) template void estim_a_update<A>(const A&, const EstimAArrays<A>&) noexcept
 extern ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);

@@ -6,7 +6,7 @@ ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
-void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept
+void estim_b_extract(const EstimBArrays<LnsArithmetic>& a) noexcept
 {
-    estim_b_extract(LnsArithmetic{}, n, scaled_factor, diag, theta);
+    estim_b_extract(LnsArithmetic{}, a);
 }

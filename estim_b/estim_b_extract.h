@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "estim_b/estim_b_arrays.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
@@ -11,16 +12,18 @@
 #include "lns/values_carried.h"
 
 // theta(0 .. n-2) <- solution of R-bar(1..n-1, 1..n-1) * theta = R-bar(1..n-1, n), from
-// scaled_factor (strictly lower triangle, n-by-n, leading dimension n) and diag(0 .. n-2), all
-// values of the arithmetic as its elements carry them. theta(n-1) and beyond are not touched;
-// n < 2 writes nothing. The terms are accumulated one at a time from the nearest parameter
-// outward and divided once at the end: LNS sums are not associative.
+// scaled_factor (strictly lower triangle) and diag(0 .. n-2) of arrays; reads and writes no other
+// array. theta(n-1) and beyond are not touched; n < 2 writes nothing. The terms are accumulated
+// one at a time from the nearest parameter outward and divided once at the end: LNS sums are
+// not associative.
 template <Arithmetic A>
-void estim_b_extract(const A& ar, std::int32_t n, const CarriedOf<A>* scaled_factor, const CarriedOf<A>* diag,
-                     CarriedOf<A>* theta) noexcept
+void estim_b_extract(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
     using V = ValueOf<A>;
-    const std::int64_t len = n;
+    const CarriedOf<A>* const scaled_factor = arrays.scaled_factor;
+    const CarriedOf<A>* const diag = arrays.diag;
+    CarriedOf<A>* const theta = arrays.theta;
+    const std::int64_t len = arrays.n;
     const std::int64_t last = len - 1;  // row of the right-hand side
     for (std::int64_t c = len - 2; c >= 0; --c) {
         const CarriedOf<A>* column = scaled_factor + c * len;
@@ -33,12 +36,10 @@ void estim_b_extract(const A& ar, std::int32_t n, const CarriedOf<A>* scaled_fac
 }
 
 // The plug-in's extraction: the 19-bit LNS, words carried in doubles.
-void estim_b_extract(const std::int32_t& n, const double* scaled_factor, const double* diag, double* theta) noexcept;
+void estim_b_extract(const EstimBArrays<LnsArithmetic>& a) noexcept;
 
 // Compiled once in estim_b_extract.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_B_EXTRACT_INSTANCE(A)                                       \
-    template void estim_b_extract<A>(const A&, std::int32_t,              \
-        const CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*) noexcept
+#define ESTIM_B_EXTRACT_INSTANCE(A) template void estim_b_extract<A>(const A&, const EstimBArrays<A>&) noexcept
 extern ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);

@@ -61,19 +61,11 @@ void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, Car
     data_vector[n - 1] = ar.store(ar.from_double(normalized[0]));
 }
 
-constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_B_THETA);
 constexpr int R_SAMPLE_COUNT = row_of(ARGUMENTS, ESTIM_B_SAMPLE_COUNT);
-constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_B_LAMBDA);
-constexpr int R_SCALED_FACTOR = row_of(ARGUMENTS, ESTIM_B_SCALED_FACTOR);
 constexpr int R_DIAG = row_of(ARGUMENTS, ESTIM_B_DIAG);
 constexpr int R_DATA_VECTOR = row_of(ARGUMENTS, ESTIM_B_DATA_VECTOR);
 constexpr int R_PIVOT_ROW = row_of(ARGUMENTS, ESTIM_B_PIVOT_ROW);
 constexpr int R_INV_ROW_WEIGHT = row_of(ARGUMENTS, ESTIM_B_INV_ROW_WEIGHT);
-constexpr int R_FACTOR = row_of(ARGUMENTS, ESTIM_B_FACTOR);
-constexpr int R_ROT_S = row_of(ARGUMENTS, ESTIM_B_ROT_S);
-constexpr int R_ROT_C = row_of(ARGUMENTS, ESTIM_B_ROT_C);
-constexpr int R_WORK_ROW = row_of(ARGUMENTS, ESTIM_B_WORK_ROW);
-constexpr int R_ROW_WEIGHT = row_of(ARGUMENTS, ESTIM_B_ROW_WEIGHT);
 
 // The table as the step arrays read it. The update never reads noise_variance, which the step
 // writes in doubles after it: in a whole record it takes its round trip in doubles.
@@ -88,18 +80,27 @@ struct EstimB {
     using Table = EstimBTable;
     StepArrays<Table, A> s;
 
+    // The arrays of the update and the extraction, each the table's row of its own name.
+#define BOUND_BY_NAME(field) .field = s.carried(row_named(ARGUMENTS, #field))
+    EstimBArrays<A> core_arrays(const StateFields& f) const noexcept
+    {
+        return {.n = f.regressor_length, BOUND_BY_NAME(lambda), BOUND_BY_NAME(factor), BOUND_BY_NAME(diag),
+                BOUND_BY_NAME(sample_count), BOUND_BY_NAME(data_vector), BOUND_BY_NAME(pivot_row),
+                BOUND_BY_NAME(work_row), BOUND_BY_NAME(row_weight), BOUND_BY_NAME(inv_row_weight), BOUND_BY_NAME(rot_c),
+                BOUND_BY_NAME(rot_s), BOUND_BY_NAME(scaled_factor), BOUND_BY_NAME(theta)};
+    }
+#undef BOUND_BY_NAME
+
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
         const std::int32_t n = f.regressor_length;
         s.to_values(f);  // the data vector is not converted: it is written here
         fill_data_vector(s.ar, w.normalized, n, s.carried(R_DATA_VECTOR));
-        estim_b_update(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DATA_VECTOR), s.carried(R_PIVOT_ROW),
-                       s.carried(R_SAMPLE_COUNT), s.carried(R_INV_ROW_WEIGHT), s.carried(R_LAMBDA), s.carried(R_DIAG),
-                       s.carried(R_FACTOR), s.carried(R_ROT_S), s.carried(R_ROT_C), s.carried(R_WORK_ROW),
-                       s.carried(R_ROW_WEIGHT));
+        const EstimBArrays<A> arrays = core_arrays(f);
+        estim_b_update(s.ar, arrays);
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
-            estim_b_extract(s.ar, n, s.carried(R_SCALED_FACTOR), s.carried(R_DIAG), s.carried(R_THETA));
+            estim_b_extract(s.ar, arrays);
         }
         s.to_doubles(f);
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
@@ -138,6 +139,13 @@ const PluginLayout estim_b_layout{ARGUMENTS,
                                   nullptr};
 
 const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
+
+EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept
+{
+    const StateFields f = unpack_state(arg(data, ESTIM_B_STATE_VECTOR), ESTIM_B_STATE_COUNT);
+    // n as to_values sets it, without converting the arrays.
+    return EstimB<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+}
 
 void estim_b_step(double* const* data) noexcept
 {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "estim_b/estim_b_arrays.h"
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
+#include "lns/lns_arithmetic.h"
 
 // 1-based positions of estim_b's own arguments, after the common ones.
 enum EstimBArg : int {
@@ -37,6 +39,10 @@ enum EstimBField : int {
     ESTIM_B_EXTRACT_COUNTDOWN,                     // steps left until the next extraction
     ESTIM_B_STATE_COUNT
 };
+
+// The arrays that a step of the plug-in hands to its core for the call's data: each bound to
+// the argument (or block of RegressorWork) of its name in the argument table.
+EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept;
 
 // data: the 31 arrays in argument order, worked on in place.
 void estim_b_step(double* const* data) noexcept;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "estim_b/estim_b_arrays.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
 #include "lns/ideal_lns.h"
@@ -83,57 +84,55 @@ bool rotate_by_columns(const A& ar, const GivensArrays<A>& g, const C* data_vect
 
 }  // namespace estim_b_detail
 
-// n >= 2: data vector length (n - 1 regressor entries, then the newest output sample).
-// Square arrays are n-by-n, column-major with leading dimension n; element (r, c), 0-based,
-// at r + c * n. Only their strictly lower triangle is read or written. Every array holds values
-// of the arithmetic as its elements carry them (for the 19-bit LNS, words in doubles).
-//
-// State, read and updated: factor (R-bar transposed, unit diagonal implicit), diag (the
-// diagonal, kept multiplied by lambda), sample_count. Read only: data_vector, lambda.
-// Written over their first n entries: pivot_row (its last entry is the a priori error),
-// work_row, row_weight, inv_row_weight, rot_c, rot_s; scaled_factor(j, k) = factor(j, k) * diag(k).
-// Allocates nothing; inspects no status.
+// One sample of the rotations on arrays (estim_b/estim_b_arrays.h): the factor, its
+// diagonal and sample_count updated, the rows of the rotation written. Allocates nothing;
+// inspects no status.
 template <Arithmetic A>
-void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, const CarriedOf<A>* data_vector,
-                    CarriedOf<A>* pivot_row, CarriedOf<A>* sample_count, CarriedOf<A>* inv_row_weight,
-                    const CarriedOf<A>* lambda, CarriedOf<A>* diag, CarriedOf<A>* factor, CarriedOf<A>* rot_s,
-                    CarriedOf<A>* rot_c, CarriedOf<A>* work_row, CarriedOf<A>* row_weight) noexcept
+void estim_b_update(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
+    // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
+    // registers across the arithmetic's calls instead of being read again after each.
+    const EstimBArrays<A> a = arrays;
     using estim_b_detail::at;
     using V = ValueOf<A>;
     const V one = ar.from_double(1.0);
 
-    const std::int64_t len = n;
+    const std::int64_t len = a.n;
     if (len < 1) {
         return;
     }
-    const estim_b_detail::GivensArrays<A> g{len, ar.load(lambda[0]), diag, rot_c, rot_s, pivot_row, row_weight};
+    const estim_b_detail::GivensArrays<A> g{len, ar.load(a.lambda[0]), a.diag, a.rot_c, a.rot_s,
+                                            a.pivot_row, a.row_weight};
 
     // Column 1: the data vector enters with weight one and meets no earlier pivot.
-    row_weight[0] = ar.store(one);
-    work_row[0] = data_vector[0];
-    estim_b_detail::rotate_into_pivot(ar, g, 0, ar.load(data_vector[0]));
+    a.row_weight[0] = ar.store(one);
+    a.work_row[0] = a.data_vector[0];
+    estim_b_detail::rotate_into_pivot(ar, g, 0, ar.load(a.data_vector[0]));
 
-    const bool by_columns = estim_b_detail::rotate_by_columns(ar, g, data_vector, factor, work_row, scaled_factor);
+    const bool by_columns =
+        estim_b_detail::rotate_by_columns(ar, g, a.data_vector, a.factor, a.work_row, a.scaled_factor);
     if (!by_columns) {
         for (std::int64_t j = 1; j < len; ++j) {
             // w: entry j of the data vector, rotated by every earlier pivot in turn.
-            V w = ar.load(data_vector[j]);
+            V w = ar.load(a.data_vector[j]);
             for (std::int64_t k = 0; k < j; ++k) {
-                const V r = ar.load(factor[at(len, j, k)]);
-                factor[at(len, j, k)] = ar.store(ar.add(ar.mul(ar.load(rot_c[k]), r), ar.mul(ar.load(rot_s[k]), w)));
-                w = ar.sub(w, ar.mul(ar.load(pivot_row[k]), r));
+                const V r = ar.load(a.factor[at(len, j, k)]);
+                a.factor[at(len, j, k)] =
+                    ar.store(ar.add(ar.mul(ar.load(a.rot_c[k]), r), ar.mul(ar.load(a.rot_s[k]), w)));
+                w = ar.sub(w, ar.mul(ar.load(a.pivot_row[k]), r));
             }
-            work_row[j] = ar.store(w);
+            a.work_row[j] = ar.store(w);
             estim_b_detail::weigh_row(ar, g, j);
             estim_b_detail::rotate_into_pivot(ar, g, j, w);
         }
     }
 
-    sample_count[0] = ar.store(ar.mul(g.lambda, ar.add(ar.load(sample_count[0]), one)));
+    a.sample_count[0] = ar.store(ar.mul(g.lambda, ar.add(ar.load(a.sample_count[0]), one)));
 
-    inv_row_weight[0] = ar.store(one);
-    const auto invert_weight = [&](std::int64_t j) { inv_row_weight[j] = ar.store(ar.div(one, ar.load(row_weight[j]))); };
+    a.inv_row_weight[0] = ar.store(one);
+    const auto invert_weight = [&](std::int64_t j) {
+        a.inv_row_weight[j] = ar.store(ar.div(one, ar.load(a.row_weight[j])));
+    };
     if (by_columns) {  // the scaled factor came with the rotations
         for (std::int64_t j = 1; j < len; ++j) {
             invert_weight(j);
@@ -142,23 +141,17 @@ void estim_b_update(const A& ar, std::int32_t n, CarriedOf<A>* scaled_factor, co
     }
     for (std::int64_t j = 1; j < len; ++j) {
         for (std::int64_t k = 0; k < j; ++k) {
-            scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(factor[at(len, j, k)]), ar.load(diag[k])));
+            a.scaled_factor[at(len, j, k)] = ar.store(ar.mul(ar.load(a.factor[at(len, j, k)]), ar.load(a.diag[k])));
         }
         invert_weight(j);
     }
 }
 
 // The plug-in's update: the 19-bit LNS, words carried in doubles.
-void estim_b_update(const std::int32_t& n, double* scaled_factor, const double* data_vector, double* pivot_row,
-                    double* sample_count, double* inv_row_weight, const double* lambda, double* diag,
-                    double* factor, double* rot_s, double* rot_c, double* work_row, double* row_weight) noexcept;
+void estim_b_update(const EstimBArrays<LnsArithmetic>& a) noexcept;
 
 // Compiled once in estim_b_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_B_UPDATE_INSTANCE(A)                                                       \
-    template void estim_b_update<A>(const A&, std::int32_t,                              \
-        CarriedOf<A>*, const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, \
-        const CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*, \
-        CarriedOf<A>*, CarriedOf<A>*) noexcept
+#define ESTIM_B_UPDATE_INSTANCE(A) template void estim_b_update<A>(const A&, const EstimBArrays<A>&) noexcept
 extern ESTIM_B_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);

@@ -6,8 +6,7 @@ ESTIM_C_EXTRACT_INSTANCE(DoubleArithmetic);
 ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);
 ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
-void estim_c_extract(const std::int32_t& n, const double* rho, double* theta, const double* rho_comp,
-                     const double* energy_root, double* residual_root) noexcept
+void estim_c_extract(const EstimCArrays<LnsArithmetic>& a) noexcept
 {
-    estim_c_extract(LnsArithmetic{}, n, rho, theta, rho_comp, energy_root, residual_root);
+    estim_c_extract(LnsArithmetic{}, a);
 }

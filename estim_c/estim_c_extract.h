@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "estim_c/estim_c_arrays.h"
 #include "estim_c/estim_c_index.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
@@ -11,17 +12,20 @@
 #include "lns/lns_arithmetic.h"
 #include "lns/values_carried.h"
 
-// n >= 1. rho and rho_comp (n-by-n, read only): coefficients and their complements in the
-// strictly lower triangle, as estim_c_update left them. energy_root: n elements, the root energy
-// of each data entry. Writes the lower triangle with the diagonal of residual_root (n-by-n) and
-// theta entries 1 .. n-1; theta entry n and the upper triangle of residual_root are not touched.
-// All values of the arithmetic as its elements carry them (for the 19-bit LNS, words in doubles).
+// Of arrays (estim_c/estim_c_arrays.h): rho and rho_comp (read only), coefficients and their
+// complements in the strictly lower triangle, as estim_c_update left them; energy_root (read
+// only). Writes the lower triangle with the diagonal of residual_root and theta entries
+// 1 .. n-1; theta entry n, the upper triangle of residual_root and gamma_root are not touched.
 template <Arithmetic A>
-void estim_c_extract(const A& ar, std::int32_t n, const CarriedOf<A>* rho, CarriedOf<A>* theta,
-                     const CarriedOf<A>* rho_comp, const CarriedOf<A>* energy_root,
-                     CarriedOf<A>* residual_root) noexcept
+void estim_c_extract(const A& ar, const EstimCArrays<A>& arrays) noexcept
 {
     using V = ValueOf<A>;
+    const std::int32_t n = arrays.n;
+    const CarriedOf<A>* const rho = arrays.rho;
+    const CarriedOf<A>* const rho_comp = arrays.rho_comp;
+    const CarriedOf<A>* const energy_root = arrays.energy_root;
+    CarriedOf<A>* const residual_root = arrays.residual_root;
+    CarriedOf<A>* const theta = arrays.theta;
     residual_root[0] = energy_root[0];
     if (n < 2) {
         return;
@@ -47,14 +51,10 @@ void estim_c_extract(const A& ar, std::int32_t n, const CarriedOf<A>* rho, Carri
 }
 
 // The plug-in's extraction: the 19-bit LNS, words carried in doubles.
-void estim_c_extract(const std::int32_t& n, const double* rho, double* theta, const double* rho_comp,
-                     const double* energy_root, double* residual_root) noexcept;
+void estim_c_extract(const EstimCArrays<LnsArithmetic>& a) noexcept;
 
 // Compiled once in estim_c_extract.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_C_EXTRACT_INSTANCE(A)                                                   \
-    template void estim_c_extract<A>(const A&, std::int32_t,                          \
-        const CarriedOf<A>*, CarriedOf<A>*, const CarriedOf<A>*, const CarriedOf<A>*, \
-        CarriedOf<A>*) noexcept
+#define ESTIM_C_EXTRACT_INSTANCE(A) template void estim_c_extract<A>(const A&, const EstimCArrays<A>&) noexcept
 extern ESTIM_C_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);

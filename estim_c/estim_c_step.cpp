@@ -64,12 +64,10 @@ void fill_data_vector(const double* normalized, std::int32_t n, double* data_vec
     data_vector[n - 1] = normalized[0];
 }
 
-constexpr int R_THETA = row_of(ARGUMENTS, ESTIM_C_THETA);
 constexpr int R_LAMBDA = row_of(ARGUMENTS, ESTIM_C_LAMBDA);
 constexpr int R_RHO = row_of(ARGUMENTS, ESTIM_C_RHO);
 constexpr int R_DATA_VECTOR = row_of(ARGUMENTS, ESTIM_C_DATA_VECTOR);
 constexpr int R_ENERGY = row_of(ARGUMENTS, ESTIM_C_ENERGY);
-constexpr int R_RHO_COMP = row_of(ARGUMENTS, ESTIM_C_RHO_COMP);
 constexpr int R_ENERGY_ROOT = row_of(ARGUMENTS, ESTIM_C_ENERGY_ROOT);
 constexpr int R_RESIDUAL_ROOT = row_of(ARGUMENTS, ESTIM_C_RESIDUAL_ROOT);
 constexpr int R_GAMMA_ROOT = row_of(ARGUMENTS, ESTIM_C_GAMMA_ROOT);
@@ -109,6 +107,15 @@ struct EstimC {
         }
     }
 
+    // The arrays of the update and the extraction, each the table's row of its own name.
+#define BOUND_BY_NAME(field) .field = s.carried(row_named(ARGUMENTS, #field))
+    EstimCArrays<A> core_arrays(const StateFields& f) const noexcept
+    {
+        return {.n = f.regressor_length, BOUND_BY_NAME(rho), BOUND_BY_NAME(rho_comp), BOUND_BY_NAME(gamma_root),
+                BOUND_BY_NAME(energy_root), BOUND_BY_NAME(residual_root), BOUND_BY_NAME(theta)};
+    }
+#undef BOUND_BY_NAME
+
     // The update in the arithmetic's values; returns the residual sample pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
@@ -119,12 +126,12 @@ struct EstimC {
         fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
         s.to_values(f);
         normalize_data_vector(n);
-        estim_c_update(s.ar, n, s.carried(R_RHO), s.carried(R_RHO_COMP), s.carried(R_GAMMA_ROOT));
+        const EstimCArrays<A> arrays = core_arrays(f);
+        estim_c_update(s.ar, arrays);
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
-            estim_c_extract(s.ar, n, s.carried(R_RHO), s.carried(R_THETA), s.carried(R_RHO_COMP),
-                            s.carried(R_ENERGY_ROOT), s.carried(R_RESIDUAL_ROOT));
+            estim_c_extract(s.ar, arrays);
         }
         s.to_doubles(f);
 
@@ -173,6 +180,13 @@ const PluginLayout estim_c_layout{ARGUMENTS,
                                   check_fields};
 
 const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
+
+EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept
+{
+    const StateFields f = unpack_state(arg(data, ESTIM_C_STATE_VECTOR), ESTIM_C_STATE_COUNT);
+    // n as to_values sets it, without converting the arrays.
+    return EstimC<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+}
 
 void estim_c_step(double* const* data) noexcept
 {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "estim_c/estim_c_arrays.h"
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/plugin.h"
 #include "gateway/state.h"
+#include "lns/lns_arithmetic.h"
 
 // 1-based positions of estim_c's own arguments, after the common ones.
 enum EstimCArg : int {
@@ -34,6 +36,10 @@ enum EstimCField : int {
     ESTIM_C_ERROR_SELECT,                          // 1: e_line receives rho(n, n)
     ESTIM_C_STATE_COUNT
 };
+
+// The arrays that a step of the plug-in hands to its core for the call's data: each bound to
+// the argument (or block of RegressorWork) of its name in the argument table.
+EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept;
 
 // data: the 26 arrays in argument order, worked on in place.
 void estim_c_step(double* const* data) noexcept;

@@ -6,7 +6,7 @@ ESTIM_C_UPDATE_INSTANCE(DoubleArithmetic);
 ESTIM_C_UPDATE_INSTANCE(IdealLnsArithmetic);
 ESTIM_C_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
-void estim_c_update(const std::int32_t& n, double* rho, double* rho_comp, double* gamma_root) noexcept
+void estim_c_update(const EstimCArrays<LnsArithmetic>& a) noexcept
 {
-    estim_c_update(LnsArithmetic{}, n, rho, rho_comp, gamma_root);
+    estim_c_update(LnsArithmetic{}, a);
 }

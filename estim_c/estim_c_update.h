@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "estim_c/estim_c_arrays.h"
 #include "estim_c/estim_c_index.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
@@ -22,19 +23,20 @@ V root_complement(const A& ar, V v, V one) noexcept
 
 }  // namespace estim_c_detail
 
-// n >= 1, the dimension of the data vector (parameters plus one). rho and rho_comp are n-by-n,
-// column-major with leading dimension n; gamma_root holds n elements. On entry row 1 of rho holds
-// the normalized data vector and its strictly lower triangle the coefficients of the previous
-// step. On return rho holds the new coefficients and this sample's residuals (upper triangle),
-// rho_comp the complement sqrt(1 - v^2) of every rho element, gamma_root the products of the
-// diagonal complements. All values of the arithmetic as its elements carry them (for the 19-bit
-// LNS, words in doubles).
+// Reads and writes rho, rho_comp and gamma_root of arrays (estim_c/estim_c_arrays.h), no other
+// array. On entry row 1 of rho holds the normalized data vector and its strictly lower triangle
+// the coefficients of the previous step. On return rho holds the new coefficients and this
+// sample's residuals (upper triangle), rho_comp the complement sqrt(1 - v^2) of every rho
+// element, gamma_root the products of the diagonal complements.
 template <Arithmetic A>
-void estim_c_update(const A& ar, std::int32_t n, CarriedOf<A>* rho, CarriedOf<A>* rho_comp,
-                    CarriedOf<A>* gamma_root) noexcept
+void estim_c_update(const A& ar, const EstimCArrays<A>& arrays) noexcept
 {
     using estim_c_detail::root_complement;
     using V = ValueOf<A>;
+    const std::int32_t n = arrays.n;
+    CarriedOf<A>* const rho = arrays.rho;
+    CarriedOf<A>* const rho_comp = arrays.rho_comp;
+    CarriedOf<A>* const gamma_root = arrays.gamma_root;
     const V one = ar.from_double(1.0);
 
     gamma_root[0] = ar.store(one);
@@ -69,12 +71,10 @@ void estim_c_update(const A& ar, std::int32_t n, CarriedOf<A>* rho, CarriedOf<A>
 }
 
 // The plug-in's update: the 19-bit LNS, words carried in doubles.
-void estim_c_update(const std::int32_t& n, double* rho, double* rho_comp, double* gamma_root) noexcept;
+void estim_c_update(const EstimCArrays<LnsArithmetic>& a) noexcept;
 
 // Compiled once in estim_c_update.cpp for the arithmetics of the plug-ins and batch runs.
-#define ESTIM_C_UPDATE_INSTANCE(A)                            \
-    template void estim_c_update<A>(const A&, std::int32_t,   \
-        CarriedOf<A>*, CarriedOf<A>*, CarriedOf<A>*) noexcept
+#define ESTIM_C_UPDATE_INSTANCE(A) template void estim_c_update<A>(const A&, const EstimCArrays<A>&) noexcept
 extern ESTIM_C_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(IdealLnsArithmetic);

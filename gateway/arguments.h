@@ -176,6 +176,19 @@ constexpr bool table_is_complete(const ArgumentRow* rows, int row_count)
     return true;
 }
 
+// The row of the table that bears a name, found while compiling: the drivers bind the arrays
+// of their cores by name with it, and a name that the table lacks does not compile.
+template <std::size_t R>
+consteval int row_named(const ArgumentRow (&rows)[R], std::string_view name)
+{
+    for (std::size_t r = 0; r < R; ++r) {
+        if (name == rows[r].name) {
+            return static_cast<int>(r);
+        }
+    }
+    throw "no row of the table bears this name";
+}
+
 // Calls convert(array, count) for every argument (or RegressorWork block) of the table rows
 // that carries words, in table order: the same list for the conversion to words and back.
 // The table is a template argument so that the walk compiles to the plain list of calls.

@@ -51,8 +51,11 @@ void bm_estim_a(benchmark::State& state)
     std::size_t t = 0;
     for (auto _ : state) {
         const std::vector<double>& z = pool[t++ % POOL];
-        estim_a_update(theta.data(), upper.data(), diag.data(), z.data(), n, &count, &zeta, &threshold, &prior,
-                       &lambda, mode, &lambda_min, &scale, e.data(), g.data(), s.data());
+        estim_a_update({.n = n, .forgetting_mode = mode, .theta = theta.data(), .ud_upper = upper.data(),
+                        .ud_diag = diag.data(), .normalized = z.data(), .sample_count = &count, .zeta = &zeta,
+                        .zeta_threshold = &threshold, .prior_error = &prior, .lambda = &lambda,
+                        .lambda_min = &lambda_min, .forgetting_scale = &scale, .row_errors = e.data(),
+                        .weighted_errors = g.data(), .partial_sums = s.data()});
         benchmark::DoNotOptimize(theta.data());
     }
 }
@@ -69,9 +72,13 @@ void bm_estim_b(benchmark::State& state)
     std::size_t t = 0;
     for (auto _ : state) {
         const std::vector<double>& x = pool[t++ % POOL];
-        estim_b_update(n, scaled.data(), x.data(), pivot.data(), &count, inv.data(), &lambda, diag.data(),
-                       factor.data(), rs.data(), rc.data(), work.data(), weight.data());
-        estim_b_extract(n, scaled.data(), diag.data(), theta.data());
+        const EstimBArrays<LnsArithmetic> arrays{
+            .n = n, .lambda = &lambda, .factor = factor.data(), .diag = diag.data(), .sample_count = &count,
+            .data_vector = x.data(), .pivot_row = pivot.data(), .work_row = work.data(), .row_weight = weight.data(),
+            .inv_row_weight = inv.data(), .rot_c = rc.data(), .rot_s = rs.data(), .scaled_factor = scaled.data(),
+            .theta = theta.data()};
+        estim_b_update(arrays);
+        estim_b_extract(arrays);
         benchmark::DoNotOptimize(theta.data());
     }
 }
@@ -89,8 +96,11 @@ void bm_estim_c(benchmark::State& state)
         for (std::size_t j = 0; j < un; ++j) {
             rho[j * un] = lns_div(x[j], root[j]);  // row 1: entries within +-1/4
         }
-        estim_c_update(n, rho.data(), comp.data(), gamma.data());
-        estim_c_extract(n, rho.data(), theta.data(), comp.data(), root.data(), residual.data());
+        const EstimCArrays<LnsArithmetic> arrays{.n = n, .rho = rho.data(), .rho_comp = comp.data(),
+                                                 .gamma_root = gamma.data(), .energy_root = root.data(),
+                                                 .residual_root = residual.data(), .theta = theta.data()};
+        estim_c_update(arrays);
+        estim_c_extract(arrays);
         benchmark::DoNotOptimize(theta.data());
     }
 }
@@ -114,8 +124,11 @@ struct EstimAState {
 
     void step(const A& ar, const C* z) noexcept
     {
-        estim_a_update(ar, theta.data(), upper.data(), diag.data(), z, static_cast<std::int32_t>(theta.size()), &count,
-                       &zeta, &threshold, &prior, &lambda, 1, &lambda_min, &scale, e.data(), g.data(), s.data());
+        estim_a_update(ar, {.n = static_cast<std::int32_t>(theta.size()), .forgetting_mode = 1, .theta = theta.data(),
+                            .ud_upper = upper.data(), .ud_diag = diag.data(), .normalized = z, .sample_count = &count,
+                            .zeta = &zeta, .zeta_threshold = &threshold, .prior_error = &prior, .lambda = &lambda,
+                            .lambda_min = &lambda_min, .forgetting_scale = &scale, .row_errors = e.data(),
+                            .weighted_errors = g.data(), .partial_sums = s.data()});
     }
 };
 
@@ -134,8 +147,10 @@ struct EstimBState {
 
     void step(const A& ar, const C* x) noexcept
     {
-        estim_b_update(ar, static_cast<std::int32_t>(diag.size()), scaled.data(), x, pivot.data(), &count, inv.data(),
-                       &lambda, diag.data(), factor.data(), rs.data(), rc.data(), work.data(), weight.data());
+        estim_b_update(ar, {.n = static_cast<std::int32_t>(diag.size()), .lambda = &lambda, .factor = factor.data(),
+                            .diag = diag.data(), .sample_count = &count, .data_vector = x, .pivot_row = pivot.data(),
+                            .work_row = work.data(), .row_weight = weight.data(), .inv_row_weight = inv.data(),
+                            .rot_c = rc.data(), .rot_s = rs.data(), .scaled_factor = scaled.data()});
     }
 };
 

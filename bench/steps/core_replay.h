@@ -97,20 +97,29 @@ private:
     {
         LnsWord* work = at(ESTIM_A_REGRESSOR_WORK);
         std::memcpy(work + 2 * n_, z, static_cast<std::size_t>(n_) * sizeof(LnsWord));  // the normalized block
-        estim_a_update(ar_, at(ESTIM_A_THETA), at(ESTIM_A_UD_UPPER), at(ESTIM_A_UD_DIAG), work + 2 * n_, n_,
-                       at(ESTIM_A_SAMPLE_COUNT), at(ESTIM_A_ZETA), at(ESTIM_A_ZETA_THRESHOLD), at(ARG_PRIOR_ERROR),
-                       at(ESTIM_A_LAMBDA), mode_, at(ESTIM_A_LAMBDA_MIN), at(ESTIM_A_FORGETTING_SCALE), work + 5 * n_,
-                       work + 6 * n_, work + 7 * n_);
+        estim_a_update(ar_, {.n = n_, .forgetting_mode = mode_, .theta = at(ESTIM_A_THETA),
+                             .ud_upper = at(ESTIM_A_UD_UPPER), .ud_diag = at(ESTIM_A_UD_DIAG),
+                             .normalized = work + 2 * n_, .sample_count = at(ESTIM_A_SAMPLE_COUNT),
+                             .zeta = at(ESTIM_A_ZETA), .zeta_threshold = at(ESTIM_A_ZETA_THRESHOLD),
+                             .prior_error = at(ARG_PRIOR_ERROR), .lambda = at(ESTIM_A_LAMBDA),
+                             .lambda_min = at(ESTIM_A_LAMBDA_MIN), .forgetting_scale = at(ESTIM_A_FORGETTING_SCALE),
+                             .row_errors = work + 5 * n_, .weighted_errors = work + 6 * n_,
+                             .partial_sums = work + 7 * n_});
     }
 
     void step_b(const LnsWord* x) noexcept
     {
         LnsWord* data_vector = at(ESTIM_B_DATA_VECTOR);
         std::memcpy(data_vector, x, static_cast<std::size_t>(n_) * sizeof(LnsWord));
-        estim_b_update(ar_, n_, at(ESTIM_B_SCALED_FACTOR), data_vector, at(ESTIM_B_PIVOT_ROW), at(ESTIM_B_SAMPLE_COUNT),
-                       at(ESTIM_B_INV_ROW_WEIGHT), at(ESTIM_B_LAMBDA), at(ESTIM_B_DIAG), at(ESTIM_B_FACTOR),
-                       at(ESTIM_B_ROT_S), at(ESTIM_B_ROT_C), at(ESTIM_B_WORK_ROW), at(ESTIM_B_ROW_WEIGHT));
-        estim_b_extract(ar_, n_, at(ESTIM_B_SCALED_FACTOR), at(ESTIM_B_DIAG), at(ESTIM_B_THETA));
+        const EstimBArrays<ResidentLns> arrays{.n = n_, .lambda = at(ESTIM_B_LAMBDA), .factor = at(ESTIM_B_FACTOR),
+                                               .diag = at(ESTIM_B_DIAG), .sample_count = at(ESTIM_B_SAMPLE_COUNT),
+                                               .data_vector = data_vector, .pivot_row = at(ESTIM_B_PIVOT_ROW),
+                                               .work_row = at(ESTIM_B_WORK_ROW), .row_weight = at(ESTIM_B_ROW_WEIGHT),
+                                               .inv_row_weight = at(ESTIM_B_INV_ROW_WEIGHT), .rot_c = at(ESTIM_B_ROT_C),
+                                               .rot_s = at(ESTIM_B_ROT_S), .scaled_factor = at(ESTIM_B_SCALED_FACTOR),
+                                               .theta = at(ESTIM_B_THETA)};
+        estim_b_update(ar_, arrays);
+        estim_b_extract(ar_, arrays);
     }
 
     // The step's normalization of the data vector (row 1 of rho), then the update and extraction.
@@ -129,8 +138,11 @@ private:
             rho[estim_c_at(n_, 1, j)] = ar_.div(xj, root);
             energy[j - 1] = ar_.mul(lambda, e);
         }
-        estim_c_update(ar_, n_, rho, at(ESTIM_C_RHO_COMP), at(ESTIM_C_GAMMA_ROOT));
-        estim_c_extract(ar_, n_, rho, at(ESTIM_C_THETA), at(ESTIM_C_RHO_COMP), energy_root, at(ESTIM_C_RESIDUAL_ROOT));
+        const EstimCArrays<ResidentLns> arrays{.n = n_, .rho = rho, .rho_comp = at(ESTIM_C_RHO_COMP),
+                                               .gamma_root = at(ESTIM_C_GAMMA_ROOT), .energy_root = energy_root,
+                                               .residual_root = at(ESTIM_C_RESIDUAL_ROOT), .theta = at(ESTIM_C_THETA)};
+        estim_c_update(ar_, arrays);
+        estim_c_extract(ar_, arrays);
     }
 
     const StepPlugin& plugin_;

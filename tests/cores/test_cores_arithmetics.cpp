@@ -61,8 +61,11 @@ std::vector<double> run_estim_a(const A& ar, int samples, std::int32_t mode)
         const std::vector<double> x = arx.next();
         z[0] = ar.store(ar.from_double(x[4]));  // the output first, then the regressor
         for (std::size_t k = 0; k < 4; ++k) z[k + 1] = ar.store(ar.from_double(x[k]));
-        estim_a_update(ar, theta.data(), upper.data(), diag.data(), z.data(), N, &count, &zeta, &threshold, &prior,
-                       &lambda, mode, &lambda_min, &scale, e.data(), g.data(), s.data());
+        estim_a_update(ar, {.n = N, .forgetting_mode = mode, .theta = theta.data(), .ud_upper = upper.data(),
+                            .ud_diag = diag.data(), .normalized = z.data(), .sample_count = &count, .zeta = &zeta,
+                            .zeta_threshold = &threshold, .prior_error = &prior, .lambda = &lambda,
+                            .lambda_min = &lambda_min, .forgetting_scale = &scale, .row_errors = e.data(),
+                            .weighted_errors = g.data(), .partial_sums = s.data()});
     }
     std::vector<double> out;
     for (std::size_t k = 0; k < 4; ++k) out.push_back(ar.to_double(ar.load(theta[k])));
@@ -80,9 +83,13 @@ std::vector<double> run_estim_b(const A& ar, int samples)
     for (int t = 0; t < samples; ++t) {
         const std::vector<double> v = arx.next();
         for (std::size_t k = 0; k < UN; ++k) x[k] = ar.store(ar.from_double(v[k]));
-        estim_b_update(ar, N, scaled.data(), x.data(), pivot.data(), &count, inv.data(), &lambda, diag.data(),
-                       factor.data(), rs.data(), rc.data(), work.data(), weight.data());
-        estim_b_extract(ar, N, scaled.data(), diag.data(), theta.data());
+        const EstimBArrays<A> arrays{.n = N, .lambda = &lambda, .factor = factor.data(), .diag = diag.data(),
+                                     .sample_count = &count, .data_vector = x.data(), .pivot_row = pivot.data(),
+                                     .work_row = work.data(), .row_weight = weight.data(), .inv_row_weight = inv.data(),
+                                     .rot_c = rc.data(), .rot_s = rs.data(), .scaled_factor = scaled.data(),
+                                     .theta = theta.data()};
+        estim_b_update(ar, arrays);
+        estim_b_extract(ar, arrays);
     }
     std::vector<double> out;
     for (std::size_t k = 0; k < 4; ++k) out.push_back(ar.to_double(ar.load(theta[k])));
@@ -107,8 +114,11 @@ std::vector<double> run_estim_c(const A& ar, int samples)
             rho[j * UN] = ar.store(ar.div(x, ar.load(root[j])));
             energy[j] = ar.store(ar.mul(lambda, en));
         }
-        estim_c_update(ar, N, rho.data(), comp.data(), gamma.data());
-        estim_c_extract(ar, N, rho.data(), theta.data(), comp.data(), root.data(), residual.data());
+        const EstimCArrays<A> arrays{.n = N, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data(),
+                                     .energy_root = root.data(), .residual_root = residual.data(),
+                                     .theta = theta.data()};
+        estim_c_update(ar, arrays);
+        estim_c_extract(ar, arrays);
     }
     std::vector<double> out;
     for (std::size_t k = 0; k < 4; ++k) out.push_back(ar.to_double(ar.load(theta[k])));
@@ -210,12 +220,20 @@ TEST(ValuesCarried, WordArraysGiveTheCarriedDoublesWords)
     for (int t = 0; t < 200; ++t) {
         const std::vector<double> v = arx.next();
         for (std::size_t k = 0; k < UN; ++k) x[k] = w_x[k] = lns.from_double(v[k]);
-        estim_b_update(lns, N, scaled.data(), x.data(), pivot.data(), &count, inv.data(), &lambda, diag.data(),
-                       factor.data(), rs.data(), rc.data(), work.data(), weight.data());
-        estim_b_extract(lns, N, scaled.data(), diag.data(), theta.data());
-        estim_b_update(words, N, w_scaled.data(), w_x.data(), w_pivot.data(), &w_count, w_inv.data(), &w_lambda,
-                       w_diag.data(), w_factor.data(), w_rs.data(), w_rc.data(), w_work.data(), w_weight.data());
-        estim_b_extract(words, N, w_scaled.data(), w_diag.data(), w_theta.data());
+        const EstimBArrays<LnsArithmetic> in_doubles{
+            .n = N, .lambda = &lambda, .factor = factor.data(), .diag = diag.data(), .sample_count = &count,
+            .data_vector = x.data(), .pivot_row = pivot.data(), .work_row = work.data(), .row_weight = weight.data(),
+            .inv_row_weight = inv.data(), .rot_c = rc.data(), .rot_s = rs.data(), .scaled_factor = scaled.data(),
+            .theta = theta.data()};
+        const EstimBArrays<ValuesCarried<LnsArithmetic>> in_words{
+            .n = N, .lambda = &w_lambda, .factor = w_factor.data(), .diag = w_diag.data(), .sample_count = &w_count,
+            .data_vector = w_x.data(), .pivot_row = w_pivot.data(), .work_row = w_work.data(),
+            .row_weight = w_weight.data(), .inv_row_weight = w_inv.data(), .rot_c = w_rc.data(), .rot_s = w_rs.data(),
+            .scaled_factor = w_scaled.data(), .theta = w_theta.data()};
+        estim_b_update(lns, in_doubles);
+        estim_b_extract(lns, in_doubles);
+        estim_b_update(words, in_words);
+        estim_b_extract(words, in_words);
         for (const auto& [d, w] : {std::pair{&scaled, &w_scaled}, std::pair{&factor, &w_factor}, std::pair{&diag, &w_diag},
                                    std::pair{&theta, &w_theta}}) {
             for (std::size_t k = 0; k < d->size(); ++k) {

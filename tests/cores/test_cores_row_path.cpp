@@ -46,9 +46,11 @@ struct EstimAState {
 
     void step(const A& ar, const std::vector<C>& z, std::int32_t mode)
     {
-        estim_a_update(ar, theta.data(), upper.data(), diag.data(), z.data(), static_cast<std::int32_t>(z.size()),
-                       &count, &zeta, &threshold, &prior, &lambda, mode, &lambda_min, &scale, e.data(), g.data(),
-                       s.data());
+        estim_a_update(ar, {.n = static_cast<std::int32_t>(z.size()), .forgetting_mode = mode, .theta = theta.data(),
+                            .ud_upper = upper.data(), .ud_diag = diag.data(), .normalized = z.data(),
+                            .sample_count = &count, .zeta = &zeta, .zeta_threshold = &threshold, .prior_error = &prior,
+                            .lambda = &lambda, .lambda_min = &lambda_min, .forgetting_scale = &scale,
+                            .row_errors = e.data(), .weighted_errors = g.data(), .partial_sums = s.data()});
     }
 
     // Every array and scalar, as bytes.
@@ -78,9 +80,11 @@ struct EstimBState {
 
     void step(const A& ar, const std::vector<C>& x, std::int32_t /* one forgetting mode */)
     {
-        estim_b_update(ar, static_cast<std::int32_t>(x.size()), scaled.data(), x.data(), pivot.data(), &count,
-                       inv.data(), &lambda, diag.data(), factor.data(), rs.data(), rc.data(), work.data(),
-                       weight.data());
+        estim_b_update(ar, {.n = static_cast<std::int32_t>(x.size()), .lambda = &lambda, .factor = factor.data(),
+                            .diag = diag.data(), .sample_count = &count, .data_vector = x.data(),
+                            .pivot_row = pivot.data(), .work_row = work.data(), .row_weight = weight.data(),
+                            .inv_row_weight = inv.data(), .rot_c = rc.data(), .rot_s = rs.data(),
+                            .scaled_factor = scaled.data()});
     }
 
     std::vector<unsigned char> bytes() const

@@ -40,9 +40,13 @@ TEST(EstimADouble, UpdateInDoublesFollowsTheModelInEveryMode)
             const double u = noise(rng);
             const double y = 0.5 * u + 0.25 * z[1] + 0.6 * z[0] - 0.3 * z[3] + 0.01 * noise(rng);
             z = {y, u, z[1], z[0], z[3]};
-            estim_a_update(DoubleArithmetic{}, theta.data(), upper.data(), diag.data(), z.data(), n, &sample_count,
-                           &zeta, &zeta_threshold, &prior_error, &lambda, mode, &lambda_min, &forgetting_scale,
-                           row_errors.data(), weighted.data(), partial.data());
+            estim_a_update(DoubleArithmetic{}, {.n = n, .forgetting_mode = mode, .theta = theta.data(),
+                                                .ud_upper = upper.data(), .ud_diag = diag.data(),
+                                                .normalized = z.data(), .sample_count = &sample_count, .zeta = &zeta,
+                                                .zeta_threshold = &zeta_threshold, .prior_error = &prior_error,
+                                                .lambda = &lambda, .lambda_min = &lambda_min,
+                                                .forgetting_scale = &forgetting_scale, .row_errors = row_errors.data(),
+                                                .weighted_errors = weighted.data(), .partial_sums = partial.data()});
             std::vector<Tracked> zt;
             for (double x : z) zt.push_back(tracked_exact(x));
             ud_model_update(m, zt, mode, tracked_exact(lambda_min), tracked_exact(forgetting_scale),

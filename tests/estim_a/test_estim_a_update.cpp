@@ -59,9 +59,11 @@ struct UpdateArrays {
 
     void run()
     {
-        estim_a_update(theta.data(), upper.data(), diag.data(), z.data(), n, sample_count, zeta,
-                       zeta_threshold, prior_error, lambda, mode, lambda_min, forgetting_scale, row_errors.data(),
-                       weighted_errors.data(), partial_sums.data());
+        estim_a_update({.n = n, .forgetting_mode = mode, .theta = theta.data(), .ud_upper = upper.data(),
+                        .ud_diag = diag.data(), .normalized = z.data(), .sample_count = sample_count, .zeta = zeta,
+                        .zeta_threshold = zeta_threshold, .prior_error = prior_error, .lambda = lambda,
+                        .lambda_min = lambda_min, .forgetting_scale = forgetting_scale, .row_errors = row_errors.data(),
+                        .weighted_errors = weighted_errors.data(), .partial_sums = partial_sums.data()});
     }
 
     void expect_guards() const

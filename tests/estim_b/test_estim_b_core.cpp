@@ -40,9 +40,16 @@ struct Core {
 
     void update()
     {
-        estim_b_update(n, scaled_factor.data(), data_vector.data(), pivot_row.data(), sample_count.data(),
-                       inv_row_weight.data(), lambda.data(), diag.data(), factor.data(), rot_s.data(),
-                       rot_c.data(), work_row.data(), row_weight.data());
+        estim_b_update({.n = n, .lambda = lambda.data(), .factor = factor.data(), .diag = diag.data(),
+                        .sample_count = sample_count.data(), .data_vector = data_vector.data(),
+                        .pivot_row = pivot_row.data(), .work_row = work_row.data(), .row_weight = row_weight.data(),
+                        .inv_row_weight = inv_row_weight.data(), .rot_c = rot_c.data(), .rot_s = rot_s.data(),
+                        .scaled_factor = scaled_factor.data()});
+    }
+    // The extraction reads the scaled factor and the diagonal only.
+    void extract(std::vector<double>& theta)
+    {
+        estim_b_extract({.n = n, .diag = diag.data(), .scaled_factor = scaled_factor.data(), .theta = theta.data()});
     }
     // What a step does between two updates: words to doubles and back, so invalid words become zero.
     void round_trip_state()
@@ -165,7 +172,7 @@ TEST(EstimBUpdate, PivotFillingFromAllZeroDiag)
             EXPECT_NEAR(value(c.rot_s[0]), 1.0 / value(c.data_vector[0]), 1e-3 / std::fabs(value(c.data_vector[0])));
             EXPECT_EQ(c.row_weight[1], ZERO) << "the data vector is used up by pivot 1";
         }
-        estim_b_extract(c.n, c.scaled_factor.data(), c.diag.data(), theta.data());
+        c.extract(theta);
         for (int j = 0; j < n - 1; ++j) {
             EXPECT_EQ(theta[static_cast<std::size_t>(j)] == INVALID, step < n - 1)
                 << "theta(" << j + 1 << ") after step " << step;
@@ -193,7 +200,7 @@ TEST(EstimBExtract, NestingForSmallN)
                 d = random_word(rng, 0.2, 3.0);
             }
             std::vector<double> theta(c.vec(), 12345.0);
-            estim_b_extract(c.n, c.scaled_factor.data(), c.diag.data(), theta.data());
+            c.extract(theta);
             const double* d = c.diag.data();
             double expect[3] = {};
             if (n == 2) {
@@ -237,7 +244,7 @@ TEST(EstimBExtract, ZeroAndInvalidWords)
         c.S(2, 1) = word(4.0);
         c.diag = {word(0.5), k.d2, k.d3};
         std::vector<double> theta(3, ONE);
-        estim_b_extract(c.n, c.scaled_factor.data(), c.diag.data(), theta.data());
+        c.extract(theta);
         EXPECT_EQ(theta[1] == INVALID, k.theta2_invalid) << k.why;
         EXPECT_EQ(theta[0] == INVALID, k.theta1_invalid) << k.why;
         if (!k.theta1_invalid && k.s21 == ZERO) {

@@ -360,9 +360,15 @@ TEST(EstimBDouble, CoreInDoublesFollowsTheDoubleModel)
         const double u = noise(rng);
         const double y = 0.5 * u + 0.25 * x[0] + 0.6 * x[4] - 0.3 * x[2] + 0.01 * noise(rng);
         x = {u, x[0], x[4], x[2], y};
-        estim_b_update(DoubleArithmetic{}, n, scaled.data(), x.data(), pivot.data(), &count, inv_weight.data(), &lambda,
-                       diag.data(), factor.data(), rot_s.data(), rot_c.data(), work.data(), weight.data());
-        estim_b_extract(DoubleArithmetic{}, n, scaled.data(), diag.data(), theta.data());
+        const EstimBArrays<DoubleArithmetic> arrays{.n = n, .lambda = &lambda, .factor = factor.data(),
+                                                    .diag = diag.data(), .sample_count = &count,
+                                                    .data_vector = x.data(), .pivot_row = pivot.data(),
+                                                    .work_row = work.data(), .row_weight = weight.data(),
+                                                    .inv_row_weight = inv_weight.data(), .rot_c = rot_c.data(),
+                                                    .rot_s = rot_s.data(), .scaled_factor = scaled.data(),
+                                                    .theta = theta.data()};
+        estim_b_update(DoubleArithmetic{}, arrays);
+        estim_b_extract(DoubleArithmetic{}, arrays);
         model.update(x);
         model.extract();
         ASSERT_TRUE(same_to_double_rounding("sample_count", 0, count, model.N.v)) << "step " << step;

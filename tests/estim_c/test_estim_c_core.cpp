@@ -48,7 +48,7 @@ TEST(EstimCUpdate, OneEntryWritesOnlyGammaAndTheComplement)
     const std::int32_t n = 1;
     Square rho(1, word(0.6)), comp(1, 777.0);
     std::vector<double> gamma = guarded(1, 777.0);
-    estim_c_update(n, rho.data(), comp.data(), gamma.data());
+    estim_c_update({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data()});
     EXPECT_EQ(gamma[0], ONE);
     EXPECT_EQ(rho(1, 1), word(0.6)) << "rho is left unchanged";
     expect_value_near(comp(1, 1), 0.8, 2, "sqrt(1 - 0.36)");
@@ -68,7 +68,7 @@ TEST(EstimCUpdate, TwoEntriesRunOneLatticeSection)
     rho(1, 2) = word(eps);
     rho(2, 1) = word(old);
     std::vector<double> gamma = guarded(2, 777.0);
-    estim_c_update(n, rho.data(), comp.data(), gamma.data());
+    estim_c_update({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data()});
 
     const double coefficient = old * std::sqrt(1 - beta * beta) * std::sqrt(1 - eps * eps) + eps * beta;
     const double residual = (eps - coefficient * beta) / (std::sqrt(1 - beta * beta) * std::sqrt(1 - coefficient * coefficient));
@@ -108,7 +108,7 @@ TEST(EstimCUpdate, ZeroRowOneKeepsEveryCoefficient)
     }
     const Square before = rho;
     std::vector<double> gamma = guarded(n, 777.0);
-    estim_c_update(n, rho.data(), comp.data(), gamma.data());
+    estim_c_update({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data()});
     for (int i = 1; i <= n; ++i) {
         EXPECT_EQ(gamma[static_cast<std::size_t>(i - 1)], ONE) << "gamma_root(" << i << ")";
         for (int j = 1; j <= n; ++j) {
@@ -142,7 +142,7 @@ TEST(EstimCUpdate, UnitEntryHasZeroComplementAndInvalidResidual)
         rho(1, 2) = word(0.5);
         rho(2, 1) = word(0.3);
         std::vector<double> gamma = guarded(2, 777.0);
-        estim_c_update(n, rho.data(), comp.data(), gamma.data());
+        estim_c_update({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data()});
         EXPECT_EQ(comp(1, 1), ZERO_WORD) << c.why;
         EXPECT_EQ(gamma[1], ZERO_WORD) << c.why;
         EXPECT_EQ(rho(2, 1), lns_mul(word(0.5), c.unit)) << c.why << ": the old coefficient is multiplied by zero";
@@ -156,7 +156,8 @@ TEST(EstimCExtract, OneEntryWritesOnlyTheFirstRootEnergy)
     const std::int32_t n = 1;
     Square rho(1, word(0.5)), comp(1, word(0.8)), residual(1, 777.0);
     std::vector<double> theta = guarded(1, 777.0), energy_root = guarded(1, word(3.0));
-    estim_c_extract(n, rho.data(), theta.data(), comp.data(), energy_root.data(), residual.data());
+    estim_c_extract({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .energy_root = energy_root.data(),
+                     .residual_root = residual.data(), .theta = theta.data()});
     EXPECT_EQ(residual(1, 1), word(3.0));
     EXPECT_EQ(theta[0], 777.0) << "no parameters: theta is left unchanged";
     EXPECT_EQ(residual.v.back(), GUARD);
@@ -172,7 +173,8 @@ TEST(EstimCExtract, TwoEntriesGiveOneEstimate)
     std::vector<double> theta = guarded(2, 777.0), energy_root = guarded(2, 0.0);
     energy_root[0] = word(2.0);
     energy_root[1] = word(5.0);
-    estim_c_extract(n, rho.data(), theta.data(), comp.data(), energy_root.data(), residual.data());
+    estim_c_extract({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .energy_root = energy_root.data(),
+                     .residual_root = residual.data(), .theta = theta.data()});
     EXPECT_EQ(residual(2, 2), lns_mul(energy_root[1], comp(2, 1)));
     EXPECT_EQ(theta[0], lns_div(lns_mul(energy_root[1], rho(2, 1)), energy_root[0]));
     expect_value_near(theta[0], 5.0 * 0.4 / 2.0, 2, "theta(1)");
@@ -210,7 +212,8 @@ TEST(EstimCExtract, BackSubstitutionSolvesTheTriangularFactor)
         }
         expected[k - 1] = t / rr[k - 1][k - 1];
     }
-    estim_c_extract(n, rho.data(), theta.data(), comp.data(), energy_root.data(), residual.data());
+    estim_c_extract({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .energy_root = energy_root.data(),
+                     .residual_root = residual.data(), .theta = theta.data()});
     for (int i = 1; i <= n; ++i) {
         for (int k = 1; k <= i; ++k) {
             expect_value_near(residual(i, k), rr[i - 1][k - 1], 2, "residual_root lower triangle");
@@ -234,7 +237,8 @@ TEST(EstimCExtract, ZeroDiagonalSpreadsInvalidToLowerIndices)
     Square rho(4, word(0.3)), comp(4, word(std::sqrt(1 - 0.09))), residual(4, 777.0);
     std::vector<double> theta = guarded(n, 777.0), energy_root = guarded(n, word(1.0));
     energy_root[2] = ZERO_WORD;
-    estim_c_extract(n, rho.data(), theta.data(), comp.data(), energy_root.data(), residual.data());
+    estim_c_extract({.n = n, .rho = rho.data(), .rho_comp = comp.data(), .energy_root = energy_root.data(),
+                     .residual_root = residual.data(), .theta = theta.data()});
     EXPECT_EQ(theta[2], INVALID_WORD);
     EXPECT_EQ(theta[1], INVALID_WORD);
     EXPECT_EQ(theta[0], INVALID_WORD);

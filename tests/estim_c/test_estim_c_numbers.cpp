@@ -318,9 +318,11 @@ TEST(EstimCDouble, CoreInDoublesFollowsTheModel)
             rho[j * un] = x[j] / energy_root[j];
             energy[j] = lambda * energy[j];
         }
-        estim_c_update(DoubleArithmetic{}, n, rho.data(), comp.data(), gamma.data());
-        estim_c_extract(DoubleArithmetic{}, n, rho.data(), theta.data(), comp.data(), energy_root.data(),
-                        residual_root.data());
+        const EstimCArrays<DoubleArithmetic> arrays{.n = n, .rho = rho.data(), .rho_comp = comp.data(),
+                                                    .gamma_root = gamma.data(), .energy_root = energy_root.data(),
+                                                    .residual_root = residual_root.data(), .theta = theta.data()};
+        estim_c_update(DoubleArithmetic{}, arrays);
+        estim_c_extract(DoubleArithmetic{}, arrays);
         model.step(x, lambda, true);
         for (std::size_t k = 0; k < nn; ++k) {
             ASSERT_TRUE(same_to_double_rounding("rho", k, rho[k], model.rho[k])) << "step " << t;
