@@ -19,9 +19,10 @@ FloatArithmetic::FloatArithmetic(int exponent_bits, int fraction_bits, bool subn
     arithmetic_check_range(name, FLOAT_SETTINGS[FLOAT_OVERFLOW], static_cast<int>(overflow));
     emin_ = 2 - (1 << (e_ - 1));
     emax_ = (1 << (e_ - 1)) - 1;
-    // The double result rounded once more is correctly rounded for M <= 25 and E <= 10; the
-    // format of E = 11, M = 52 is the double itself.
-    exact_path_ = !(m_ <= 25 && e_ <= 10) && !(e_ == 11 && m_ == 52);
+    // The double result rounded once more is correctly rounded for M <= 24 and E <= 10. Even the
+    // format of E = 11, M = 52, the double itself, takes the exact path: a product or quotient
+    // that the double flushes to zero must still say that it underflowed.
+    exact_path_ = !(m_ <= 24 && e_ <= 10);
     normal_biased_min_ = emin_ + 1023;
     normal_biased_span_ = static_cast<std::uint64_t>(emax_ - emin_);
     unit_ = std::uint64_t{1} << (52 - m_);

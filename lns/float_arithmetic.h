@@ -10,12 +10,13 @@
 // zero among them); an underflow status for a nonzero exact result that became zero (rounded or
 // flushed). Subnormal results that stay nonzero are numbers, pos or neg.
 //
-// How the results are rounded correctly: for M <= 25 and E <= 10 the double result of the
+// How the results are rounded correctly: for M <= 24 and E <= 10 the double result of the
 // operation rounded to the format is the correctly rounded result: a double carries at least
-// 2 (M + 1) + 1 bits, so rounding twice gives what rounding once would (products are even
-// exact), and every midpoint of the format lies in the double's normal range. Other formats
-// take the exact residue of the double result (two-sum, or a fused multiply-add on the scaled
-// operands), which decides a result that falls on a midpoint of the format.
+// 2 (M + 1) + 2 bits, so rounding twice gives what rounding once would (products are even
+// exact; at M = 25 a square root already falls on a midpoint), and every midpoint of the format
+// lies in the double's normal range. Other formats take the exact residue of the double result
+// (two-sum, or a fused multiply-add on the scaled operands), which decides a result that falls
+// on a midpoint of the format.
 #pragma once
 
 #include <bit>
