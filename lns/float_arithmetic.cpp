@@ -28,6 +28,7 @@ FloatArithmetic::FloatArithmetic(int exponent_bits, int fraction_bits, bool subn
     unit_ = std::uint64_t{1} << (52 - m_);
     low_mask_ = unit_ - 1;
     half_ = m_ == 52 ? std::numeric_limits<std::uint64_t>::max() : unit_ >> 1;
+    smallest_subnormal_ = std::ldexp(1.0, emin_ - m_);
     max_bits_ = (static_cast<std::uint64_t>(emax_ + 1023) << 52) | (((std::uint64_t{1} << m_) - 1) << (52 - m_));
 }
 
@@ -70,6 +71,27 @@ FloatResult FloatArithmetic::overflowed(bool negative) const noexcept
 // rounding done on the value's parts.
 FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale) const noexcept
 {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t sign = bits & SIGN_BIT;
+    const std::uint64_t magnitude = bits ^ sign;
+    const auto biased = static_cast<std::int64_t>(magnitude >> 52);
+    if (scale == 0 && biased > 0 && biased < normal_biased_min_) {
+        // A normal double below the format's normal range: its significand in units of the
+        // smallest subnormal, rounded on the bits as in the normal range.
+        const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
+        if (drop > 53) {
+            return underflowed(sign != 0);  // below half the smallest subnormal
+        }
+        const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
+        const std::uint64_t low = significand & ((std::uint64_t{1} << drop) - 1);
+        std::uint64_t units = significand >> drop;
+        units += round_up(low, std::uint64_t{1} << (drop - 1), units & 1, sign != 0 ? -direction : direction) ? 1 : 0;
+        if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
+            return underflowed(sign != 0);
+        }
+        const double r = static_cast<double>(units) * smallest_subnormal_;  // exact
+        return {sign != 0 ? -r : r, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+    }
     if (std::isnan(x)) {
         return {std::numeric_limits<double>::quiet_NaN(), LnsStatus::invalid};
     }
@@ -79,8 +101,7 @@ FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale)
     }
     if (x == 0.0) {
         // A zero that stands for a nonzero exact result is one the double could not hold.
-        return direction == 0 ? FloatResult{x, LnsStatus::zero}
-                              : FloatResult{direction < 0 ? -0.0 : 0.0, lns_underflow_status(direction < 0 ? 1 : 0)};
+        return direction == 0 ? FloatResult{x, LnsStatus::zero} : underflowed(direction < 0);
     }
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(x), &exponent);  // |x| = fraction 2^exponent, fraction in [1/2, 1)
@@ -101,7 +122,7 @@ FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale)
         return overflowed(negative);
     }
     if (r == 0.0 || (!subnormals_ && r < min_normal())) {
-        return {negative ? -0.0 : 0.0, lns_underflow_status(negative ? 1 : 0)};
+        return underflowed(negative);
     }
     return {negative ? -r : r, negative ? LnsStatus::neg : LnsStatus::pos};
 }

@@ -117,30 +117,48 @@ public:
     // The format's value nearest x + d, d an amount smaller than half a unit in the last place of
     // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's normal range and
     // unscaled this is a few integer operations on the double's bits.
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
     FloatResult rounded(double x, int direction, int scale = 0) const noexcept
     {
         const auto bits = std::bit_cast<std::uint64_t>(x);
         const std::uint64_t sign = bits & SIGN_BIT;
         std::uint64_t magnitude = bits ^ sign;
         const auto biased = static_cast<std::int64_t>(magnitude >> 52);
-        if (scale != 0 || static_cast<std::uint64_t>(biased - normal_biased_min_) > normal_biased_span_) [[unlikely]] {
-            return rounded_outside(x, direction, scale);
-        }
-        const std::uint64_t low = magnitude & low_mask_;
-        magnitude -= low;
         // Toward the exact result's side of a midpoint; on it exactly, to the even neighbour.
         const int magnitude_direction = sign != 0 ? -direction : direction;
-        const bool up = low > half_ ||
-                        (low == half_ && (magnitude_direction > 0 || (magnitude_direction == 0 && (magnitude & unit_) != 0)));
-        magnitude += up ? unit_ : 0;
-        if (magnitude > max_bits_) [[unlikely]] {
-            return overflowed(sign != 0);
+        if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) [[likely]] {
+            const std::uint64_t low = magnitude & low_mask_;
+            magnitude -= low;
+            magnitude += round_up(low, half_, magnitude & unit_, magnitude_direction) ? unit_ : 0;
+            if (magnitude > max_bits_) [[unlikely]] {
+                return overflowed(sign != 0);
+            }
+            return {std::bit_cast<double>(magnitude | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
-        return {std::bit_cast<double>(magnitude | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+        if (x == 0.0 && direction == 0) {
+            return {x, LnsStatus::zero};
+        }
+        return rounded_outside(x, direction, scale);
     }
 
 private:
     static constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t IMPLICIT_BIT = std::uint64_t{1} << 52;
+    static constexpr std::uint64_t FRACTION_MASK = IMPLICIT_BIT - 1;
+
+    // Whether dropping low bits, of which half is the half unit, rounds up: above the half, or on
+    // it with the exact result above (magnitude_direction > 0), or exactly on it with an odd kept part.
+    static bool round_up(std::uint64_t low, std::uint64_t half, std::uint64_t odd, int magnitude_direction) noexcept
+    {
+        return low > half || (low == half && (magnitude_direction > 0 || (magnitude_direction == 0 && odd != 0)));
+    }
+
+    FloatResult underflowed(bool negative) const noexcept
+    {
+        return {negative ? -0.0 : 0.0, lns_underflow_status(negative ? 1 : 0)};
+    }
 
     FloatResult rounded_outside(double x, int direction, int scale) const noexcept;
     FloatResult overflowed(bool negative) const noexcept;
@@ -162,6 +180,7 @@ private:
     std::uint64_t half_;                // half a unit of the format in those bits; none for M = 52
     std::uint64_t unit_;                // a unit of the format's last place, 2^(52-M)
     std::uint64_t max_bits_;            // the magnitude bits of the largest finite value
+    double smallest_subnormal_;         // 2^(emin - M)
 };
 
 static_assert(Arithmetic<FloatArithmetic>);
