@@ -98,21 +98,25 @@ private:
 
     // The integer q + rounding of an exact q + r, 0 <= r < 1, given by whether r != 0 and how r
     // compares with 1/2 (-1, 0, 1).
+    // Written without branches on the data (the comparisons as 0 or 1), which come at random.
     std::int64_t rounded(std::int64_t q, bool inexact, int half_cmp) const noexcept
     {
-        if (!inexact) {
-            return q;
-        }
+        const bool above = half_cmp > 0, tie = half_cmp == 0;
+        bool up = false;
         switch (rounding_) {
         case FixedRounding::floor:
-            return q;
+            break;
         case FixedRounding::zero:
-            return q + (q < 0);  // q + r is negative exactly when q is
+            up = q < 0;  // q + r is negative exactly when q is
+            break;
         case FixedRounding::convergent:
-            return q + (half_cmp > 0 || (half_cmp == 0 && (q & 1) != 0));
+            up = above | (tie & ((q & 1) != 0));
+            break;
         default:
-            return q + (half_cmp > 0 || (half_cmp == 0 && q >= 0));
+            up = above | (tie & (q >= 0));
+            break;
         }
+        return q + static_cast<std::int64_t>(up & inexact);
     }
 
     // The value and status of a rounded result r whose exact result has the sign exact_sign (-1, 0, 1).

@@ -25,9 +25,10 @@ FloatArithmetic::FloatArithmetic(int exponent_bits, int fraction_bits, bool subn
     exact_path_ = !(m_ <= 24 && e_ <= 10);
     normal_biased_min_ = emin_ + 1023;
     normal_biased_span_ = static_cast<std::uint64_t>(emax_ - emin_);
-    unit_ = std::uint64_t{1} << (52 - m_);
-    low_mask_ = unit_ - 1;
-    half_ = m_ == 52 ? std::numeric_limits<std::uint64_t>::max() : unit_ >> 1;
+    unit_shift_ = 52 - m_;
+    low_mask_ = (std::uint64_t{1} << unit_shift_) - 1;
+    half_less_one_ = m_ == 52 ? 0 : (std::uint64_t{1} << (unit_shift_ - 1)) - 1;
+    tie_bit_ = m_ == 52 ? 0 : 1;
     smallest_subnormal_ = std::ldexp(1.0, emin_ - m_);
     max_bits_ = (static_cast<std::uint64_t>(emax_ + 1023) << 52) | (((std::uint64_t{1} << m_) - 1) << (52 - m_));
 }

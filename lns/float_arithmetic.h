@@ -129,9 +129,12 @@ public:
         // Toward the exact result's side of a midpoint; on it exactly, to the even neighbour.
         const int magnitude_direction = sign != 0 ? -direction : direction;
         if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) [[likely]] {
-            const std::uint64_t low = magnitude & low_mask_;
-            magnitude -= low;
-            magnitude += round_up(low, half_, magnitude & unit_, magnitude_direction) ? unit_ : 0;
+            // Without a branch: adding half a unit less one, and one more where a tie goes up
+            // (the exact result above it, or on it with an odd kept part), carries into the kept
+            // part exactly when the result rounds up.
+            const std::uint64_t odd = (magnitude >> unit_shift_) & tie_bit_;
+            const std::uint64_t tie_up = magnitude_direction == 0 ? odd : static_cast<std::uint64_t>(magnitude_direction > 0) & tie_bit_;
+            magnitude = (magnitude + half_less_one_ + tie_up) & ~low_mask_;
             if (magnitude > max_bits_) [[unlikely]] {
                 return overflowed(sign != 0);
             }
@@ -177,8 +180,9 @@ private:
     std::int64_t normal_biased_min_;    // emin + 1023: the double's biased exponent of the format's smallest normal
     std::uint64_t normal_biased_span_;  // emax - emin
     std::uint64_t low_mask_;            // the double's fraction bits below the format's, 2^(52-M) - 1
-    std::uint64_t half_;                // half a unit of the format in those bits; none for M = 52
-    std::uint64_t unit_;                // a unit of the format's last place, 2^(52-M)
+    std::uint64_t half_less_one_;       // half a unit of the format in those bits, less one; 0 for M = 52
+    int unit_shift_;                    // 52 - M
+    std::uint64_t tie_bit_;             // 1; 0 for M = 52, where nothing is dropped
     std::uint64_t max_bits_;            // the magnitude bits of the largest finite value
     double smallest_subnormal_;         // 2^(emin - M)
 };
