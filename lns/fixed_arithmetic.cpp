@@ -14,6 +14,7 @@ FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding
     fraction_mask_ = (std::int64_t{1} << f_) - 1;
     half_ = f_ == 0 ? 1 : std::int64_t{1} << (f_ - 1);
     unit_ = std::ldexp(1.0, -f_);
+    doubles_exact_ = w_ - 1 + f_ <= 52;
 }
 
 FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow)
@@ -64,14 +65,18 @@ LnsResult FixedArithmetic::sqrt_with_status(Value a) const noexcept
     if (a < 0) [[unlikely]] {
         return {0, LnsStatus::invalid};
     }
-    // floor(sqrt(a 2^F)) from the double root, corrected by at most a step either way; n < 2^62.
+    // floor(sqrt(a 2^F)) from the double root; n < 2^62.
     const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;
-    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
-    while (r * r > n) {
-        --r;
-    }
-    while ((r + 1) * (r + 1) <= n) {
-        ++r;
+    auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::sqrt(static_cast<double>(n))));
+    if (doubles_exact_) {
+        r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
+    } else {
+        while (r * r > n) {
+            --r;
+        }
+        while ((r + 1) * (r + 1) <= n) {
+            ++r;
+        }
     }
     // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
     const std::uint64_t rest = n - r * r;

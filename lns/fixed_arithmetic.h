@@ -142,6 +142,7 @@ private:
     std::int64_t fraction_mask_;  // 2^F - 1
     std::int64_t half_;           // 2^(F-1): the half of a unit, in units of 2^-2F; 1 for F = 0 (never reached)
     double unit_;                 // 2^-F
+    bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
 };
 
 static_assert(ArithmeticWithStatus<FixedArithmetic>);
