@@ -68,7 +68,7 @@ FloatResult FloatArithmetic::overflowed(bool negative) const noexcept
     return {negative ? -magnitude : magnitude, lns_overflow_status(negative ? 1 : 0)};
 }
 
-// Below the format's normal range, a double beyond it, a special value or a scaled result: the
+// Below the format's normal range, a double beyond it, an infinity, a NaN or a scaled result: the
 // rounding done on the value's parts.
 FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale) const noexcept
 {
