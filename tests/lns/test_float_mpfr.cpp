@@ -316,7 +316,7 @@ TEST(FloatAgainstHardware, SingleIsTheProcessorsFloat)
         // b in a's binade give or take a few, half the time: sums that round and cancel.
         std::uint32_t b_bits = static_cast<std::uint32_t>(rng());
         if ((i & 1) != 0) {
-            b_bits = (b_bits & 0x807FFFFFU) | ((std::bit_cast<std::uint32_t>(a) & 0x7F800000U) ^ ((rng() & 7U) << 23));
+            b_bits = (b_bits & 0x807FFFFFU) | ((std::bit_cast<std::uint32_t>(a) & 0x7F800000U) ^ (static_cast<std::uint32_t>(rng() & 7U) << 23));
         }
         const float b = std::bit_cast<float>(b_bits);
         const double da = a, db = b;
