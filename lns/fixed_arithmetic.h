@@ -19,6 +19,7 @@
 
 #include "lns/arithmetic.h"
 #include "lns/arithmetic_settings.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
 enum class FixedRounding : int { nearest, floor, zero, convergent };  // nearest: ties away from zero; convergent: ties to even
@@ -63,17 +64,17 @@ public:
     // "fixed<19,12> nearest/saturate"
     std::string label() const;
 
-    LnsResult add_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE LnsResult add_with_status(Value a, Value b) const noexcept
     {
         const std::int64_t s = std::int64_t{a} + b;
         return limited(s, compare(s, 0));
     }
-    LnsResult sub_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE LnsResult sub_with_status(Value a, Value b) const noexcept
     {
         const std::int64_t s = std::int64_t{a} - b;
         return limited(s, compare(s, 0));
     }
-    LnsResult mul_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept
     {
         const std::int64_t p = std::int64_t{a} * b;  // |p| <= 2^62: exact
         const std::int64_t rest = p & fraction_mask_;
@@ -99,7 +100,7 @@ private:
     // The integer q + rounding of an exact q + r, 0 <= r < 1, given by whether r != 0 and how r
     // compares with 1/2 (-1, 0, 1).
     // Written without branches on the data (the comparisons as 0 or 1), which come at random.
-    std::int64_t rounded(std::int64_t q, bool inexact, int half_cmp) const noexcept
+    ARITHMETIC_INLINE std::int64_t rounded(std::int64_t q, bool inexact, int half_cmp) const noexcept
     {
         const bool above = half_cmp > 0, tie = half_cmp == 0;
         bool up = false;
@@ -120,7 +121,7 @@ private:
     }
 
     // The value and status of a rounded result r whose exact result has the sign exact_sign (-1, 0, 1).
-    LnsResult limited(std::int64_t r, int exact_sign) const noexcept
+    ARITHMETIC_INLINE LnsResult limited(std::int64_t r, int exact_sign) const noexcept
     {
         if (r > max_ || r < -max_ - 1) [[unlikely]] {
             return overflowed(r);

@@ -29,15 +29,8 @@
 
 #include "lns/arithmetic.h"
 #include "lns/arithmetic_settings.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
-
-// The rounding and the operations are forced inline into the cores' loops: a call apiece costs
-// more than the rounding itself.
-#if defined(__GNUC__)
-#define FLOAT_ARITHMETIC_INLINE [[gnu::always_inline]]
-#else
-#define FLOAT_ARITHMETIC_INLINE
-#endif
 
 enum class FloatOverflow : int { infinity, saturate };
 
@@ -91,27 +84,27 @@ public:
     // "float<e6,m12>", or the preset's name ("half"); "/saturate" and "/flush" where not the defaults.
     std::string label() const;
 
-    FLOAT_ARITHMETIC_INLINE FloatResult add_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE FloatResult add_with_status(Value a, Value b) const noexcept
     {
         return exact_path_ ? exact_add(a, b) : rounded(a + b, 0);
     }
-    FLOAT_ARITHMETIC_INLINE FloatResult sub_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE FloatResult sub_with_status(Value a, Value b) const noexcept
     {
         return exact_path_ ? exact_add(a, -b) : rounded(a - b, 0);
     }
-    FLOAT_ARITHMETIC_INLINE FloatResult mul_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE FloatResult mul_with_status(Value a, Value b) const noexcept
     {
         return exact_path_ ? exact_mul(a, b) : rounded(a * b, 0);
     }
-    FLOAT_ARITHMETIC_INLINE FloatResult div_with_status(Value a, Value b) const noexcept
+    ARITHMETIC_INLINE FloatResult div_with_status(Value a, Value b) const noexcept
     {
         return exact_path_ ? exact_div(a, b) : rounded(a / b, 0);
     }
-    FLOAT_ARITHMETIC_INLINE FloatResult sqrt_with_status(Value a) const noexcept
+    ARITHMETIC_INLINE FloatResult sqrt_with_status(Value a) const noexcept
     {
         return exact_path_ ? exact_sqrt(a) : rounded(std::sqrt(a), 0);
     }
-    FLOAT_ARITHMETIC_INLINE FloatResult from_double_with_status(double x) const noexcept { return rounded(x, 0); }
+    ARITHMETIC_INLINE FloatResult from_double_with_status(double x) const noexcept { return rounded(x, 0); }
 
     double to_double(Value a) const noexcept { return a; }
 
@@ -125,7 +118,7 @@ public:
     // The format's value nearest x + d, d an amount smaller than half a unit in the last place of
     // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's normal range and
     // unscaled this is a few integer operations on the double's bits.
-    FLOAT_ARITHMETIC_INLINE FloatResult rounded(double x, int direction, int scale = 0) const noexcept
+    ARITHMETIC_INLINE FloatResult rounded(double x, int direction, int scale = 0) const noexcept
     {
         const auto bits = std::bit_cast<std::uint64_t>(x);
         const std::uint64_t sign = bits & SIGN_BIT;
