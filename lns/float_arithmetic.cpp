@@ -83,10 +83,12 @@ FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale)
         if (drop > 53) {
             return underflowed(sign != 0);  // below half the smallest subnormal
         }
+        // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
         const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
-        const std::uint64_t low = significand & ((std::uint64_t{1} << drop) - 1);
-        std::uint64_t units = significand >> drop;
-        units += round_up(low, std::uint64_t{1} << (drop - 1), units & 1, sign != 0 ? -direction : direction) ? 1 : 0;
+        const int magnitude_direction = sign != 0 ? -direction : direction;
+        const std::uint64_t tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
+                                                              : static_cast<std::uint64_t>(magnitude_direction > 0);
+        const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + tie_up) >> drop;
         if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
             return underflowed(sign != 0);
         }

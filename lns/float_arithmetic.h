@@ -149,13 +149,6 @@ private:
     static constexpr std::uint64_t IMPLICIT_BIT = std::uint64_t{1} << 52;
     static constexpr std::uint64_t FRACTION_MASK = IMPLICIT_BIT - 1;
 
-    // Whether dropping low bits, of which half is the half unit, rounds up: above the half, or on
-    // it with the exact result above (magnitude_direction > 0), or exactly on it with an odd kept part.
-    static bool round_up(std::uint64_t low, std::uint64_t half, std::uint64_t odd, int magnitude_direction) noexcept
-    {
-        return low > half || (low == half && (magnitude_direction > 0 || (magnitude_direction == 0 && odd != 0)));
-    }
-
     FloatResult underflowed(bool negative) const noexcept
     {
         return {negative ? -0.0 : 0.0, lns_underflow_status(negative ? 1 : 0)};
