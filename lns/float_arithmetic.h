@@ -116,7 +116,7 @@ public:
     bool is_invalid(Value a) const noexcept { return std::isnan(a); }
 
     // The format's value nearest x + d, d an amount smaller than half a unit in the last place of
-    // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's normal range and
+    // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's range and
     // unscaled this is a few integer operations on the double's bits.
     ARITHMETIC_INLINE FloatResult rounded(double x, int direction, int scale = 0) const noexcept
     {
@@ -137,6 +137,24 @@ public:
                 return overflowed(sign != 0);
             }
             return {std::bit_cast<double>(magnitude | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+        }
+        if (scale == 0 && biased > 0 && biased < normal_biased_min_) {
+            // A normal double below the format's normal range: its significand in units of the
+            // smallest subnormal, rounded on the bits as in the normal range.
+            const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
+            if (drop > 53) {
+                return underflowed(sign != 0);  // below half the smallest subnormal
+            }
+            // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
+            const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
+            const std::uint64_t tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
+                                                                  : static_cast<std::uint64_t>(magnitude_direction > 0);
+            const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + tie_up) >> drop;
+            if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
+                return underflowed(sign != 0);
+            }
+            const double r = static_cast<double>(units) * smallest_subnormal_;  // exact
+            return {sign != 0 ? -r : r, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
         if (x == 0.0 && direction == 0) {
             return {x, LnsStatus::zero};
