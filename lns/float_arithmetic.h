@@ -138,7 +138,7 @@ public:
             }
             return {std::bit_cast<double>(magnitude | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
-        if (scale == 0 && biased > 0 && biased < normal_biased_min_) {
+        if (scale == 0 && biased > 0 && biased < normal_biased_min_) [[unlikely]] {
             // A normal double below the format's normal range: its significand in units of the
             // smallest subnormal, rounded on the bits as in the normal range.
             const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
