@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev octave octave-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev octave octave-dev)
 # The demo's test writes a PNG figure from octave-cli: a headless plotting back end and fonts.
 packages+=(gnuplot-nox ghostscript fonts-dejavu-core fonts-freefont-otf fontconfig)
 # The Windows cross build and its test runner (scripts/test_windows.sh).

@@ -15,6 +15,8 @@
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_update.h"
 #include "lns/counting_arithmetic.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/values_carried.h"
 
 namespace {
@@ -239,6 +241,39 @@ TEST(ValuesCarried, WordArraysGiveTheCarriedDoublesWords)
             for (std::size_t k = 0; k < d->size(); ++k) {
                 ASSERT_EQ((*d)[k], static_cast<double>((*w)[k])) << "element " << k << " at step " << t;
             }
+        }
+    }
+}
+
+// The fixed-point and float formats in the cores, with arrays carrying their numbers: single
+// stays within 1e-5 of double over the record (its roundings are 2^-24, the parameters near 1),
+// and the 19-bit float (13 bits of precision) and a fixed point whose range holds the
+// estimators' values converge within what an ideal LNS of 12 fraction bits is allowed.
+TEST(CoresInFormats, SingleFollowsDoubleAndNineteenBitFormatsConverge)
+{
+    constexpr int samples = 1500;
+    const auto all = [&](const auto& ar) {
+        return std::vector<std::vector<double>>{run_estim_a(ar, samples, -1), run_estim_a(ar, samples, 1),
+                                                run_estim_b(ar, samples), run_estim_c(ar, samples)};
+    };
+    const char* names[] = {"estim_a exponential", "estim_a computed", "estim_b", "estim_c"};
+    const auto in_double = all(DoubleArithmetic{});
+    const auto in_single = all(FloatArithmetic::preset("single"));
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(in_single[i][k], in_double[i][k], 1e-5 * std::fabs(in_double[i][k])) << names[i] << " theta " << k;
+        }
+    }
+    const struct {
+        const char* label;
+        std::vector<std::vector<double>> theta;
+    } narrow[] = {
+        {"float<e6,m12>", all(FloatArithmetic(6, 12))},
+        {"fixed<32,16>", all(FixedArithmetic(32, 16))},
+    };
+    for (const auto& r : narrow) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_LT(largest_error(r.theta[i]), 0.025) << r.label << " " << names[i];
         }
     }
 }

@@ -1,0 +1,149 @@
+// Two's complement fixed point as an arithmetic of the cores: W bits with the sign (4 .. 32), F
+// of them after the binary point (0 .. W - 1). A value is the integer v standing for v * 2^-F,
+// sign-extended in an int32; an array element is that number as a double, so arrays carry
+// numbers as in double.
+//
+// Sums and differences are exact before the range check; products, quotients and square roots
+// are rounded once from the exact result in the chosen rounding. A result outside the range
+// saturates or wraps, with an overflow status; a nonzero exact result that rounds to 0 has an
+// underflow status. Division by zero gives the largest value of the dividend's sign (0 for 0/0)
+// and the square root of a negative number 0, both with status invalid. Statuses are numbered as
+// the LNS's, so a monitor counts them the same way.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "lns/arithmetic.h"
+#include "lns/arithmetic_settings.h"
+#include "lns/inline_operation.h"
+#include "lns/lns_word.h"
+
+enum class FixedRounding : int { nearest, floor, zero, convergent };  // nearest: ties away from zero; convergent: ties to even
+enum class FixedOverflow : int { saturate, wrap };
+
+inline constexpr const char* FIXED_ROUNDING_NAMES[] = {"nearest", "floor", "zero", "convergent"};
+inline constexpr const char* FIXED_OVERFLOW_NAMES[] = {"saturate", "wrap"};
+
+// The settings of 'fixed', in the order of FixedSetting; fraction_bits is further bounded by word_bits - 1.
+enum FixedSetting : int { FIXED_WORD_BITS, FIXED_FRACTION_BITS, FIXED_ROUNDING, FIXED_OVERFLOW };
+inline constexpr ArithmeticSetting FIXED_SETTINGS[] = {
+    {"word_bits", SettingKind::integer, 4, 32, 19, {}},
+    {"fraction_bits", SettingKind::integer, 0, 31, 12, {}},
+    {"rounding", SettingKind::choice, 0, 3, 0, FIXED_ROUNDING_NAMES},
+    {"overflow", SettingKind::choice, 0, 1, 0, FIXED_OVERFLOW_NAMES},
+};
+static_assert(FIXED_SETTINGS[FIXED_FRACTION_BITS].max == FIXED_SETTINGS[FIXED_WORD_BITS].max - 1);
+static_assert(static_cast<int>(std::size(FIXED_ROUNDING_NAMES)) == FIXED_SETTINGS[FIXED_ROUNDING].max + 1);
+static_assert(static_cast<int>(std::size(FIXED_OVERFLOW_NAMES)) == FIXED_SETTINGS[FIXED_OVERFLOW].max + 1);
+
+class FixedArithmetic : public StatusDropped<FixedArithmetic, std::int32_t> {
+public:
+    using Value = std::int32_t;
+    using Carried = double;
+    static constexpr const char* name = "fixed";
+
+    // Throws std::invalid_argument naming the setting out of its range (FIXED_SETTINGS).
+    FixedArithmetic(int word_bits = FIXED_SETTINGS[FIXED_WORD_BITS].default_value,
+                    int fraction_bits = FIXED_SETTINGS[FIXED_FRACTION_BITS].default_value,
+                    FixedRounding rounding = static_cast<FixedRounding>(FIXED_SETTINGS[FIXED_ROUNDING].default_value),
+                    FixedOverflow overflow = static_cast<FixedOverflow>(FIXED_SETTINGS[FIXED_OVERFLOW].default_value));
+    // The same with the rounding and the overflow by name.
+    FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow);
+
+    int word_bits() const noexcept { return w_; }
+    int fraction_bits() const noexcept { return f_; }
+    FixedRounding rounding() const noexcept { return rounding_; }
+    FixedOverflow overflow() const noexcept { return overflow_; }
+    Value max_value() const noexcept { return static_cast<Value>(max_); }
+    Value min_value() const noexcept { return static_cast<Value>(-max_ - 1); }
+
+    // "fixed<19,12> nearest/saturate"
+    std::string label() const;
+
+    ARITHMETIC_INLINE LnsResult add_with_status(Value a, Value b) const noexcept
+    {
+        const std::int64_t s = std::int64_t{a} + b;
+        return limited(s, compare(s, 0));
+    }
+    ARITHMETIC_INLINE LnsResult sub_with_status(Value a, Value b) const noexcept
+    {
+        const std::int64_t s = std::int64_t{a} - b;
+        return limited(s, compare(s, 0));
+    }
+    ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept
+    {
+        const std::int64_t p = std::int64_t{a} * b;  // |p| <= 2^62: exact
+        const std::int64_t rest = p & fraction_mask_;
+        return limited(rounded(p >> f_, rest != 0, compare(rest, half_)), compare(p, 0));
+    }
+    LnsResult div_with_status(Value a, Value b) const noexcept;
+    LnsResult sqrt_with_status(Value a) const noexcept;
+    LnsResult from_double_with_status(double x) const noexcept;
+
+    double to_double(Value a) const noexcept { return a * unit_; }
+
+    Value load(Carried c) const noexcept { return from_double_with_status(c).word; }
+    Carried store(Value a) const noexcept { return to_double(a); }
+
+    // What a monitor reads of a value: log2 of its magnitude (nonzero values), and whether it is
+    // invalid (never: an invalid operation gives a number, with its status).
+    double log2_magnitude(Value a) const noexcept { return std::log2(std::fabs(static_cast<double>(a))) - f_; }
+    bool is_invalid(Value) const noexcept { return false; }
+
+private:
+    static int compare(std::int64_t a, std::int64_t b) noexcept { return (a > b) - (a < b); }
+
+    // The integer q + rounding of an exact q + r, 0 <= r < 1, given by whether r != 0 and how r
+    // compares with 1/2 (-1, 0, 1).
+    // Written without branches on the data (the comparisons as 0 or 1), which come at random.
+    ARITHMETIC_INLINE std::int64_t rounded(std::int64_t q, bool inexact, int half_cmp) const noexcept
+    {
+        const bool above = half_cmp > 0, tie = half_cmp == 0;
+        bool up = false;
+        switch (rounding_) {
+        case FixedRounding::floor:
+            break;
+        case FixedRounding::zero:
+            up = q < 0;  // q + r is negative exactly when q is
+            break;
+        case FixedRounding::convergent:
+            up = above | (tie & ((q & 1) != 0));
+            break;
+        default:
+            up = above | (tie & (q >= 0));
+            break;
+        }
+        return q + static_cast<std::int64_t>(up & inexact);
+    }
+
+    // The value and status of a rounded result r whose exact result has the sign exact_sign (-1, 0, 1).
+    ARITHMETIC_INLINE LnsResult limited(std::int64_t r, int exact_sign) const noexcept
+    {
+        if (r > max_ || r < -max_ - 1) [[unlikely]] {
+            return overflowed(r);
+        }
+        if (r == 0) {
+            return exact_sign == 0 ? LnsResult{0, LnsStatus::zero} : LnsResult{0, lns_underflow_status(exact_sign < 0)};
+        }
+        return {static_cast<Value>(r), r < 0 ? LnsStatus::neg : LnsStatus::pos};
+    }
+
+    // r beyond the range: saturated or wrapped to W bits, with the overflow status of r's sign.
+    LnsResult overflowed(std::int64_t r) const noexcept;
+
+    int w_;
+    int f_;
+    FixedRounding rounding_;
+    FixedOverflow overflow_;
+    std::int64_t max_;            // 2^(W-1) - 1
+    std::int64_t fraction_mask_;  // 2^F - 1
+    std::int64_t half_;           // 2^(F-1): the half of a unit, in units of 2^-2F; 1 for F = 0 (never reached)
+    double unit_;                 // 2^-F
+    bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
+};
+
+static_assert(ArithmeticWithStatus<FixedArithmetic>);
