@@ -185,8 +185,10 @@ struct EstimCState {
         for (std::size_t j = 0; j < theta.size(); ++j) {
             rho[j * theta.size()] = ar.store(ar.div(ar.load(x[j]), ar.load(root[j])));
         }
-        estim_c_update(ar, n, rho.data(), comp.data(), gamma.data());
-        estim_c_extract(ar, n, rho.data(), theta.data(), comp.data(), root.data(), residual.data());
+        const EstimCArrays<A> arrays{.n = n, .rho = rho.data(), .rho_comp = comp.data(), .gamma_root = gamma.data(),
+                                     .energy_root = root.data(), .residual_root = residual.data(), .theta = theta.data()};
+        estim_c_update(ar, arrays);
+        estim_c_extract(ar, arrays);
     }
 };
 
