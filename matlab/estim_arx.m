@@ -359,7 +359,7 @@ classdef estim_arx < handle
                 [obj.Arrays, before, z, clipped] = steps_one_by_one(obj.Plugin, obj.Arrays, obj.Position, u, y, ...
                                                                     w, N, obj.ArithmeticOptions, obj.Adapt);
             end
-            tell_clipping(obj, clipped);
+            [obj.ClipCount, obj.ClipWarned] = told_clipping(obj.ClipCount, obj.ClipWarned, clipped);
             yhat = obj.Layout.unit(1) * sum(reshape(before, [], N - 1) .* z(:, 2:N), 2);
             [A, B] = polynomials(obj.Layout, obj.Parameters);
             varargout = {A, B, yhat};
@@ -536,18 +536,6 @@ classdef estim_arx < handle
             fprintf('    B = %s\n', mat2str(obj.B, 5));
             fprintf('    ForgettingFactor %g (runs as %.5f), SampleCount %g, NoiseVariance %g\n', ...
                     obj.ForgettingFactor, obj.EffectiveForgettingFactor, obj.SampleCount, obj.NoiseVariance);
-        end
-    end
-
-    methods (Access = private)
-        function tell_clipping(obj, clipped)
-            % The clipping of a step added to the object's; the first that clips is said.
-            obj.ClipCount = estim_clipped('merge', obj.ClipCount, clipped);
-            if ~obj.ClipWarned && estim_clipped('any', obj.ClipCount)
-                obj.ClipWarned = true;
-                warning('estim:arx:clipped', ['estim_arx: the quantizer clipped samples (said once until reset; ' ...
-                        'Clipped counts them): %s'], strjoin(estim_clipped('text', obj.ClipCount), '; '));
-            end
         end
     end
 
@@ -947,6 +935,17 @@ for t = 1:T
 end
 if isempty(arithmetic)
     clipped = estim_clipped('add', clipped, seen, counted);
+end
+end
+
+function [count, warned] = told_clipping(count, warned, clipped)
+% The clipping of a step added to the object's count; the first step that clips says it,
+% once until reset.
+count = estim_clipped('merge', count, clipped);
+if ~warned && estim_clipped('any', count)
+    warned = true;
+    warning('estim:arx:clipped', ['estim_arx: the quantizer clipped samples (said once until reset; ' ...
+            'Clipped counts them): %s'], strjoin(estim_clipped('text', count), '; '));
 end
 end
 
