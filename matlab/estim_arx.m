@@ -136,6 +136,13 @@ classdef estim_arx < handle
 %                                precision, so on nearly noise-free data it reads far
 %                                too high
 %     SampleCount                weighted number of samples
+%     Clipped                    the quantizer's clipping since construction or RESET,
+%                                per signal and channel, as ESTIM_RUN's HIST.clipped
+%                                (fields u, y, w: entry, scale, samples, count, share,
+%                                largest, scale_needed); the first step that clips warns
+%                                estim:arx:clipped, once until RESET, with the signal,
+%                                the share, the largest magnitude and the scale that
+%                                would hold it
 %   and State, the array set (1 x K cell) for the plug-in, for saving and for the cell
 %   interface; setting it continues from that array set (a NaN in it warns
 %   estim:run:nonFiniteState: the plug-ins run a NaN as -1). With a scale of 0 (an entry
@@ -229,6 +236,8 @@ classdef estim_arx < handle
         ArithmeticName = 'lns'
         Setup = {}         % the estim_setup pairs of the construction; {} from an array set
         Initial            % struct of the initial values given: A, B, P, theta
+        ClipCount          % the quantizer's clipping since construction or reset (estim_clipped)
+        ClipWarned = false % estim:arx:clipped was said since construction or reset
     end
 
     properties (Dependent)
@@ -249,6 +258,7 @@ classdef estim_arx < handle
         ParameterCovariance
         NoiseVariance
         SampleCount
+        Clipped
         State
     end
 
@@ -258,7 +268,7 @@ classdef estim_arx < handle
                 % CLONE: the private state of the other object, which assignments share.
                 other = varargin{1};
                 for f = {'Plugin', 'Arrays', 'Prior', 'Requested', 'Adapt', 'Locked', 'Layout', 'Position', ...
-                         'ArithmeticOptions', 'ArithmeticName', 'Setup', 'Initial'}
+                         'ArithmeticOptions', 'ArithmeticName', 'Setup', 'Initial', 'ClipCount', 'ClipWarned'}
                     obj.(f{1}) = other.(f{1});
                 end
                 return
@@ -304,6 +314,7 @@ classdef estim_arx < handle
             obj.Layout = layout_of(plugin, obj.Prior);
             obj.Arrays = obj.Prior;
             obj.Requested = obj.Prior{obj.Position.lambda}(1);
+            obj.ClipCount = estim_clipped('start', plugin, obj.Prior);
         end
 
         function varargout = step(obj, y, u, w)
@@ -337,16 +348,18 @@ classdef estim_arx < handle
             obj.Locked = true;
             if obj.Adapt && (T > 1 || ~isempty(obj.ArithmeticOptions))
                 % A record, or another arithmetic: estim_run (the batch entry), the same bits.
-                [h, obj.Arrays] = estim_run(obj.Plugin, obj.Arrays, u, y, w, 'progress', false, ...
-                                            obj.ArithmeticOptions{:}, 'histories', {'theta', 'regressor'});
+                [h, obj.Arrays] = estim_run_quiet(obj.Plugin, obj.Arrays, u, y, w, obj.ArithmeticOptions{:}, ...
+                                              'histories', {'theta', 'regressor'});
                 z = h.regressor;
                 before = [before(:).'; h.theta(1:T - 1, :)];
+                clipped = h.clipped;
             else
                 % One sample in the plug-ins' arithmetic is one call; without adaptation each
                 % sample moves the signals on and the estimator's arrays stay.
-                [obj.Arrays, before, z] = steps_one_by_one(obj.Plugin, obj.Arrays, obj.Position, u, y, w, N, ...
-                                                           obj.ArithmeticOptions, obj.Adapt);
+                [obj.Arrays, before, z, clipped] = steps_one_by_one(obj.Plugin, obj.Arrays, obj.Position, u, y, ...
+                                                                    w, N, obj.ArithmeticOptions, obj.Adapt);
             end
+            [obj.ClipCount, obj.ClipWarned] = told_clipping(obj.ClipCount, obj.ClipWarned, clipped);
             yhat = obj.Layout.unit(1) * sum(reshape(before, [], N - 1) .* z(:, 2:N), 2);
             [A, B] = polynomials(obj.Layout, obj.Parameters);
             varargout = {A, B, yhat};
@@ -357,6 +370,8 @@ classdef estim_arx < handle
             % RESET(OBJ) goes back to the prior; the tuned forgetting factor stays.
             obj.Arrays = obj.Prior;
             obj.Arrays{obj.Position.lambda}(1) = obj.Requested;
+            obj.ClipCount = estim_clipped('start', obj.Plugin, obj.Prior);
+            obj.ClipWarned = false;
         end
 
         function copy = clone(obj)
@@ -492,6 +507,10 @@ classdef estim_arx < handle
 
         function n = get.SampleCount(obj)
             n = obj.Arrays{obj.Position.sample_count}(1);
+        end
+
+        function c = get.Clipped(obj)
+            c = obj.ClipCount;
         end
 
         function c = get.State(obj)
@@ -875,12 +894,16 @@ initial.(name(8)) = value;  % A, B or P, as the constructor keeps them
 prior = prior_from_setup(plugin, setup, initial);
 end
 
-function [c, before, z] = steps_one_by_one(plugin, c, at, u, y, w, N, arithmetic, adapt)
-% Each sample in its own call; the parameters before each and the regressor seen. Without
-% adaptation each sample moves the signals on and the estimator's arrays stay.
+function [c, before, z, clipped] = steps_one_by_one(plugin, c, at, u, y, w, N, arithmetic, adapt)
+% Each sample in its own call; the parameters before each, the regressor seen and the
+% clipping of the quantizer, from its raw input. Without adaptation each sample moves the
+% signals on and the estimator's arrays stay.
 T = size(y, 1);
 before = zeros(T, N - 1);
 z = zeros(T, N);
+clipped = estim_clipped('start', plugin, c);
+counted = estim_clipped('entries', clipped);
+seen = zeros(T, numel(counted));
 if ~adapt
     % The arrays of a step that carry the signals; every other array belongs to the estimator.
     signals = {'u_new', 'y_new', 'w_new', 'prior_error', 'posterior_error', 'u_prev', 'y_prev', 'w_prev', ...
@@ -900,14 +923,29 @@ for t = 1:T
         c{3}(1:size(w, 2)) = w(t, :);
         [c{:}] = feval(plugin, c{:});
         z(t, :) = seen_regressor(c{at.RegressorWork}, N);
+        seen(t, :) = c{at.RegressorWork}(counted);  % the raw block comes first
     else
-        [h, c] = estim_run(plugin, c, u(t, :), y(t, :), w(t, :), 'progress', false, arithmetic{:}, ...
-                           'histories', {'regressor'});
+        [h, c] = estim_run_quiet(plugin, c, u(t, :), y(t, :), w(t, :), arithmetic{:}, 'histories', {'regressor'});
         z(t, :) = h.regressor;
+        clipped = estim_clipped('merge', clipped, h.clipped);
     end
     if ~adapt
         c(estimator) = kept(estimator);
     end
+end
+if isempty(arithmetic)
+    clipped = estim_clipped('add', clipped, seen, counted);
+end
+end
+
+function [count, warned] = told_clipping(count, warned, clipped)
+% The clipping of a step added to the object's count; the first step that clips says it,
+% once until reset.
+count = estim_clipped('merge', count, clipped);
+if ~warned && estim_clipped('any', count)
+    warned = true;
+    warning('estim:arx:clipped', ['estim_arx: the quantizer clipped samples (said once until reset; ' ...
+            'Clipped counts them): %s'], strjoin(estim_clipped('text', count), '; '));
 end
 end
 

@@ -7,11 +7,13 @@ function text = estim_monitor_report(h)
 %   small, or were invalid (undefined, such as 0/0 or the square root of a negative number;
 %   for a conversion, a NaN read from the arrays, which the plug-ins run as -1.0),
 %   and the step at which each of these first came; then the steps at which theta held an
-%   invalid value and, for estim_a, those at which the excitation test failed. Results that
-%   are exactly zero are ordinary and not reported.
+%   invalid value and, for estim_a, those at which the excitation test failed; then, from
+%   H.clipped, each signal and channel whose samples the quantizer clipped, with the share,
+%   the largest magnitude and the scale that would hold it (or that none clipped). Results
+%   that are exactly zero are ordinary and not reported.
 %
 %   TEXT = ESTIM_MONITOR_REPORT(H) returns the summary as a char row with newlines instead of
-%   printing it. H may also be the struct H.monitor itself.
+%   printing it. H may also be the struct H.monitor itself, which says nothing of clipping.
 %
 %   Example:
 %     c = estim_setup('estim_a', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
@@ -73,6 +75,13 @@ if isfield(m, 'excitation_low')
     lines = [lines, flag_lines(m.excitation_low, 'the excitation test failed (zeta not above zeta_threshold)', ...
                                ': the parameters did not learn from that sample', ...
                                ': the parameters did not learn from those samples')];
+end
+if isstruct(h) && isfield(h, 'clipped')
+    clipped = estim_clipped('text', h.clipped);
+    if isempty(clipped)
+        clipped = {'no sample of u, y or w clipped in the quantizer'};
+    end
+    lines = [lines, strcat({'  '}, clipped)];
 end
 out = strjoin(lines, char(10));
 if nargout == 0

@@ -28,6 +28,21 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %                      quantizer (entry 1 is y(t)), exact, taken from the codes
 %   and HIST.unit, the size in signal units of one scaled unit of each entry.
 %
+%   HIST.clipped tells how often the quantizer clipped each signal in this run: the
+%   fields u, y and w hold one element per channel of
+%     entry         the regressor entry counted: each sample once, at the entry of the
+%                   signal's lowest lag (y(t), u(t - dead time), w(t - 1)), after
+%                   differencing where the signal is differenced; 0 for a signal
+%                   without entries
+%     scale         that entry's scale (the clip level; <= 0 passes it through)
+%     samples       the samples counted, count the samples that clipped (|x| > scale),
+%                   share = count / samples
+%     largest       the largest finite magnitude seen at the entry
+%     scale_needed  the smallest scale of two significant digits that holds it
+%   A run in which a sample clipped says so once (warning estim:run:clipped), with the
+%   signal, the share, the largest magnitude and the scale that would hold it: an
+%   estimate from clipped samples is biased.
+%
 %   [HIST, C] = ESTIM_RUN(..., 'batch', B): B false makes one call per sample even
 %   where the batch entry exists; true or 'auto' (the default) takes the batch entry
 %   when it is on the path.
@@ -140,16 +155,21 @@ unit = estim_entry_units(scales, residual_entries(sv, N));
 widths = fix(c{work_arg}(4 * N + 1:5 * N));
 widths = widths(:);
 
+clipped = estim_clipped('start', name, c);
 if batch
     [c, hist] = estim_run_batch(name, c, u, y, w, passed_entries(scales), K, arithmetic, monitor, kept, ...
-                                unit, options.piece);
+                                unit, options.piece, clipped);
 else
-    [c, hist] = estim_run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args);
+    [c, hist] = estim_run_per_sample(name, c, u, y, w, passed_entries(scales), progress, args, clipped);
     hist.parameters = estim_signal_parameters(hist.theta, unit);
     hist = rmfield(hist, setdiff(estim_history_names(), kept));
 end
 hist.unit = unit;
 hist.widths = widths;
+if estim_clipped('any', hist.clipped)
+    warning('estim:run:clipped', 'estim_run: the quantizer clipped samples: %s', ...
+            strjoin(estim_clipped('text', hist.clipped), '; '));
+end
 end
 
 % ---------------------------------------------------------------------------------------

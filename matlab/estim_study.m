@@ -110,6 +110,9 @@ function r = estim_study(varargin)
 %                        prediction errors of the last quarter not finite
 %     unscored           E x W x A x runs: did not diverge, but a score is NaN or Inf (a
 %                        record with a NaN or Inf, or a variance beyond doubles)
+%     clipped            E x W x A x runs x 3: the share of the samples of u, y and w
+%                        (along dimension 5) that the quantizer clipped in each cell and
+%                        run (ESTIM_STUDY_RUN); ESTIM_STUDY_PRINT names the cells that clipped
 %     status_counts      with 'monitor': E x W x A x runs x 8 x 6, the results of each
 %                        run per status 0 .. 7 (as LNS_OP numbers them) and operation kind,
 %                        the kinds in R.status_kinds ({'mul', 'div', 'sqrt', 'add', 'sub',
@@ -207,6 +210,7 @@ r.parameter_offset = zeros(E, W, A, n, P);
 r.parameter_square = zeros(E, W, A, n, P);
 r.regressor_moment = zeros(P * isstruct(plan.system), P * isstruct(plan.system), n);
 r.samples = zeros(1, n);
+r.clipped = zeros(E, W, A, n, numel(estim_study_run('clipped signals')));
 if plan.monitor
     r.status_kinds = estim_study_run('status kinds');
     r.status_counts = zeros(E, W, A, n, 8, numel(r.status_kinds));
@@ -222,6 +226,9 @@ for p = 1:numel(parts)
     r.parameter_square(:, :, :, i, :) = parts{p}.parameter_square;
     r.regressor_moment(:, :, i) = parts{p}.regressor_moment;
     r.samples(i) = parts{p}.samples;
+    if isfield(parts{p}, 'clipped')  % not in a run of a checkpoint made before it was counted
+        r.clipped(:, :, :, i, :) = parts{p}.clipped;
+    end
     if plan.monitor
         r.status_counts(:, :, :, i, :, :) = parts{p}.status_counts;
     end

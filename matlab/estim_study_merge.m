@@ -46,6 +46,11 @@ if all(cellfun(@(p) isfield(p, 'unscored'), parts))
 elseif isfield(r, 'unscored')
     r = rmfield(r, 'unscored');  % a share of a study made before runs were counted so
 end
+if all(cellfun(@(p) isfield(p, 'clipped'), parts))
+    fields{end + 1} = 'clipped';  % runs along dimension 4 as well
+elseif isfield(r, 'clipped')
+    r = rmfield(r, 'clipped');  % a share of a study made before the clipping was counted
+end
 if isfield(r, 'status_counts')
     fields{end + 1} = 'status_counts';  % runs along dimension 4 as well
 end

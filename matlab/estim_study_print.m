@@ -6,7 +6,9 @@ function text = estim_study_print(r, what)
 %   the mean, standard deviation and 95 % confidence interval of the parameter error (in
 %   %) and of the residual variance, over the runs that did not diverge, and the mean
 %   square of the relative parameter error split into bias^2 and variance (their sum); for
-%   a simulated system a line with that mean square of exact RLS (R.theory) per estimator.
+%   a simulated system a line with that mean square of exact RLS (R.theory) per estimator;
+%   last the cells in which the quantizer clipped samples of u, y or w (R.clipped), with the
+%   runs and the largest share of samples, or a line saying that none did.
 %   TEXT = ESTIM_STUDY_PRINT(R) returns the table as text instead of printing it.
 %   ESTIM_STUDY_PRINT(R, 'overview') prints (or returns) a few lines instead: the axes of the
 %   study, how it ran, the fields that hold the runs, the best cell; what ESTIM_STUDY shows
@@ -50,6 +52,10 @@ lines = {sprintf('estim_study result: %d estimators x %d widths x %d arithmetics
                  s(k).arithmetic)};
 if ~isempty(r.missing)
     lines{end + 1} = sprintf('  %d runs did not finish (r.missing)', numel(r.missing));
+end
+if isfield(s, 'clipped_runs') && any([s.clipped_runs])
+    lines{end + 1} = sprintf('  the quantizer clipped samples in %d of %d cells (r.clipped; estim_study_print(r) names them)', ...
+                             sum(arrayfun(@(x) any(x.clipped_runs), s)), numel(s));
 end
 lines{end + 1} = '  estim_study_print(r): the table; estim_study_plot(r): the figure; r.summary, r.theory';
 out = sprintf('%s\n', lines{:});
@@ -97,7 +103,36 @@ if isfield(r, 'theory') && ~isempty(r.theory)
                                  r.estimators{e}); %#ok<AGROW>
     end
 end
+lines = [lines, clipping_lines(r)];
 out = sprintf('%s\n', lines{:});
+end
+
+function lines = clipping_lines(r)
+% The cells whose samples the quantizer clipped: an estimate from clipped samples is biased,
+% however small its error looks.
+s = r.summary;
+if ~isfield(s, 'clipped_runs')
+    lines = {};
+    return
+end
+signals = estim_study_run('clipped signals');
+lines = {};
+for k = 1:numel(s)
+    said = {};
+    for g = find(s(k).clipped_runs > 0)
+        said{end + 1} = sprintf('%s in %d of %d runs (up to %.3g %% of its samples)', signals{g}, ...
+                                s(k).clipped_runs(g), s(k).runs, 100 * s(k).clipped_share_max(g)); %#ok<AGROW>
+    end
+    if ~isempty(said)
+        lines{end + 1} = sprintf('  %s, %d bits, %s: %s', s(k).estimator, s(k).width, s(k).arithmetic, ...
+                                 strjoin(said, ', ')); %#ok<AGROW>
+    end
+end
+if isempty(lines)
+    lines = {'clipping: the quantizer clipped no sample of u, y or w in any cell'};
+else
+    lines = [{'clipping: the quantizer clipped samples in these cells (r.clipped; a larger scale holds them):'}, lines];
+end
 end
 
 function t = record_lengths(r)

@@ -36,6 +36,10 @@ function part = estim_study_run(plan, runs, varargin)
 %                        of the signals over the last quarter of a simulated system's record
 %                        (the exact least-squares reference needs it; 0 x 0 x n for a data
 %                        function)
+%     clipped            E x W x A x n x 3: the share of the samples of u, y and w (along
+%                        dimension 5, in the order of ESTIM_STUDY_RUN('clipped signals'))
+%                        that the quantizer clipped, over all channels of the signal, each
+%                        sample counted once at the signal's entry of lowest lag
 %     status_counts      with PLAN.monitor: E x W x A x n x 8 x 6, the results per status
 %                        and operation kind (ESTIM_RUN's monitor; kinds in the order of
 %                        ESTIM_STUDY_RUN('status kinds'))
@@ -56,6 +60,10 @@ function part = estim_study_run(plan, runs, varargin)
 
 if ischar(plan) && strcmp(plan, 'status kinds')  % the kinds of status_counts, in order
     part = {'mul', 'div', 'sqrt', 'add', 'sub', 'from_double'};
+    return
+end
+if ischar(plan) && strcmp(plan, 'clipped signals')  % the signals of clipped, in order
+    part = {'u', 'y', 'w'};
     return
 end
 if ischar(plan) && strcmp(plan, 'pool')
@@ -87,13 +95,14 @@ part = struct('run_index', runs, ...
               'residual_variance', zeros(E, W, A, n), ...
               'parameter_mse', zeros(E, W, A, n), ...
               'diverged', false(E, W, A, n), ...
-              'unscored', false(E, W, A, n), 'samples', zeros(1, n));
+              'unscored', false(E, W, A, n), 'samples', zeros(1, n), ...
+              'clipped', zeros(E, W, A, n, 3));
 monitored = isfield(plan, 'monitor') && plan.monitor;
 if monitored
     part.status_counts = zeros(E, W, A, n, 8, 6);
 end
 for i = 1:n
-    [pe, rv, dv, sc, po, ps, moment, part.samples(i), ms] = one_run(plan, runs(i), monitored);
+    [pe, rv, dv, sc, po, ps, moment, part.samples(i), ms, cl] = one_run(plan, runs(i), monitored);
     if i == 1  % a data function's record tells the number of parameters
         P = size(po, 4);
         part.parameter_offset = zeros(E, W, A, n, P);
@@ -108,6 +117,7 @@ for i = 1:n
     part.residual_variance(:, :, :, i) = rv;
     part.diverged(:, :, :, i) = dv;
     part.unscored(:, :, :, i) = ~dv & ~(isfinite(pe) & isfinite(rv));
+    part.clipped(:, :, :, i, :) = reshape(cl, E, W, A, 1, 3);
     if monitored
         part.status_counts(:, :, :, i, :, :) = reshape(sc, E, W, A, 1, 8, 6);
     end
@@ -116,7 +126,7 @@ end
 
 % ---------------------------------------------------------------------------------------
 
-function [pe, rv, dv, sc, po, ps, moment, T, ms] = one_run(plan, k, monitored)
+function [pe, rv, dv, sc, po, ps, moment, T, ms, cl] = one_run(plan, k, monitored)
 [u, y, theta] = estim_study_record(plan, k);
 estim_study_record_check(plan, k, u, y, theta);
 E = numel(plan.estimators);
@@ -131,6 +141,7 @@ ms = zeros(E, W, A);
 rv = zeros(E, W, A);
 dv = false(E, W, A);
 sc = zeros(E, W, A, 8, 6);
+cl = zeros(E, W, A, 3);
 u = double(u);
 y = double(y);
 T = size(y, 1);
@@ -170,14 +181,20 @@ for e = 1:E
         for a = 1:A
             try
                 [c, unit] = run_arrays(plan, sets{e, j}, est, plan.widths(j), u_scale, y_scale);
-                [theta_h, prior, counts] = run_cell(est, entry, direct, monitored, c, u, y, w, ...
-                                                    plan.arithmetics(a).options);
+                % The quantizer's input of the signals' entries comes from the delay lines alone,
+                % the same in every arithmetic: the first one's run counts the clipping for all.
+                [theta_h, prior, counts, clipped] = run_cell(est, entry, direct, monitored, c, u, y, w, ...
+                                                             plan.arithmetics(a).options, a == 1);
+                if a == 1
+                    share = clipped_shares(clipped);
+                end
             catch err
                 error('estim:study:run', 'estim_study: %s, estimator %d (%s), width %d, arithmetic %s: %s', ...
                       estim_study_run_name(plan, k), e, est.label, plan.widths(j), plan.arithmetics(a).label, ...
                       err.message);
             end
             sc(e, j, a, :, :) = reshape(counts, 1, 1, 1, 8, 6);
+            cl(e, j, a, :) = reshape(share, 1, 1, 1, 3);
             p = estim_signal_parameters(theta_h, unit);
             d = p - repmat(theta, T, 1);
             rel = relative_error(d, theta_norm);
@@ -195,32 +212,55 @@ for e = 1:E
 end
 end
 
-function [theta_h, prior, counts] = run_cell(est, entry, direct, monitored, c, u, y, w, options)
-% The histories of one estimator at one width in one arithmetic over the record, and with
-% the monitor its results per status (8) and operation kind (6).
+function [theta_h, prior, counts, clipped] = run_cell(est, entry, direct, monitored, c, u, y, w, options, ...
+                                                      count_clipping)
+% The histories of one estimator at one width in one arithmetic over the record, with the
+% monitor its results per status (8) and operation kind (6), and when COUNT_CLIPPING the
+% quantizer's clipping (ESTIM_CLIPPED; [] otherwise), which a study tells in its summary
+% rather than in a warning per cell.
 counts = zeros(8, 6);
+clipped = [];
 K = numel(c);
 T = size(y, 1);
 if direct
-    out = cell(1, K + 2);
-    [out{:}] = feval(entry, T, c{:}, u, y, w, options{:});
-    theta_h = out{K + 1};
-    prior = out{K + 2};
+    [~, histories] = estim_history_names();
+    kept = {'theta', 'prior_error'};
+    if count_clipping
+        kept{end + 1} = 'raw';
+    end
+    out = cell(1, K + numel(histories));
+    [out{:}] = feval(entry, T, c{:}, u, y, w, options{:}, 'histories', find(ismember(histories, kept)));
+    at = @(h) K + find(strcmp(histories, h));
+    theta_h = out{at('theta')};
+    prior = out{at('prior_error')};
+    if count_clipping
+        clipped = estim_clipped('add', estim_clipped('start', est.name, c), out{at('raw')});
+    end
     return
 end
 monitor = {};
 if monitored
     monitor = {'monitor', true};
 end
-h = estim_run(est.name, c, u, y, [], 'progress', false, 'histories', {'theta', 'prior_error'}, ...
-              options{:}, monitor{:});
+h = estim_run_quiet(est.name, c, u, y, [], 'histories', {'theta', 'prior_error'}, options{:}, monitor{:});
 theta_h = h.theta;
 prior = h.prior_error;
+clipped = h.clipped;
 if monitored
     kinds = estim_study_run('status kinds');
     for q = 1:numel(kinds)
         counts(:, q) = h.monitor.(kinds{q}).count(:);
     end
+end
+end
+
+function share = clipped_shares(clipped)
+% The share of each signal's samples that clipped, over all its channels (0 without samples).
+signals = estim_study_run('clipped signals');
+share = zeros(1, numel(signals));
+for k = 1:numel(signals)
+    g = clipped.(signals{k});
+    share(k) = sum(g.count) / max(sum(g.samples), 1);
 end
 end
 

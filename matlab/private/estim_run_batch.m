@@ -1,4 +1,4 @@
-function [c, hist] = estim_run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept, unit, piece)
+function [c, hist] = estim_run_batch(name, c, u, y, w, passed, K, arithmetic, monitor, kept, unit, piece, clipped)
 %ESTIM_RUN_BATCH  ESTIM_RUN's record in a few consecutive calls of the batch entry NAME_run.
 %   Each call goes on from the array set the one before left, which gives the bits of one call:
 %   each piece's histories (those that make the histories KEPT; the others come back empty) and
@@ -6,7 +6,10 @@ function [c, hist] = estim_run_batch(name, c, u, y, w, passed, K, arithmetic, mo
 %   little more than what it returns. A monitored run's tables follow the histories; its counts
 %   add up over the pieces, its first steps are counted from the start of the record and its
 %   log ranges span the pieces. PASSED marks the entries the quantizer passes through, UNIT the
-%   signal units of each entry, PIECE the samples per call ([]: a few calls).
+%   signal units of each entry, PIECE the samples per call ([]: a few calls). CLIPPED, the
+%   clipping counted so far (ESTIM_CLIPPED), comes back in HIST.clipped with each piece's
+%   samples counted from its raw history, the quantizer's input, which each piece records
+%   and lets go.
 T = size(y, 1);
 options = [arithmetic, {'histories', recorded_histories(kept, passed)}];
 if monitor
@@ -30,6 +33,7 @@ for first = 1:piece:max(T, 1)  % one call for an empty record
     if any(strcmp(kept, 'parameters'))
         part.parameters = estim_signal_parameters(out{output('theta')}, unit);
     end
+    clipped = estim_clipped('add', clipped, out{output('raw')});
     if any(strcmp(kept, 'regressor'))
         z = out{output('codes')} / layout.code_unit;
         if any(passed)
@@ -72,20 +76,18 @@ end
 if monitor
     hist.monitor = monitor_struct(name, tables, arithmetic);
 end
+hist.clipped = clipped;
 end
 
 function numbers = recorded_histories(kept, passed)
 % The batch entry's history numbers that make the histories kept.
 [~, entry] = estim_history_names();
-wanted = kept;
+wanted = [kept, {'raw'}];  % the quantizer's input, where the clipping is counted
 if any(strcmp(kept, 'parameters'))
     wanted{end + 1} = 'theta';
 end
 if any(strcmp(kept, 'regressor'))
-    wanted{end + 1} = 'codes';
-    if any(passed)
-        wanted{end + 1} = 'raw';  % the raw values of the entries passed through
-    end
+    wanted{end + 1} = 'codes';  % and the raw values of the entries passed through
 end
 numbers = find(ismember(entry, wanted));
 end

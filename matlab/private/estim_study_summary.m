@@ -7,16 +7,25 @@ function [s, sd, ci] = estim_study_summary(r, x)
 %   diverge but cannot be scored (a score that is NaN or Inf: a record with a NaN or Inf,
 %   or a variance beyond the range of doubles). The elements run over the estimators first, then
 %   the widths, then the arithmetics (the order of R.parameter_error(:, :, :, 1)). The
-%   parameter error is in % (error_percent_mean, _std, _ci), as printed.
+%   parameter error is in % (error_percent_mean, _std, _ci), as printed. With R.clipped, each
+%   cell also holds clipped_runs and clipped_share_max (1 x 3, for u, y and w): the runs in
+%   which the quantizer clipped samples of that signal, and the largest share of its samples
+%   clipped in one run.
 %   [M, SD, CI] = ESTIM_STUDY_SUMMARY('mean', X): the same statistics of the vector X.
 if ischar(r)
     [s, sd, ci] = statistics(x(:));
     return
 end
-[E, W, A, ~] = size(r.parameter_error);
+[E, W, A, n] = size(r.parameter_error);
+G = numel(estim_study_run('clipped signals'));
+clipped = zeros(E, W, A, n, G);
+if isfield(r, 'clipped')
+    clipped = reshape(r.clipped, E, W, A, n, G);
+end
 s = struct('estimator', {}, 'width', {}, 'arithmetic', {}, 'runs', {}, 'diverged', {}, 'unscored', {}, ...
            'error_percent_mean', {}, 'error_percent_std', {}, 'error_percent_ci', {}, ...
-           'variance_mean', {}, 'variance_std', {}, 'variance_ci', {});
+           'variance_mean', {}, 'variance_std', {}, 'variance_ci', {}, 'clipped_runs', {}, ...
+           'clipped_share_max', {});
 for a = 1:A
     for j = 1:W
         for e = 1:E
@@ -25,11 +34,14 @@ for a = 1:A
             rv = squeeze(r.residual_variance(e, j, a, :));
             [pm, ps, pci] = statistics(100 * pe(~dv & isfinite(pe)));
             [vm, vs, vci] = statistics(rv(~dv & isfinite(rv)));
+            shares = reshape(clipped(e, j, a, :, :), n, G);
             s(end + 1) = struct('estimator', r.estimators{e}, 'width', r.widths(j), ...
                                 'arithmetic', r.arithmetics{a}, 'runs', numel(dv), 'diverged', sum(dv), ...
                                 'unscored', sum(~dv & ~(isfinite(pe) & isfinite(rv))), ...
                                 'error_percent_mean', pm, 'error_percent_std', ps, 'error_percent_ci', pci, ...
-                                'variance_mean', vm, 'variance_std', vs, 'variance_ci', vci); %#ok<AGROW>
+                                'variance_mean', vm, 'variance_std', vs, 'variance_ci', vci, ...
+                                'clipped_runs', sum(shares > 0, 1), ...
+                                'clipped_share_max', max([zeros(1, G); shares], [], 1)); %#ok<AGROW>
         end
     end
 end

@@ -69,7 +69,10 @@ for k = 1:rows(cases)
     if ~bits_equal(flat(c1), flat(c2))
       error('%s: estim_run gives another array set through the batch entry (piece %s)', what, mat2str(piece{1}));
     end
-    f = fieldnames(h1);
+    if ~isequal(h1.clipped, h2.clipped)
+      error('%s: estim_run counts other clipping through the batch entry (piece %s)', what, mat2str(piece{1}));
+    end
+    f = setdiff(fieldnames(h1), {'clipped'});
     for j = 1:numel(f)
       if ~bits_equal(h1.(f{j}), h2.(f{j}))
         error('%s: estim_run history %s differs through the batch entry (piece %s)', what, f{j}, mat2str(piece{1}));
@@ -81,7 +84,7 @@ for k = 1:rows(cases)
   for kept = {{'parameters', 'regressor'}, {'prior_error'}}
     for batch = [true false]
       h3 = estim_run(name, c0, u, y, ws, 'histories', kept{1}, 'batch', batch);
-      if ~isequal(sort(setdiff(fieldnames(h3), {'unit', 'widths'})), sort(kept{1}(:)))
+      if ~isequal(sort(setdiff(fieldnames(h3), {'unit', 'widths', 'clipped'})), sort(kept{1}(:)))
         error('%s: ''histories'', {%s} returned %s', what, strjoin(kept{1}, ', '), strjoin(fieldnames(h3).', ', '));
       end
       for j = 1:numel(kept{1})

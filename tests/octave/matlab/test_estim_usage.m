@@ -98,6 +98,9 @@ function warnings_that_were_silent()
   y = filter([0 1 0.5], [1 -1.5 0.7], u);
   u([12 30]) = [NaN Inf];
   y(9) = -Inf;
+  % The record also clips, which its own warning says (test_run_clipped): not this one's concern.
+  was = warning('query', 'estim:run:clipped');
+  warning('off', 'estim:run:clipped');
   for batch = [true false]
     said = evalc('h = estim_run(''estim_a'', c, u, y, [], ''batch'', batch);');
     assert(numel(strfind(said, 'is the first with')) == 1, 'estim_run (batch %d) warned %d times:\n%s', batch, ...
@@ -107,6 +110,7 @@ function warnings_that_were_silent()
     assert(h.regressor(13, 2) == 0 && h.regressor(9, 1) == -1, 'NaN did not enter as 0, -Inf not as -scale');
   end
   [~, id] = lastwarn();
+  warning(was.state, 'estim:run:clipped');
   assert(strcmp(id, 'estim:run:nonFinite'), 'the warning has the identifier %s', id);
 
   s = estim_to_struct('estim_a', c);

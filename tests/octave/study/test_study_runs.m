@@ -87,7 +87,8 @@ function summary_of_the_runs(r)
          mat2str(s(5).error_percent_ci));
   text = estim_study_print(r);
   lines = strsplit(strtrim(text), "\n");
-  assert(numel(lines) == 3 + 12 + 3 && ~isempty(strfind(lines{2}, '95 % interval')), 'the table:\n%s', text);
+  % A head of 3 lines, 12 cells, 3 lines of theory and one that no cell clipped.
+  assert(numel(lines) == 3 + 12 + 3 + 1 && ~isempty(strfind(lines{2}, '95 % interval')), 'the table:\n%s', text);
   assert(~isempty(strfind(lines{4}, 'estim_a, forgetting_mode computed')), 'row 1: %s', lines{4});
   file = [tempname() '.png'];
   cleanup = onCleanup(@() delete_if_there(file));
