@@ -88,8 +88,12 @@ function an_estimators_error_names_its_cell()
   text = sprintf('run 2 (seed %d), estimator 1 (estim_b), width 12, arithmetic double: estim_b_run', r.seeds(2));
   expect_error(@() estim_study_run(plan, 2), text, 'estim:study:run');
   pooled = estim_study_run('pool', plan, [2 3], 2, 10);
-  assert(isempty(pooled.parts) && strcmp(pooled.faults(1).identifier, 'estim:study:run') && ...
-         ~isempty(strfind(pooled.faults(1).message, text)), 'from a worker: %s', pooled.faults(1).message);
+  % Either worker's fault may come first, and the pool stops at the first: it names its own run.
+  f = pooled.faults(1);
+  text = sprintf('run %d (seed %d), estimator 1 (estim_b), width 12, arithmetic double: estim_b_run', f.run, ...
+                 r.seeds(f.run));
+  assert(isempty(pooled.parts) && any(f.run == [2 3]) && strcmp(f.identifier, 'estim:study:run') && ...
+         ~isempty(strfind(f.message, text)), 'from a worker: %s', f.message);
   no_process_left('an estimator''s error');
 end
 
