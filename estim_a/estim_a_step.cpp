@@ -143,7 +143,7 @@ const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
 
 void estim_a_step(double* const* data) noexcept
 {
-    estim_a_steps.lns(data, nullptr);
+    StepsOf<EstimA>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)

@@ -141,7 +141,7 @@ const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
 
 void estim_b_step(double* const* data) noexcept
 {
-    estim_b_steps.lns(data, nullptr);
+    StepsOf<EstimB>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)

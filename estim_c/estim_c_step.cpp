@@ -176,7 +176,7 @@ const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
 
 void estim_c_step(double* const* data) noexcept
 {
-    estim_c_steps.lns(data, nullptr);
+    StepsOf<EstimC>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)

@@ -272,23 +272,21 @@ bool run_record_on_words(const BatchSpec& entry, double* const* data, const Batc
 }  // namespace
 
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-               ConversionMemo* memo, RunArithmetic arithmetic, const IdealLnsArithmetic* ideal) noexcept
+               ConversionMemo* memo, const AnyArithmetic& arithmetic) noexcept
 {
     const EstimatorSteps& steps = *entry.steps;
-    if (arithmetic == RunArithmetic::in_double) {
-        run_record(entry, data, s, histories, [&] { steps.in_double(data); });
-    } else if (arithmetic == RunArithmetic::ideal_lns && ideal != nullptr) {
-        run_record(entry, data, s, histories, [&] { steps.in_ideal_lns(*ideal, data); });
-    } else if (memo != nullptr) {
+    // The memo and the kept words serve the plug-in's own arithmetic.
+    const bool in_lns = std::holds_alternative<LnsArithmetic>(arithmetic);
+    if (in_lns && memo != nullptr) {
         if (run_record_on_words(entry, data, s, histories, *memo)) {
             return;
         }
         run_record(entry, data, s, histories, [&] {
             conversion_memo_next_step(*memo);
-            steps.lns(data, memo);
+            steps.step(arithmetic, {}, data, memo);
         });
     } else {
-        run_record(entry, data, s, histories, [&] { steps.lns(data, nullptr); });
+        run_record(entry, data, s, histories, [&] { steps.step(arithmetic, {}, data, nullptr); });
     }
 }
 
@@ -331,12 +329,11 @@ double option_scalar(const OptionArgument& value) noexcept
 }
 
 // An option that applies to one arithmetic alone, given with another.
-bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, const char* applies_to,
-                           RunArithmetic arithmetic) noexcept
+bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, int applies_to, int arithmetic) noexcept
 {
     std::snprintf(message.text, sizeof message.text,
                   "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", arg,
-                  BATCH_OPTION_NAMES[option], applies_to, RUN_ARITHMETIC_NAMES[static_cast<int>(arithmetic)]);
+                  BATCH_OPTION_NAMES[option], ARITHMETIC_NAMES[applies_to], ARITHMETIC_NAMES[arithmetic]);
     return false;
 }
 
@@ -375,19 +372,94 @@ bool read_history_numbers(const OptionArgument& value, unsigned& histories) noex
     return true;
 }
 
+// The reading of one option's value into the settings; on refusal, what was expected.
+using OptionRead = bool (*)(const OptionArgument& value, int option, RunSettings& settings, char* expected,
+                            std::size_t size) noexcept;
+
+bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    const int found = find_name(value.text, ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
+    if (found < 0) {
+        list_names(ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT, expected, size);
+        return false;
+    }
+    settings.arithmetic = found;
+    return true;
+}
+
+bool read_parameter(const OptionArgument& value, int option, RunSettings& settings, char* expected,
+                    std::size_t size) noexcept
+{
+    const auto p = static_cast<std::size_t>(option - BATCH_OPTION_FIRST_PARAMETER);
+    const ArithmeticParameter& parameter = ARITHMETIC_PARAMETERS[p].parameter;
+    const double f = option_scalar(value);
+    if (!(f >= parameter.min && f <= parameter.max && f == std::floor(f))) {
+        std::snprintf(expected, size, "one whole number from %d to %d", parameter.min, parameter.max);
+        return false;
+    }
+    settings.parameters[p] = static_cast<int>(f);
+    return true;
+}
+
+bool read_monitor(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    const double m = option_scalar(value);
+    if (m != 0.0 && m != 1.0) {
+        std::snprintf(expected, size, "true or false (or 1 or 0)");
+        return false;
+    }
+    settings.monitor = m == 1.0;
+    return true;
+}
+
+bool read_trace(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    if (!trace_steps_fit(value)) {
+        std::snprintf(expected, size,
+                      "the steps to trace: one or more whole numbers from 1 up, in increasing order");
+        return false;
+    }
+    settings.trace_steps = value.value;
+    settings.trace_step_count = value.count;
+    return true;
+}
+
+bool read_histories(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    if (!read_history_numbers(value, settings.histories)) {
+        std::snprintf(expected, size,
+                      "the histories to record: one or more whole numbers from 1 to %d, in the order of the "
+                      "outputs after the arrays",
+                      BATCH_HISTORY_COUNT);
+        return false;
+    }
+    return true;
+}
+
+// The reader of each option, in BATCH_OPTION_NAMES order.
+constexpr std::array<OptionRead, BATCH_OPTION_COUNT> OPTION_READERS = [] {
+    std::array<OptionRead, BATCH_OPTION_COUNT> readers{};
+    readers[BATCH_OPTION_ARITHMETIC] = read_arithmetic;
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        readers[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + p)] = read_parameter;
+    }
+    readers[BATCH_OPTION_MONITOR] = read_monitor;
+    readers[BATCH_OPTION_TRACE] = read_trace;
+    readers[BATCH_OPTION_HISTORIES] = read_histories;
+    return readers;
+}();
+
 }  // namespace
 
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message)
 {
-    constexpr int ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
-    char expected[128];
-    // Where fraction_bits, monitor and trace were given, for the messages.
-    int fraction_bits_arg = 0, monitor_arg = 0, trace_arg = 0;
+    char expected[192];
+    int given[BATCH_OPTION_COUNT] = {};  // where each option's name was given last, 0: not given
     for (int k = 0; k < count; k += 2) {
-        const int option = find_name(options[k].text, BATCH_OPTION_NAMES, BATCH_OPTION_COUNT);
+        const int option = find_name(options[k].text, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
         if (option < 0) {
-            list_names(BATCH_OPTION_NAMES, BATCH_OPTION_COUNT, expected, sizeof expected);
+            list_names(BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT, expected, sizeof expected);
             std::snprintf(message.text, sizeof message.text, "argument %d (option name) must be %s", first_arg + k,
                           expected);
             return false;
@@ -397,70 +469,26 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
                           BATCH_OPTION_NAMES[option]);
             return false;
         }
-        const OptionArgument& value = options[k + 1];
-        if (option == BATCH_OPTION_ARITHMETIC) {
-            const int found = find_name(value.text, RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT);
-            if (found < 0) {
-                list_names(RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT, expected, sizeof expected);
-                std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
-                return false;
-            }
-            settings.arithmetic = static_cast<RunArithmetic>(found);
-            settings.arithmetic_arg = first_arg + k + 1;
-            continue;
-        }
-        if (option == BATCH_OPTION_MONITOR) {
-            const double m = option_scalar(value);
-            if (m != 0.0 && m != 1.0) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be true or false (or 1 or 0)",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
-                return false;
-            }
-            settings.monitor = m == 1.0;
-            monitor_arg = first_arg + k;
-            continue;
-        }
-        if (option == BATCH_OPTION_TRACE) {
-            if (!trace_steps_fit(value)) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be the steps to trace: one or more whole numbers "
-                              "from 1 up, in increasing order",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
-                return false;
-            }
-            settings.trace_steps = value.value;
-            settings.trace_step_count = value.count;
-            trace_arg = first_arg + k;
-            continue;
-        }
-        if (option == BATCH_OPTION_HISTORIES) {
-            if (!read_history_numbers(value, settings.histories)) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be the histories to record: one or more whole "
-                              "numbers from 1 to %d, in the order of the outputs after the arrays",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option], BATCH_HISTORY_COUNT);
-                return false;
-            }
-            continue;
-        }
-        const double f = option_scalar(value);
-        if (!(f >= IDEAL_LNS_MIN_FRACTION_BITS && f <= IDEAL_LNS_MAX_FRACTION_BITS && f == std::floor(f))) {
-            std::snprintf(message.text, sizeof message.text,
-                          "argument %d (the value of %s) must be one whole number from %d to %d", first_arg + k + 1,
-                          BATCH_OPTION_NAMES[option], IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS);
+        if (!OPTION_READERS[option](options[k + 1], option, settings, expected, sizeof expected)) {
+            std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
+                          first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
             return false;
         }
-        settings.fraction_bits = static_cast<int>(f);
-        fraction_bits_arg = first_arg + k;
+        given[option] = first_arg + k;
     }
-    if (fraction_bits_arg > 0 && settings.arithmetic != RunArithmetic::ideal_lns) {
-        return refuse_for_arithmetic(message, fraction_bits_arg, BATCH_OPTION_FRACTION_BITS, IdealLnsArithmetic::name,
-                                     settings.arithmetic);
+    if (given[BATCH_OPTION_ARITHMETIC] > 0) {
+        settings.arithmetic_arg = given[BATCH_OPTION_ARITHMETIC] + 1;
     }
-    if (settings.trace_step_count > 0 && settings.arithmetic != RunArithmetic::lns) {
-        return refuse_for_arithmetic(message, trace_arg, BATCH_OPTION_TRACE, LnsArithmetic::name, settings.arithmetic);
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        const int owner = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].arithmetic;
+        const int arg = given[BATCH_OPTION_FIRST_PARAMETER + p];
+        if (arg > 0 && owner != settings.arithmetic) {
+            return refuse_for_arithmetic(message, arg, BATCH_OPTION_FIRST_PARAMETER + p, owner, settings.arithmetic);
+        }
+    }
+    const int monitor_arg = given[BATCH_OPTION_MONITOR], trace_arg = given[BATCH_OPTION_TRACE];
+    if (settings.trace_step_count > 0 && settings.arithmetic != 0) {
+        return refuse_for_arithmetic(message, trace_arg, BATCH_OPTION_TRACE, 0, settings.arithmetic);
     }
     if (settings.trace_step_count > 0 && settings.monitor) {
         std::snprintf(message.text, sizeof message.text,

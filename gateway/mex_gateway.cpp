@@ -362,10 +362,10 @@ MonitorTables monitor_outputs(int nlhs, mxArray* plhs[], int arrays, std::int64_
 
 // The monitored run and its tables; the record lives on the stack, no host call comes between.
 void monitored_run(const BatchSpec& entry, double* const* data, const BatchSignals& signals, double* const* histories,
-                   RunArithmetic arithmetic, const IdealLnsArithmetic* ideal, const MonitorTables& tables) noexcept
+                   const AnyArithmetic& arithmetic, const MonitorTables& tables) noexcept
 {
     MonitorRecord record;
-    batch_run_monitored(entry, data, signals, histories, arithmetic, ideal, record, tables.out[3]);
+    batch_run_monitored(entry, data, signals, histories, arithmetic, record, tables.out[3]);
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
@@ -563,39 +563,31 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
         gateway_traced_run(nlhs, plhs, prhs, entry, data, signals, histories, settings);
         return;
     }
-    MonitorTables tables;  // created before the ideal arithmetic: no host call follows it
+    MonitorTables tables;  // created before the arithmetic: no host call follows it
     if (settings.monitor) {
         tables = monitor_outputs(nlhs, plhs, arrays, samples);
     }
-    if (settings.arithmetic == RunArithmetic::ideal_lns) {
-        // Made after the last host call that may leave this function, so nothing it holds leaks.
-        std::optional<IdealLnsArithmetic> ideal;
-        try {
-            ideal.emplace(settings.fraction_bits);
-        } catch (const std::exception&) {
-            ideal.reset();
-        }
-        if (!ideal) {
-            std::snprintf(message.text, sizeof message.text,
-                          "argument %d (the value of %s) asks for '%s', whose tables at %d fraction bits found no memory",
-                          settings.arithmetic_arg, BATCH_OPTION_NAMES[BATCH_OPTION_ARITHMETIC], IdealLnsArithmetic::name,
-                          settings.fraction_bits);
-            refuse(entry.name, message);
-            return;
-        }
-        if (settings.monitor) {
-            monitored_run(entry, data, signals, histories, settings.arithmetic, &*ideal, tables);
-            return;
-        }
-        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic, &*ideal);
+    // Made after the last host call that may leave this function, so nothing it holds leaks.
+    std::optional<AnyArithmetic> arithmetic;
+    try {
+        arithmetic.emplace(make_arithmetic(settings.arithmetic, settings.parameters));
+    } catch (const std::exception&) {
+        arithmetic.reset();
+    }
+    if (!arithmetic) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument %d (the value of %s) asks for '%s', whose tables found no memory",
+                      settings.arithmetic_arg, BATCH_OPTION_NAMES[BATCH_OPTION_ARITHMETIC],
+                      ARITHMETIC_NAMES[settings.arithmetic]);
+        refuse(entry.name, message);
         return;
     }
     if (settings.monitor) {
-        monitored_run(entry, data, signals, histories, settings.arithmetic, nullptr, tables);
+        monitored_run(entry, data, signals, histories, *arithmetic, tables);
         return;
     }
-    if (settings.arithmetic != RunArithmetic::lns) {
-        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic);
+    if (settings.arithmetic != 0) {
+        batch_run(entry, data, signals, histories, nullptr, *arithmetic);
         return;
     }
     // The memo takes room for the arrays the steps convert, as the first step converts them. No

@@ -431,7 +431,7 @@ void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, Tr
         into.data = data;
         into.array_count = K;
         into.counts = call.counts;
-        batch_trace_step(*entry.steps, data, step, into);
+        batch_trace_step(*entry.steps, AnyArithmetic{}, data, step, into);
     }
 }
 

@@ -11,8 +11,19 @@
 //   load, store              between a value and the array element that carries it
 // An arithmetic whose results have an LnsStatus also provides mul_with_status ...
 // sqrt_with_status and from_double_with_status, returning LnsResult.
+//
+// An arithmetic that a run may take (one of lns/arithmetics.h) is also described beside its code:
+//   name                     as scripts write it
+//   parameters               std::array of ArithmeticParameter (may be empty), and a
+//                            constructor from their values, A(const int* values)
+//   keeps_words              its values are not doubles, so a whole record keeps them from step
+//                            to step instead of converting every element on every step
+//   log2_magnitude, is_invalid   what the monitor reads of a value that stands for a number
+//   status_of                for one without statuses: the status kind of a result, in the
+//                            numbering of LnsStatus (an arithmetic with statuses has its own)
 #pragma once
 
+#include <array>
 #include <concepts>
 
 #include "lns/lns_word.h"
@@ -30,6 +41,12 @@ concept Arithmetic = requires(const A& a, typename A::Value x, typename A::Carri
     { a.store(x) } -> std::same_as<typename A::Carried>;
 };
 
+// A parameter of an arithmetic as a script passes it: a whole number in min .. max.
+struct ArithmeticParameter {
+    const char* name;
+    int min, max, default_value;
+};
+
 template <class A>
 concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A::Value x, double d) {
     { a.mul_with_status(x, x) } -> std::same_as<LnsResult>;
@@ -39,6 +56,19 @@ concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A:
     { a.sqrt_with_status(x) } -> std::same_as<LnsResult>;
     { a.from_double_with_status(d) } -> std::same_as<LnsResult>;
 };
+
+// What a run, the monitor and the option checks read of a listed arithmetic.
+template <class A>
+concept DescribedArithmetic = Arithmetic<A> && requires(const A& a, typename A::Value x, const int* values) {
+    { A::name } -> std::convertible_to<const char*>;
+    { A::parameters.size() } -> std::convertible_to<std::size_t>;
+    { A::keeps_words } -> std::convertible_to<bool>;
+    { a.log2_magnitude(x) } -> std::same_as<double>;
+    { a.is_invalid(x) } -> std::same_as<bool>;
+    A(values);
+} && (ArithmeticWithStatus<A> || requires(const A& a, typename A::Value x) {
+    { a.status_of(x) } -> std::same_as<LnsStatus>;
+});
 
 // The operations of an arithmetic with statuses, the statuses dropped: derived from the
 // *_with_status forms of Derived (struct MyLns : StatusDropped<MyLns, Word> { ... }).

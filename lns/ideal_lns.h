@@ -9,6 +9,7 @@
 // complement number; carried as an integer, negative numbers sign-extended from the sign bit.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,9 +32,13 @@ public:
     using Value = std::int32_t;
     using Carried = double;
     static constexpr const char* name = "ideal_lns";
+    static constexpr std::array<ArithmeticParameter, 1> parameters{{
+        {"fraction_bits", IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS, IDEAL_LNS_DEFAULT_FRACTION_BITS}}};
+    static constexpr bool keeps_words = true;
 
     // Throws std::invalid_argument unless IDEAL_LNS_MIN_FRACTION_BITS <= fraction_bits <= IDEAL_LNS_MAX_FRACTION_BITS.
     explicit IdealLnsArithmetic(int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS);
+    explicit IdealLnsArithmetic(const int* values) : IdealLnsArithmetic(values[0]) {}
 
     int fraction_bits() const noexcept { return f_; }
     Value zero() const noexcept { return std::int32_t{1} << (7 + f_); }
@@ -55,6 +60,9 @@ public:
 
     double to_double(Value a) const noexcept;  // zero and invalid give +0.0
 
+    double log2_magnitude(Value a) const noexcept { return std::ldexp(static_cast<double>(log_field(a)), -f_); }
+    bool is_invalid(Value a) const noexcept { return a == invalid(); }
+
     Value load(Carried c) const noexcept;  // truncation toward zero, as for 19-bit words
     Carried store(Value a) const noexcept { return a; }
 
@@ -70,4 +78,4 @@ private:
     std::shared_ptr<const std::vector<std::int32_t>> table_[2];
 };
 
-static_assert(ArithmeticWithStatus<IdealLnsArithmetic>);
+static_assert(ArithmeticWithStatus<IdealLnsArithmetic> && DescribedArithmetic<IdealLnsArithmetic>);

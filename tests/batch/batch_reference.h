@@ -56,9 +56,8 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
 void expect_batch_case(const PluginSpec& plugin, const RecordedArgs& args, const BatchSpec& entry,
                        const ArraySet& set, const Record& clean, const std::string& why, bool invalid_words);
 
-// batch_run in an arithmetic of the seam, without a memo (ideal: that of ideal_lns).
-RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                       const IdealLnsArithmetic* ideal = nullptr);
+// batch_run in an arithmetic of the list, without a memo.
+RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, const AnyArithmetic& arithmetic);
 
 // A monitored run (batch_run_monitored) and what it noted: the record and the T x 2 health.
 struct MonitoredResult {
@@ -66,8 +65,8 @@ struct MonitoredResult {
     MonitorRecord record;
     std::vector<double> health;
 };
-MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                                    const IdealLnsArithmetic* ideal = nullptr);
+MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r,
+                                    const AnyArithmetic& arithmetic);
 
 // A traced run as the batch entry makes it: a first pass that sizes the tables, then the run
 // from the same set that fills them (column-major, TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS and
@@ -85,7 +84,8 @@ struct TracedResult {
         return words[static_cast<std::size_t>(row + column * word_count)];
     }
 };
-TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps);
+TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps,
+                              const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // The golden-vector file of a traced run of the steps: trace_text of run_batch_traced's tables.
 std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps);
