@@ -487,9 +487,6 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
         }
     }
     const int monitor_arg = given[BATCH_OPTION_MONITOR], trace_arg = given[BATCH_OPTION_TRACE];
-    if (settings.trace_step_count > 0 && settings.arithmetic != 0) {
-        return refuse_for_arithmetic(message, trace_arg, BATCH_OPTION_TRACE, 0, settings.arithmetic);
-    }
     if (settings.trace_step_count > 0 && settings.monitor) {
         std::snprintf(message.text, sizeof message.text,
                       "argument %d (%s) and argument %d (%s) are separate runs; ask for one of them",

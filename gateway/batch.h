@@ -124,8 +124,8 @@ inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
 // may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES; a
 // parameter of an arithmetic is a whole number in its range and needs that arithmetic. monitor is
-// 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, and needs
-// 'lns' and no monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
+// 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, in any
+// arithmetic but without monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
 // output order.
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message);

@@ -14,13 +14,16 @@
 //
 // An arithmetic that a run may take (one of lns/arithmetics.h) is also described beside its code:
 //   name                     as scripts write it
-//   parameters               std::array of ArithmeticParameter (may be empty), and a
-//                            constructor from their values, A(const int* values)
+//   parameters               std::array of ArithmeticParameter (may be empty), a constructor
+//                            from their values, A(const int* values), and parameter_values()
+//                            giving them back
 //   keeps_words              its values are not doubles, so a whole record keeps them from step
 //                            to step instead of converting every element on every step
 //   log2_magnitude, is_invalid   what the monitor reads of a value that stands for a number
-//   status_of                for one without statuses: the status kind of a result, in the
-//                            numbering of LnsStatus (an arithmetic with statuses has its own)
+//   status_of                the status kind of a value, in the numbering of LnsStatus: what a
+//                            word says of itself (pos, neg, zero, invalid), or for an arithmetic
+//                            without statuses how a result is classed
+//   word_bits                the bits of a value as a golden-vector file writes it
 #pragma once
 
 #include <array>
@@ -65,10 +68,11 @@ concept DescribedArithmetic = Arithmetic<A> && requires(const A& a, typename A::
     { A::keeps_words } -> std::convertible_to<bool>;
     { a.log2_magnitude(x) } -> std::same_as<double>;
     { a.is_invalid(x) } -> std::same_as<bool>;
-    A(values);
-} && (ArithmeticWithStatus<A> || requires(const A& a, typename A::Value x) {
     { a.status_of(x) } -> std::same_as<LnsStatus>;
-});
+    { a.word_bits() } -> std::same_as<int>;
+    { a.parameter_values() } -> std::same_as<std::array<int, A::parameters.size()>>;
+    A(values);
+};
 
 // The operations of an arithmetic with statuses, the statuses dropped: derived from the
 // *_with_status forms of Derived (struct MyLns : StatusDropped<MyLns, Word> { ... }).

@@ -63,6 +63,11 @@ constexpr auto first_parameters(ArithmeticList<A...>) noexcept
     return out;
 }
 template <class... A>
+constexpr auto parameter_counts(ArithmeticList<A...>) noexcept
+{
+    return std::array<int, sizeof...(A)>{static_cast<int>(A::parameters.size())...};
+}
+template <class... A>
 constexpr auto keeping_words(ArithmeticList<A...>) noexcept
 {
     return std::array<bool, sizeof...(A)>{A::keeps_words...};
@@ -72,6 +77,7 @@ constexpr auto keeping_words(ArithmeticList<A...>) noexcept
 inline constexpr auto ARITHMETIC_PARAMETERS = arithmetics_detail::listed_parameters(Arithmetics{});
 // ARITHMETIC_PARAMETERS index of the first parameter of arithmetic i.
 inline constexpr auto ARITHMETIC_FIRST_PARAMETER = arithmetics_detail::first_parameters(Arithmetics{});
+inline constexpr auto ARITHMETIC_OWN_PARAMETERS = arithmetics_detail::parameter_counts(Arithmetics{});  // of arithmetic i
 inline constexpr auto ARITHMETIC_KEEPS_WORDS = arithmetics_detail::keeping_words(Arithmetics{});
 
 // The values of every listed parameter, their defaults to start with.

@@ -15,6 +15,7 @@ struct DoubleArithmetic {
 
     DoubleArithmetic() = default;
     explicit DoubleArithmetic(const int*) noexcept {}
+    std::array<int, 0> parameter_values() const noexcept { return {}; }
 
     Value mul(Value a, Value b) const noexcept { return a * b; }
     Value div(Value a, Value b) const noexcept { return a / b; }
@@ -26,6 +27,7 @@ struct DoubleArithmetic {
 
     double log2_magnitude(Value a) const noexcept { return std::log2(std::fabs(a)); }  // an infinity: +inf
     bool is_invalid(Value a) const noexcept { return !std::isfinite(a); }
+    int word_bits() const noexcept { return 64; }
     // IEEE double has no statuses; its results are classed in the same numbering: a finite
     // number positive or negative, zero, NaN as invalid, an infinity as an overflow. Nothing
     // underflows: a result below the normal range is still a number, one below that is zero.

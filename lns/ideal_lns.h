@@ -39,6 +39,7 @@ public:
     // Throws std::invalid_argument unless IDEAL_LNS_MIN_FRACTION_BITS <= fraction_bits <= IDEAL_LNS_MAX_FRACTION_BITS.
     explicit IdealLnsArithmetic(int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS);
     explicit IdealLnsArithmetic(const int* values) : IdealLnsArithmetic(values[0]) {}
+    std::array<int, 1> parameter_values() const noexcept { return {f_}; }
 
     int fraction_bits() const noexcept { return f_; }
     Value zero() const noexcept { return std::int32_t{1} << (7 + f_); }
@@ -62,6 +63,11 @@ public:
 
     double log2_magnitude(Value a) const noexcept { return std::ldexp(static_cast<double>(log_field(a)), -f_); }
     bool is_invalid(Value a) const noexcept { return a == invalid(); }
+    LnsStatus status_of(Value a) const noexcept  // of a word: pos, neg, zero or invalid
+    {
+        return a == invalid() ? LnsStatus::invalid : is_reserved(a) ? LnsStatus::zero : static_cast<LnsStatus>(sign_bit(a));
+    }
+    int word_bits() const noexcept { return 9 + f_; }
 
     Value load(Carried c) const noexcept;  // truncation toward zero, as for 19-bit words
     Carried store(Value a) const noexcept { return a; }

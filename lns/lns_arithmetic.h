@@ -16,6 +16,7 @@ struct LnsArithmetic : StatusDropped<LnsArithmetic, LnsWord> {
 
     LnsArithmetic() = default;
     explicit LnsArithmetic(const int*) noexcept {}
+    std::array<int, 0> parameter_values() const noexcept { return {}; }
 
     LnsResult mul_with_status(Value a, Value b) const noexcept { return lns_mul_with_status(a, b); }
     LnsResult div_with_status(Value a, Value b) const noexcept { return lns_div_with_status(a, b); }
@@ -31,6 +32,8 @@ struct LnsArithmetic : StatusDropped<LnsArithmetic, LnsWord> {
         return static_cast<double>(lns_log_field(a)) / (1 << LNS_FRACTION_BITS);
     }
     bool is_invalid(Value a) const noexcept { return a == LNS_INVALID; }
+    LnsStatus status_of(Value a) const noexcept { return lns_decode(a).status; }
+    int word_bits() const noexcept { return LNS_WORD_BITS; }
 
     Value load(Carried c) const noexcept { return trunc_to_int32(c); }
     Carried store(Value a) const noexcept { return a; }

@@ -243,22 +243,29 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
     return out;
 }
 
-std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps)
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps,
+                        const AnyArithmetic& arithmetic)
 {
-    const TracedResult t = run_batch_traced(entry, set, r, steps);
+    const TracedResult t = run_batch_traced(entry, set, r, steps, arithmetic);
     const TraceTables tables{t.operations.data(), t.op_count, t.words.data(), t.word_count, t.calls.data(), t.call_count};
-    return trace_text(*entry.plugin, steps.data(), static_cast<std::int64_t>(steps.size()), r.samples, tables);
+    return trace_text(*entry.plugin, steps.data(), static_cast<std::int64_t>(steps.size()), r.samples, tables,
+                      arithmetic);
 }
 
 void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r)
 {
-    const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)});
-    std::string replay;
-    const TraceCheck c = trace_check(entry, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &replay);
-    EXPECT_TRUE(c.ok) << entry.name << ": " << c.message;
-    EXPECT_EQ(c.line, 0) << entry.name;
-    EXPECT_EQ(replay, text) << entry.name << ": the replay wrote another text";
-    EXPECT_NE(c.message.find("replay of the 3 step(s)"), std::string::npos) << c.message;
+    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(12)};
+    for (const AnyArithmetic& a : arithmetics) {
+        const std::string name = std::string(entry.name) + " in " + arithmetic_name(a);
+        const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)}, a);
+        std::string replay;
+        const TraceCheck c =
+            trace_check(entry, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &replay);
+        EXPECT_TRUE(c.ok) << name << ": " << c.message;
+        EXPECT_EQ(c.line, 0) << name;
+        EXPECT_EQ(replay, text) << name << ": the replay wrote another text";
+        EXPECT_NE(c.message.find("replay of the 3 step(s)"), std::string::npos) << c.message;
+    }
 }
 
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why)

@@ -88,9 +88,11 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
                               const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // The golden-vector file of a traced run of the steps: trace_text of run_batch_traced's tables.
-std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps);
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps,
+                        const AnyArithmetic& arithmetic = AnyArithmetic{});
 
-// The check accepts the file of a traced run (the first, second and last steps) as it is, and
+// In every arithmetic, the check accepts the file of a traced run (the first, second and last
+// steps) as it is, and
 // its replay writes that file byte for byte.
 void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r);
 
