@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
+#include <variant>
 
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
@@ -45,14 +47,20 @@ void put_sample(double* new_samples, const double* signal, std::int64_t samples,
     }
 }
 
-// Row t of a T x width history from the doubles of the first width words of an array.
-inline void record_word_row(double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
+// Row t of a T x width history from the doubles of the first width words of an array, in the
+// arithmetic ar whose words they are.
+template <class A>
+void record_word_row(const A& ar, double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
                      std::int64_t width) noexcept
 {
     for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = lns_word_to_double(words[j]);
+        history[t + j * samples] = ar.to_double(words[j]);
     }
 }
+
+// An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
+template <class A>
+constexpr bool keeps_word_arrays = A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>;
 
 // Row t of a T x width history from the first width elements of an array.
 void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
@@ -190,11 +198,11 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
 namespace {
 
 // The record loop around one step: the samples in before it, the histories out after it. With
-// words (a record whose word arrays stay words), a history of a kept array records the doubles
-// of its words, which are what its array would hold after a single step.
-template <class Step>
+// words (a record whose word arrays stay words, in arithmetic words_in), a history of a kept array
+// records the doubles of its words, which are what its array would hold after a single step.
+template <class Step, class WordsIn = LnsArithmetic>
 void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-                Step step, const ResidentWords* words = nullptr) noexcept
+                Step step, const ResidentWords* words = nullptr, const WordsIn& words_in = {}) noexcept
 {
     const StateFields f = batch_state_fields(entry, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
@@ -242,16 +250,19 @@ void run_record(const BatchSpec& entry, double* const* data, const BatchSignals&
             record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
         }
         for (int i = 0; i < words_count; ++i) {
-            record_word_row(from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
+            record_word_row(words_in, from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
         }
     }
 }
 
-// A whole record in lns with the word arrays kept as words, in room from the memo; false when
-// the memo has no room for them.
+// A whole record with the word arrays kept as words of its arithmetic, in room from the memo;
+// false when the memo has no room for them or the arithmetic keeps no words.
 bool run_record_on_words(const BatchSpec& entry, double* const* data, const BatchSignals& s,
-                         double* const* histories, ConversionMemo& memo) noexcept
+                         double* const* histories, ConversionMemo& memo, const AnyArithmetic& arithmetic) noexcept
 {
+    if (!ARITHMETIC_KEEPS_WORDS[arithmetic.index()]) {
+        return false;
+    }
     const ResidentSteps* steps = entry.steps->resident;
     if (steps == nullptr) {
         return false;
@@ -264,8 +275,14 @@ bool run_record_on_words(const BatchSpec& entry, double* const* data, const Batc
     LnsWord* kept = ::new (static_cast<void*>(room)) LnsWord[static_cast<std::size_t>(count)];
     ResidentWords words;
     steps->start(words, kept, data);
-    run_record(entry, data, s, histories, [&] { steps->step(words, data); }, &words);
-    steps->finish(words, data);
+    std::visit(
+        [&](const auto& a) {
+            if constexpr (keeps_word_arrays<std::decay_t<decltype(a)>>) {
+                run_record(entry, data, s, histories, [&] { steps->step(words, arithmetic, data); }, &words, a);
+            }
+        },
+        arithmetic);
+    steps->finish(words, arithmetic, data);
     return true;
 }
 
@@ -275,10 +292,9 @@ void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& 
                ConversionMemo* memo, const AnyArithmetic& arithmetic) noexcept
 {
     const EstimatorSteps& steps = *entry.steps;
-    // The memo and the kept words serve the plug-in's own arithmetic.
-    const bool in_lns = std::holds_alternative<LnsArithmetic>(arithmetic);
-    if (in_lns && memo != nullptr) {
-        if (run_record_on_words(entry, data, s, histories, *memo)) {
+    // The memo gives the room of the kept words; its conversions serve the plug-in's own lns.
+    if (memo != nullptr) {
+        if (run_record_on_words(entry, data, s, histories, *memo, arithmetic)) {
             return;
         }
         run_record(entry, data, s, histories, [&] {

@@ -137,9 +137,10 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 // memo (started by the caller with conversion_memo_start or conversion_memo_start_reserving)
 // the steps keep the word arrays as LnsWord in room from the memo and make the doubles only of
 // what the caller receives (gateway/step_arrays.h); with too little room they convert through
-// the memo, and without a memo as single steps; the bits are the same. In another arithmetic
-// every step converts as the plug-in's does, with that arithmetic's conversions, so the arrays
-// hold its values as doubles between the steps and at the end. Allocates nothing but what a
+// the memo, and without a memo as single steps; the bits are the same. Another arithmetic that
+// keeps words (ideal_lns) keeps them so too with a memo; one that does not (double), or one
+// without a memo, converts on every step as the plug-in's does, with that arithmetic's
+// conversions, so the arrays hold its values as doubles between the steps and at the end. Allocates nothing but what a
 // reserving memo takes as the first step converts.
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                ConversionMemo* memo, const AnyArithmetic& arithmetic = AnyArithmetic{}) noexcept;

@@ -595,25 +595,21 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     if (settings.monitor) {
         tables = monitor_outputs(nlhs, plhs, arrays, samples);
     }
-    if (settings.monitor || settings.arithmetic != 0) {
-        const bool ran = in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
-            if (settings.monitor) {
-                monitored_run(entry, data, signals, histories, ar, tables);
-            } else {
-                batch_run(entry, data, signals, histories, nullptr, ar);
-            }
-        });
-        if (!ran) {
-            refuse_arithmetic_memory(entry, settings);
+    const bool ran = in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
+        if (settings.monitor) {
+            monitored_run(entry, data, signals, histories, ar, tables);
+            return;
         }
-        return;
+        // The memo takes room for the kept words, or for the arrays the steps convert as the
+        // first step converts them. No host call comes between the reservations and their release.
+        BatchMemoRoom room;
+        room.budget = BATCH_MEMO_BUDGET;
+        ConversionMemo memo;
+        conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
+        batch_run(entry, data, signals, histories, &memo, ar);
+        batch_memo_release(room);
+    });
+    if (!ran) {
+        refuse_arithmetic_memory(entry, settings);
     }
-    // The memo takes room for the arrays the steps convert, as the first step converts them. No
-    // host call comes between the reservations and their release.
-    BatchMemoRoom room;
-    room.budget = BATCH_MEMO_BUDGET;
-    ConversionMemo memo;
-    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-    batch_run(entry, data, signals, histories, &memo);
-    batch_memo_release(room);
 }

@@ -9,6 +9,7 @@
 #include "gateway/step_arrays.h"
 #include "gateway/step_conversions.h"
 #include "gateway/step_observers.h"
+#include <type_traits>
 #include <variant>
 
 #include "lns/arithmetics.h"
@@ -137,11 +138,29 @@ struct StepsOf {
         const int r = row_of(Table::rows, position);
         return r >= 0 && residence_of<Table>(r) == Residence::refilled;
     }
+    // Calls kept(ValuesCarried<A>) for the run's arithmetic A when it keeps words; the list's
+    // others never reach a whole record on words (batch_run).
+    template <class Kept>
+    static void on_words(const AnyArithmetic& ar, Kept kept) noexcept
+    {
+        std::visit(
+            [&](const auto& a) {
+                using A = std::decay_t<decltype(a)>;
+                if constexpr (A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>) {
+                    kept(ValuesCarried<A>(a));
+                }
+            },
+            ar);
+    }
     static constexpr ResidentSteps resident{
         ResidentStepsOf<Table>::words_needed,
         ResidentStepsOf<Table>::start,
-        [](ResidentWords& words, double* const* data) noexcept { run(ResidentLns{}, data, nullptr, &words); },
-        ResidentStepsOf<Table>::finish,
+        [](ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept {
+            on_words(ar, [&](const auto& kept) { run(kept, data, nullptr, &words); });
+        },
+        [](const ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept {
+            on_words(ar, [&](const auto& kept) { ResidentStepsOf<Table>::finish(words, kept, data); });
+        },
     };
     static constexpr EstimatorSteps steps{&step, &resident, &refilled};
 };

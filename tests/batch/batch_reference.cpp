@@ -169,7 +169,8 @@ BatchSignals signals_of(const Record& r)
 
 }  // namespace
 
-RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget)
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget,
+                    const AnyArithmetic& arithmetic)
 {
     RunResult out;
     RunPointers p(out, set, r, regressor_length(set, entry.plugin->layout->state_arg));
@@ -177,7 +178,7 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
     room.budget = memo_budget;
     ConversionMemo memo;
     conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), with_memo ? &memo : nullptr);
+    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), with_memo ? &memo : nullptr, arithmetic);
     out.memo_doubles = memo_budget - room.budget;
     batch_memo_release(room);
     out.last = std::move(set);
@@ -322,6 +323,16 @@ void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sampl
     expect_same_bits(per_sample, run_batch(entry, set, r, true), why + ", words kept");
     expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
     expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
+    // An ideal LNS keeps its words as lns does: at a width whose sums are tabulated and at one
+    // whose sums are computed, the same bits as steps that convert every element.
+    for (const int f : {8, 16}) {
+        const IdealLnsArithmetic ideal(f);
+        const std::string in = why + ", ideal_lns of " + std::to_string(f) + " bits";
+        const RunResult converted = run_batch_in(entry, set, r, ideal);
+        expect_same_bits(converted, run_batch(entry, set, r, true, INT64_MAX, ideal), in + ", words kept");
+        expect_same_bits(converted, run_batch(entry, set, r, true, (words + 1) / 2 - 1, ideal),
+                         in + ", a memo too small for the words");
+    }
 }
 
 bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
@@ -336,7 +347,7 @@ bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
         for (int c = 0; c < r.nu; ++c) data[0][c] = r.u[static_cast<std::size_t>(t + c * r.samples)];
         for (int c = 0; c < r.ny; ++c) data[1][c] = r.y[static_cast<std::size_t>(t + c * r.samples)];
         for (int c = 0; c < r.nw; ++c) data[2][c] = r.w[static_cast<std::size_t>(t + c * r.samples)];
-        steps.step(words, data.data());
+        steps.step(words, AnyArithmetic{}, data.data());
         for (std::int64_t i = 0; i < words.kept_count; ++i) {
             invalid = invalid || words.kept[i] == LNS_INVALID;
         }

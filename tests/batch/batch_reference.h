@@ -46,7 +46,7 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
 // a ConversionMemo as the batch entry does, up to memo_budget doubles: with enough room its word
 // arrays stay words from step to step, with less the steps convert through the memo.
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true,
-                    std::int64_t memo_budget = INT64_MAX);
+                    std::int64_t memo_budget = INT64_MAX, const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // The batch run in each of its forms against the per-sample loop (words kept from step to step,
 // a memo with too little room for that, steps that convert as single steps), on the record and
