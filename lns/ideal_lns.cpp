@@ -2,6 +2,7 @@
 #include "lns/ideal_lns.h"
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +13,29 @@ namespace {
 constexpr double LN_2 = 0.6931471805599453;  // the double nearest ln 2, as log(2.0) gives it
 constexpr long double LN_2_LONG = 0.693147180559945309417232121458176568L;
 
-// Corrections are tabulated up to this F (two tables of about 14 * 2^F entries); above it they
-// are computed when needed.
-constexpr int TABLED_FRACTION_BITS_MAX = 12;
+// Corrections are tabulated up to this F (two tables of about 14 * 2^F entries, 1.9 MB at 14);
+// above it they are computed when needed.
+constexpr int TABLED_FRACTION_BITS_MAX = 14;
+
+// The rounded corrections of one path for every delta below the cut-off, built once per F and
+// path and kept for the process (4.4 MB for every F up to 14), so that the runs of a study do not
+// build them again; safe to call from several threads.
+std::shared_ptr<const std::vector<std::int32_t>> correction_table(int f, int path, std::int64_t cutoff)
+{
+    static std::mutex guard;
+    static std::shared_ptr<const std::vector<std::int32_t>> tables[TABLED_FRACTION_BITS_MAX + 1][2];
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const std::vector<std::int32_t>>& kept = tables[f][path];
+    if (!kept) {
+        auto t = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(cutoff));
+        for (std::int64_t d = path; d < cutoff; ++d) {
+            (*t)[static_cast<std::size_t>(d)] =
+                static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f, path, d)));
+        }
+        kept = std::move(t);
+    }
+    return kept;
+}
 
 }  // namespace
 
@@ -48,12 +69,7 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
         }
         cutoff_[path] = lo;
         if (f_ <= TABLED_FRACTION_BITS_MAX) {
-            auto t = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(lo));
-            for (std::int64_t d = path; d < lo; ++d) {
-                (*t)[static_cast<std::size_t>(d)] =
-                    static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, d)));
-            }
-            table_[path] = std::move(t);
+            table_[path] = correction_table(f_, path, lo);
         }
     }
 }

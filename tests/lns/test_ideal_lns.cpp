@@ -327,7 +327,7 @@ TEST(IdealLns, EveryCorrectionIsFarFromATie)
     in_four_threads(4, [&](std::int64_t first, std::int64_t) {
         for (std::size_t u = static_cast<std::size_t>(first); u < units.size(); u += 4) {
             const IdealLnsArithmetic ar(units[u].f);
-            const bool tabled = units[u].f <= 12;
+            const bool tabled = units[u].f <= 14;  // the widths whose corrections are tabulated
             // Corrections fall in magnitude with delta: the first that rounds to 0 is the cut-off.
             for (std::int64_t d = units[u].path;; ++d) {
                 const long double v = ideal_lns_exact_correction(units[u].f, units[u].path, d);
