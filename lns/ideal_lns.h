@@ -82,6 +82,114 @@ private:
     // where the table is small; above it the corrections are computed at each operation.
     std::int64_t cutoff_[2];
     std::shared_ptr<const std::vector<std::int32_t>> table_[2];
+    const std::int32_t* tabled_[2] = {nullptr, nullptr};  // their data, read by every sum
 };
 
 static_assert(ArithmeticWithStatus<IdealLnsArithmetic> && DescribedArithmetic<IdealLnsArithmetic>);
+
+// The operations, inline: a core runs them at every step.
+inline std::int32_t IdealLnsArithmetic::log_field(Value w) const noexcept
+{
+    const std::int32_t top = std::int32_t{1} << (7 + f_);
+    return ((w & ((top << 1) - 1)) ^ top) - top;
+}
+
+inline IdealLnsArithmetic::Value IdealLnsArithmetic::signed_word(std::int32_t log, int sign) const noexcept
+{
+    const std::int32_t sign_value = std::int32_t{1} << (8 + f_);
+    return (log & (sign_value - 1)) | (-sign * sign_value);
+}
+
+inline std::int32_t IdealLnsArithmetic::correction(int path, std::int64_t delta) const noexcept
+{
+    if (delta >= cutoff_[path]) {
+        return 0;
+    }
+    if (tabled_[path] != nullptr) {
+        return tabled_[path][delta];
+    }
+    return static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, delta)));
+}
+
+inline LnsResult IdealLnsArithmetic::range_limit(std::int64_t log, int sign) const noexcept
+{
+    if (log > log_max()) {
+        return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
+    }
+    if (log < -log_max()) {
+        return {zero(), static_cast<LnsStatus>(sign + 6)};
+    }
+    return {signed_word(static_cast<std::int32_t>(log), sign), static_cast<LnsStatus>(sign)};
+}
+
+inline LnsResult IdealLnsArithmetic::mul_with_status(Value a, Value b) const noexcept
+{
+    if (a == invalid() || b == invalid()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero() || b == zero()) {
+        return {zero(), LnsStatus::zero};
+    }
+    return range_limit(static_cast<std::int64_t>(log_field(a)) + log_field(b), sign_bit(a) ^ sign_bit(b));
+}
+
+inline LnsResult IdealLnsArithmetic::div_with_status(Value a, Value b) const noexcept
+{
+    if (a == invalid() || b == invalid()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero()) {
+        return b == zero() ? LnsResult{invalid(), LnsStatus::invalid} : LnsResult{zero(), LnsStatus::zero};
+    }
+    if (b == zero()) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    return range_limit(static_cast<std::int64_t>(log_field(a)) - log_field(b), sign_bit(a) ^ sign_bit(b));
+}
+
+inline LnsResult IdealLnsArithmetic::sqrt_with_status(Value a) const noexcept
+{
+    if (a == invalid() || (a != zero() && sign_bit(a) == 1)) {
+        return {invalid(), LnsStatus::invalid};
+    }
+    if (a == zero()) {
+        return {zero(), LnsStatus::zero};
+    }
+    return {signed_word(log_field(a) >> 1, 0), LnsStatus::pos};  // halving rounds toward minus infinity
+}
+
+inline LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_flip) const noexcept
+{
+    if (is_reserved(a) || is_reserved(b)) {
+        if (a == invalid() || b == invalid()) {
+            return {invalid(), LnsStatus::invalid};
+        }
+        if (a == zero() && b == zero()) {
+            return {zero(), LnsStatus::zero};
+        }
+        if (a == zero()) {
+            // b comes back as it is, or with its sign inverted: bits above the log field set or cleared.
+            const std::int32_t log_bits = (std::int32_t{1} << (8 + f_)) - 1;
+            if (b_sign_flip == 0) {
+                return {b, static_cast<LnsStatus>(sign_bit(b))};
+            }
+            return sign_bit(b) == 1 ? LnsResult{b & log_bits, LnsStatus::pos} : LnsResult{b | ~log_bits, LnsStatus::neg};
+        }
+        return {a, static_cast<LnsStatus>(sign_bit(a))};  // b is zero
+    }
+    const std::int64_t la = log_field(a);
+    const std::int64_t lb = log_field(b);
+    const int sa = sign_bit(a);
+    const int sb = sign_bit(b) ^ b_sign_flip;
+    const int path = sa ^ sb;
+    const bool b_larger = lb > la;
+    const std::int64_t delta = b_larger ? lb - la : la - lb;
+    if (path == 1 && delta == 0) {
+        return {zero(), LnsStatus::zero};  // equal magnitudes cancel exactly
+    }
+    // The larger log is an integer and no exact correction is a half: rounding the exact log of
+    // the result is adding the rounded correction to the larger log.
+    const std::int64_t big = b_larger ? lb : la;
+    return range_limit(big + correction(path, delta), b_larger ? sb : sa);
+}
+
