@@ -37,6 +37,28 @@ std::shared_ptr<const std::vector<std::int32_t>> correction_table(int f, int pat
     return kept;
 }
 
+// Powers 2^(k / 2^F), k = 0 .. 2^F - 1, as std::pow gives them, for the F up to which a word's
+// double is the power of its fraction scaled by its integer part bit for bit (std::pow is not
+// correctly rounded everywhere, so the two differ in a few words from F = 12 on; the tests check
+// every word up to this F). Built once per F for the process.
+constexpr int POWERS_FRACTION_BITS_MAX = 11;
+
+std::shared_ptr<const std::vector<double>> power_table(int f)
+{
+    static std::mutex guard;
+    static std::shared_ptr<const std::vector<double>> tables[POWERS_FRACTION_BITS_MAX + 1];
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const std::vector<double>>& kept = tables[f];
+    if (!kept) {
+        auto t = std::make_shared<std::vector<double>>(std::size_t{1} << f);
+        for (std::size_t k = 0; k < t->size(); ++k) {
+            (*t)[k] = std::pow(2.0, std::ldexp(static_cast<double>(k), -f));
+        }
+        kept = std::move(t);
+    }
+    return kept;
+}
+
 }  // namespace
 
 long double ideal_lns_exact_correction(int fraction_bits, int path, std::int64_t delta) noexcept
@@ -53,6 +75,10 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
         throw std::invalid_argument("ideal_lns: fraction_bits is " + std::to_string(fraction_bits) + ", expected " +
                                     std::to_string(IDEAL_LNS_MIN_FRACTION_BITS) + " to " +
                                     std::to_string(IDEAL_LNS_MAX_FRACTION_BITS));
+    }
+    if (f_ <= POWERS_FRACTION_BITS_MAX) {
+        power_table_ = power_table(f_);
+        powers_ = power_table_->data();
     }
     const std::int64_t largest_delta = 2 * static_cast<std::int64_t>(log_max());
     for (int path = 0; path < 2; ++path) {
@@ -91,15 +117,6 @@ LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
         return {zero(), static_cast<LnsStatus>(sign + 6)};
     }
     return {signed_word(trunc_to_int32(log), sign), static_cast<LnsStatus>(sign)};
-}
-
-double IdealLnsArithmetic::to_double(Value a) const noexcept
-{
-    if (a == zero() || a == invalid()) {
-        return 0.0;
-    }
-    const double magnitude = std::pow(2.0, std::ldexp(static_cast<double>(log_field(a)), -f_));
-    return sign_bit(a) == 0 ? magnitude : -magnitude;
 }
 
 IdealLnsArithmetic::Value IdealLnsArithmetic::load(Carried c) const noexcept

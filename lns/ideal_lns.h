@@ -83,11 +83,27 @@ private:
     std::int64_t cutoff_[2];
     std::shared_ptr<const std::vector<std::int32_t>> table_[2];
     const std::int32_t* tabled_[2] = {nullptr, nullptr};  // their data, read by every sum
+    // For the small F: the doubles 2^(k / 2^F) of the fractions k of a log, so that a word's
+    // double is one of them scaled by a power of two, bit for bit what std::pow gives.
+    std::shared_ptr<const std::vector<double>> power_table_;
+    const double* powers_ = nullptr;
 };
 
 static_assert(ArithmeticWithStatus<IdealLnsArithmetic> && DescribedArithmetic<IdealLnsArithmetic>);
 
 // The operations, inline: a core runs them at every step.
+inline double IdealLnsArithmetic::to_double(Value a) const noexcept
+{
+    if (a == zero() || a == invalid()) {
+        return 0.0;
+    }
+    const std::int32_t log = log_field(a);
+    const double magnitude = powers_ != nullptr
+                                 ? std::ldexp(powers_[log & ((std::int32_t{1} << f_) - 1)], log >> f_)
+                                 : std::pow(2.0, std::ldexp(static_cast<double>(log), -f_));
+    return sign_bit(a) == 0 ? magnitude : -magnitude;
+}
+
 inline std::int32_t IdealLnsArithmetic::log_field(Value w) const noexcept
 {
     const std::int32_t top = std::int32_t{1} << (7 + f_);

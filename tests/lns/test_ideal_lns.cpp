@@ -262,6 +262,22 @@ TEST(IdealLns, EveryWordThroughTheUnaryOperations)
     }
 }
 
+// A word's double is 2^(log / 2^F) as std::pow gives it, bit for bit, for every word: also at the
+// widths where it is read from the powers of the log's fraction (up to F = 11), and just above.
+TEST(IdealLns, EveryWordsDoubleIsThePowerOfTwoOfItsLog)
+{
+    for (int f = IDEAL_LNS_MIN_FRACTION_BITS; f <= 12; ++f) {
+        const IdealLnsArithmetic ar(f);
+        const std::int32_t top = std::int32_t{1} << (7 + f);
+        for (std::int32_t log = -top + 1; log < top; ++log) {
+            for (const int sign : {0, 1}) {
+                const double want = (sign == 0 ? 1 : -1) * std::pow(2.0, std::ldexp(static_cast<double>(log), -f));
+                ASSERT_EQ(ar.to_double(ar.signed_word(log, sign)), want) << "log " << log << " at F = " << f;
+            }
+        }
+    }
+}
+
 TEST(IdealLns, FractionBitsOutsideTheRangeAreRefused)
 {
     EXPECT_THROW(IdealLnsArithmetic(3), std::invalid_argument);
