@@ -17,6 +17,7 @@
 #include "bench/steps/step_sets.h"
 #include "gateway/batch.h"
 #include "gateway/step.h"
+#include "lns/ideal_lns.h"
 #include "lns/lns_arith.h"
 #include "lns/lns_convert.h"
 
@@ -281,8 +282,8 @@ constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that bat
 // replay (bench/steps/core_replay.h) does.
 class BatchRecord {
 public:
-    BatchRecord(const StepPlugin& p, int n, bool histories = true)
-        : start_(p.make(n)), s_(start_), entry_(p.batch)
+    BatchRecord(const StepPlugin& p, int n, bool histories = true, const AnyArithmetic& arithmetic = AnyArithmetic{})
+        : start_(p.make(n)), s_(start_), entry_(p.batch), arithmetic_(arithmetic)
     {
         s_.point();
         StepSet signals = start_;
@@ -313,13 +314,14 @@ public:
         ConversionMemo memo;
         conversion_memo_start(memo, room_.data(), capacity_);
         batch_run(entry_, s_.data.data(), BatchSignals{RECORD_SAMPLES, u_.data(), y_.data(), w_.data()},
-                  history_data_.data(), &memo);
+                  history_data_.data(), &memo, arithmetic_);
     }
 
 private:
     const StepSet start_;
     StepSet s_;
     const BatchSpec& entry_;
+    const AnyArithmetic arithmetic_;
     std::vector<double> u_, y_, w_;
     std::vector<std::vector<double>> histories_;
     std::vector<double*> history_data_;
@@ -386,6 +388,31 @@ void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, boo
     state.counters["ratio"] = ns(batch) / (ns(core) + ns(plumb));
 }
 
+// The batch step in an ideal LNS of F = 10 fraction bits against the same record in lns, timed in
+// turns as above (both keep their words from step to step). Counters in ns per sample, and ratio.
+void ideal_lns_against_lns(benchmark::State& state, const StepPlugin& p, int n)
+{
+    using clock = std::chrono::steady_clock;
+    BatchRecord lns(p, n), ideal(p, n, true, IdealLnsArithmetic(10));
+    clock::duration in_lns{}, in_ideal{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        lns.run();
+        benchmark::ClobberMemory();
+        const auto t1 = clock::now();
+        ideal.run();
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        in_lns += t1 - t0;
+        in_ideal += t2 - t1;
+    }
+    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
+    const auto ns = [&](clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
+    state.counters["lns_ns"] = ns(in_lns);
+    state.counters["ideal_lns_ns"] = ns(in_ideal);
+    state.counters["ratio"] = ns(in_ideal) / ns(in_lns);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -425,6 +452,9 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { core_steps(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("batch_ideal_lns_10_against_lns/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { ideal_lns_against_lns(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("batch_against_core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { batch_against_core(s, p, n, true); })
