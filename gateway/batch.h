@@ -34,7 +34,7 @@ std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 // where its layout says.
 struct BatchSpec {
     const PluginSpec* plugin;  // an estimator: plugin->layout is set
-    const EstimatorSteps* steps;  // its step in each arithmetic
+    const EstimatorSteps* steps;  // its step in any listed arithmetic, under any observer
     const char* name;  // of the batch entry, "estim_a_run"
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
 };

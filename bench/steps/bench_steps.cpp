@@ -6,9 +6,11 @@
 // latency/op.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,65 +354,59 @@ void core_steps(benchmark::State& state, const StepPlugin& p, int n)
     set_time_per_op(state, RECORD_SAMPLES);
 }
 
+// Runs the parts of each iteration in turns, each followed by a memory clobber; returns the time
+// of each part in ns per sample of a record.
+template <std::size_t K>
+std::array<double, K> ns_in_turns(benchmark::State& state, const std::array<std::function<void()>, K>& parts)
+{
+    using clock = std::chrono::steady_clock;
+    std::array<clock::duration, K> spent{};
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < K; ++k) {
+            const auto t0 = clock::now();
+            parts[k]();
+            benchmark::ClobberMemory();
+            spent[k] += clock::now() - t0;
+        }
+    }
+    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
+    std::array<double, K> ns{};
+    for (std::size_t k = 0; k < K; ++k) {
+        ns[k] = std::chrono::duration<double, std::nano>(spent[k]).count() / samples;
+    }
+    return ns;
+}
+
 // The batch step against its core and plumbing timed in turns within each iteration: a batch
 // record, the cores of the same record, as many plumbing steps. This machine's speed drifts by
 // tens of percent within seconds, more than the ratio's margin, so the three are timed at the
 // same moments rather than in benchmarks of their own. Counters in ns per sample, and ratio.
 void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, bool histories)
 {
-    using clock = std::chrono::steady_clock;
     BatchRecord record(p, n, histories);
     CoreReplay replay(p, p.make(n), n, RECORD_SAMPLES);
     PlumbingSteps plumbing(p, n);
-    clock::duration batch{}, core{}, plumb{};
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        record.run();
-        benchmark::ClobberMemory();
-        const auto t1 = clock::now();
-        replay.run();
-        benchmark::ClobberMemory();
-        const auto t2 = clock::now();
-        for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
-            plumbing.step();
-            benchmark::ClobberMemory();
-        }
-        const auto t3 = clock::now();
-        batch += t1 - t0;
-        core += t2 - t1;
-        plumb += t3 - t2;
-    }
-    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
-    const auto ns = [&](clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
-    state.counters["batch_ns"] = ns(batch);
-    state.counters["core_ns"] = ns(core);
-    state.counters["plumbing_ns"] = ns(plumb);
-    state.counters["ratio"] = ns(batch) / (ns(core) + ns(plumb));
+    const auto [batch, core, plumb] = ns_in_turns<3>(state, {[&] { record.run(); }, [&] { replay.run(); }, [&] {
+                                                                 for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
+                                                                     plumbing.step();
+                                                                     benchmark::ClobberMemory();
+                                                                 }
+                                                             }});
+    state.counters["batch_ns"] = batch;
+    state.counters["core_ns"] = core;
+    state.counters["plumbing_ns"] = plumb;
+    state.counters["ratio"] = batch / (core + plumb);
 }
 
 // The batch step in an ideal LNS of F = 10 fraction bits against the same record in lns, timed in
 // turns as above (both keep their words from step to step). Counters in ns per sample, and ratio.
 void ideal_lns_against_lns(benchmark::State& state, const StepPlugin& p, int n)
 {
-    using clock = std::chrono::steady_clock;
     BatchRecord lns(p, n), ideal(p, n, true, IdealLnsArithmetic(10));
-    clock::duration in_lns{}, in_ideal{};
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        lns.run();
-        benchmark::ClobberMemory();
-        const auto t1 = clock::now();
-        ideal.run();
-        benchmark::ClobberMemory();
-        const auto t2 = clock::now();
-        in_lns += t1 - t0;
-        in_ideal += t2 - t1;
-    }
-    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
-    const auto ns = [&](clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
-    state.counters["lns_ns"] = ns(in_lns);
-    state.counters["ideal_lns_ns"] = ns(in_ideal);
-    state.counters["ratio"] = ns(in_ideal) / ns(in_lns);
+    const auto [in_lns, in_ideal] = ns_in_turns<2>(state, {[&] { lns.run(); }, [&] { ideal.run(); }});
+    state.counters["lns_ns"] = in_lns;
+    state.counters["ideal_lns_ns"] = in_ideal;
+    state.counters["ratio"] = in_ideal / in_lns;
 }
 
 }  // namespace
