@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lns/arithmetic.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_int.h"
 

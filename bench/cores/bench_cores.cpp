@@ -15,7 +15,7 @@
 #include "estim_b/estim_b_update.h"
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_update.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"

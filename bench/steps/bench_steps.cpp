@@ -20,7 +20,7 @@
 #include "gateway/batch.h"
 #include "gateway/step.h"
 #include "lns/ideal_lns.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "batch_reference.h"
 #include "gateway/mex_gateway.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
