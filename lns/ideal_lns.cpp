@@ -76,6 +76,8 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
                                     std::to_string(IDEAL_LNS_MIN_FRACTION_BITS) + " to " +
                                     std::to_string(IDEAL_LNS_MAX_FRACTION_BITS));
     }
+    scale_ = std::ldexp(1.0, f_);
+    unit_ = std::ldexp(1.0, -f_);
     if (f_ <= POWERS_FRACTION_BITS_MAX) {
         power_table_ = power_table(f_);
         powers_ = power_table_->data();
@@ -109,7 +111,7 @@ LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
     // As for 19-bit words: x < 0 and NaN take the negative branch; a NaN log truncates to
     // INT32_MIN, whose log field is zero.
     const int sign = x > 0.0 ? 0 : 1;
-    const double log = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * std::ldexp(1.0, f_) + 0.5);
+    const double log = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * scale_ + 0.5);
     if (log > log_max()) {
         return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
     }

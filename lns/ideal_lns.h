@@ -9,6 +9,7 @@
 // complement number; carried as an integer, negative numbers sign-extended from the sign bit.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,7 @@ private:
     // double is one of them scaled by a power of two, bit for bit what std::pow gives.
     std::shared_ptr<const std::vector<double>> power_table_;
     const double* powers_ = nullptr;
+    double scale_ = 0.0, unit_ = 0.0;  // 2^F and 2^-F
 };
 
 static_assert(ArithmeticWithStatus<IdealLnsArithmetic> && DescribedArithmetic<IdealLnsArithmetic>);
@@ -98,9 +100,13 @@ inline double IdealLnsArithmetic::to_double(Value a) const noexcept
         return 0.0;
     }
     const std::int32_t log = log_field(a);
+    // |log| < 2^(7 + F): 2^(log >> F) is a normal double, by which a product is exact, as ldexp is.
+    const auto power_of_two = [](std::int32_t e) {
+        return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52);
+    };
     const double magnitude = powers_ != nullptr
-                                 ? std::ldexp(powers_[log & ((std::int32_t{1} << f_) - 1)], log >> f_)
-                                 : std::pow(2.0, std::ldexp(static_cast<double>(log), -f_));
+                                 ? powers_[log & ((std::int32_t{1} << f_) - 1)] * power_of_two(log >> f_)
+                                 : std::pow(2.0, static_cast<double>(log) * unit_);
     return sign_bit(a) == 0 ? magnitude : -magnitude;
 }
 
