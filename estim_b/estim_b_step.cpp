@@ -35,8 +35,8 @@ constexpr ArgumentRow ARGUMENTS[] = {
     {ESTIM_B_STATE_VECTOR, "StateVector", Carries::state_vector, Extent::state_vector},
     {ESTIM_B_REGRESSOR_WORK, "RegressorWork", Carries::regressor_work, Extent::work_blocks},
     // The spare arrays: no step reads them, but a call gives them back as the doubles of their
-    // words, as every word array; so they keep their conversion (in a whole record, once: their
-    // round trip is in the kept words' one pass, and a second round trip changes nothing).
+    // words, as every word array, so a single step converts them; a whole record keeps them as
+    // words like the others, their round trip inside the one pass over the kept words.
     {ESTIM_B_SPARE_SCALAR, "spare_scalar", Carries::words, Extent::scalar},
     {ESTIM_B_FACTOR, "factor", Carries::words, Extent::square},
     {ESTIM_B_SPARE_VECTOR, "spare_vector", Carries::words, Extent::n},
