@@ -143,7 +143,7 @@ private:
         const auto at = static_cast<std::size_t>(p - ARITHMETIC_FIRST_PARAMETER[ar_.index()]);
         return std::visit(
             [&](const auto& a) {
-                if constexpr (a.parameters.size() > 0) {
+                if constexpr (std::decay_t<decltype(a)>::parameters.size() > 0) {
                     return a.parameter_values()[at];
                 } else {
                     return 0;
