@@ -127,18 +127,20 @@ struct EstimA {
 
 }  // namespace
 
-const PluginLayout estim_a_layout{ARGUMENTS,
-                                  ROWS,
-                                  ESTIM_A_ARRAY_COUNT,
-                                  ESTIM_A_STATE_VECTOR,
-                                  ESTIM_A_STATE_COUNT,
-                                  FIELD_NAMES,
-                                  ESTIM_A_REGRESSOR_WORK,
-                                  WORK_BLOCKS,
-                                  ARG_POSTERIOR_ERROR,
-                                  2,
-                                  "estim_a needs the output sample and at least one regressor entry",
-                                  check_fields};
+const PluginLayout estim_a_layout{
+    .rows = ARGUMENTS,
+    .row_count = ROWS,
+    .array_count = ESTIM_A_ARRAY_COUNT,
+    .state_arg = ESTIM_A_STATE_VECTOR,
+    .state_count = ESTIM_A_STATE_COUNT,
+    .estimator_field_names = FIELD_NAMES,
+    .work_arg = ESTIM_A_REGRESSOR_WORK,
+    .work_blocks = WORK_BLOCKS,
+    .residual_arg = ARG_POSTERIOR_ERROR,
+    .min_regressor_length = 2,
+    .min_regressor_reason = "estim_a needs the output sample and at least one regressor entry",
+    .check_fields = check_fields,
+};
 
 const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
 
@@ -151,7 +153,7 @@ EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept
 
 void estim_a_step(double* const* data) noexcept
 {
-    estim_a_steps.lns(data, nullptr);
+    StepsOf<EstimA>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -162,5 +164,12 @@ bool estim_a_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_a_plugin{"estim_a", ESTIM_A_ARRAY_COUNT, ARG_NAMES.data(), estim_a_check, estim_a_step,
                                 &estim_a_layout};
 
-const BatchSpec estim_a_batch{&estim_a_plugin, &estim_a_steps, "estim_a_run", ESTIM_A_THETA,
-                              ESTIM_A_NOISE_VARIANCE, ESTIM_A_SAMPLE_COUNT, ESTIM_A_LAMBDA};
+const BatchSpec estim_a_batch{
+    .plugin = &estim_a_plugin,
+    .steps = &estim_a_steps,
+    .name = "estim_a_run",
+    .theta_arg = ESTIM_A_THETA,
+    .noise_variance_arg = ESTIM_A_NOISE_VARIANCE,
+    .sample_count_arg = ESTIM_A_SAMPLE_COUNT,
+    .lambda_arg = ESTIM_A_LAMBDA,
+};

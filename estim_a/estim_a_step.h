@@ -41,7 +41,7 @@ EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept;
 // data: the 25 arrays in argument order, worked on in place.
 void estim_a_step(double* const* data) noexcept;
 
-// The same step in each arithmetic of a run (estim_a_steps.lns(data, nullptr) is estim_a_step).
+// The same step in any arithmetic of a run, under any observer (gateway/step.h).
 extern const EstimatorSteps estim_a_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.

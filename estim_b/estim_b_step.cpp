@@ -34,6 +34,9 @@ constexpr ArgumentRow ARGUMENTS[] = {
     {ESTIM_B_INV_ROW_WEIGHT, "inv_row_weight", Carries::words, Extent::n},
     {ESTIM_B_STATE_VECTOR, "StateVector", Carries::state_vector, Extent::state_vector},
     {ESTIM_B_REGRESSOR_WORK, "RegressorWork", Carries::regressor_work, Extent::work_blocks},
+    // The spare arrays: no step reads them, but a call gives them back as the doubles of their
+    // words, as every word array, so a single step converts them; a whole record keeps them as
+    // words like the others, their round trip inside the one pass over the kept words.
     {ESTIM_B_SPARE_SCALAR, "spare_scalar", Carries::words, Extent::scalar},
     {ESTIM_B_FACTOR, "factor", Carries::words, Extent::square},
     {ESTIM_B_SPARE_VECTOR, "spare_vector", Carries::words, Extent::n},
@@ -125,18 +128,20 @@ struct EstimB {
 
 }  // namespace
 
-const PluginLayout estim_b_layout{ARGUMENTS,
-                                  ROWS,
-                                  ESTIM_B_ARRAY_COUNT,
-                                  ESTIM_B_STATE_VECTOR,
-                                  ESTIM_B_STATE_COUNT,
-                                  FIELD_NAMES,
-                                  ESTIM_B_REGRESSOR_WORK,
-                                  WORK_BLOCKS,
-                                  ARG_POSTERIOR_ERROR,
-                                  2,
-                                  "the data vector needs at least one regressor entry besides the output sample",
-                                  nullptr};
+const PluginLayout estim_b_layout{
+    .rows = ARGUMENTS,
+    .row_count = ROWS,
+    .array_count = ESTIM_B_ARRAY_COUNT,
+    .state_arg = ESTIM_B_STATE_VECTOR,
+    .state_count = ESTIM_B_STATE_COUNT,
+    .estimator_field_names = FIELD_NAMES,
+    .work_arg = ESTIM_B_REGRESSOR_WORK,
+    .work_blocks = WORK_BLOCKS,
+    .residual_arg = ARG_POSTERIOR_ERROR,
+    .min_regressor_length = 2,
+    .min_regressor_reason = "the data vector needs at least one regressor entry besides the output sample",
+    .check_fields = nullptr,  // nothing beyond the table
+};
 
 const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
 
@@ -149,7 +154,7 @@ EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept
 
 void estim_b_step(double* const* data) noexcept
 {
-    estim_b_steps.lns(data, nullptr);
+    StepsOf<EstimB>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -160,5 +165,12 @@ bool estim_b_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_b_plugin{"estim_b", ESTIM_B_ARRAY_COUNT, ARG_NAMES.data(), estim_b_check, estim_b_step,
                                 &estim_b_layout};
 
-const BatchSpec estim_b_batch{&estim_b_plugin, &estim_b_steps, "estim_b_run", ESTIM_B_THETA,
-                              ESTIM_B_NOISE_VARIANCE, ESTIM_B_SAMPLE_COUNT, ESTIM_B_LAMBDA};
+const BatchSpec estim_b_batch{
+    .plugin = &estim_b_plugin,
+    .steps = &estim_b_steps,
+    .name = "estim_b_run",
+    .theta_arg = ESTIM_B_THETA,
+    .noise_variance_arg = ESTIM_B_NOISE_VARIANCE,
+    .sample_count_arg = ESTIM_B_SAMPLE_COUNT,
+    .lambda_arg = ESTIM_B_LAMBDA,
+};

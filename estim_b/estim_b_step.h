@@ -47,7 +47,7 @@ EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept;
 // data: the 31 arrays in argument order, worked on in place.
 void estim_b_step(double* const* data) noexcept;
 
-// The same step in each arithmetic of a run (estim_b_steps.lns(data, nullptr) is estim_b_step).
+// The same step in any arithmetic of a run, under any observer (gateway/step.h).
 extern const EstimatorSteps estim_b_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.

@@ -166,18 +166,20 @@ struct EstimC {
 
 }  // namespace
 
-const PluginLayout estim_c_layout{ARGUMENTS,
-                                  ROWS,
-                                  ESTIM_C_ARRAY_COUNT,
-                                  ESTIM_C_STATE_VECTOR,
-                                  ESTIM_C_STATE_COUNT,
-                                  FIELD_NAMES,
-                                  ESTIM_C_REGRESSOR_WORK,
-                                  WORK_BLOCKS,
-                                  0,  // e_line receives the step's one error sample, not an argument
-                                  1,
-                                  "estim_c needs at least the output sample",
-                                  check_fields};
+const PluginLayout estim_c_layout{
+    .rows = ARGUMENTS,
+    .row_count = ROWS,
+    .array_count = ESTIM_C_ARRAY_COUNT,
+    .state_arg = ESTIM_C_STATE_VECTOR,
+    .state_count = ESTIM_C_STATE_COUNT,
+    .estimator_field_names = FIELD_NAMES,
+    .work_arg = ESTIM_C_REGRESSOR_WORK,
+    .work_blocks = WORK_BLOCKS,
+    .residual_arg = 0,  // e_line receives the step's one error sample, not an argument
+    .min_regressor_length = 1,
+    .min_regressor_reason = "estim_c needs at least the output sample",
+    .check_fields = check_fields,
+};
 
 const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
 
@@ -190,7 +192,7 @@ EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept
 
 void estim_c_step(double* const* data) noexcept
 {
-    estim_c_steps.lns(data, nullptr);
+    StepsOf<EstimC>::run(LnsArithmetic{}, data, nullptr);
 }
 
 bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckMessage& message)
@@ -201,5 +203,12 @@ bool estim_c_check(const double* const* data, const std::int64_t* counts, CheckM
 const PluginSpec estim_c_plugin{"estim_c", ESTIM_C_ARRAY_COUNT, ARG_NAMES.data(), estim_c_check, estim_c_step,
                                 &estim_c_layout};
 
-const BatchSpec estim_c_batch{&estim_c_plugin, &estim_c_steps, "estim_c_run", ESTIM_C_THETA,
-                              ESTIM_C_NOISE_VARIANCE, ESTIM_C_SAMPLE_COUNT, ESTIM_C_LAMBDA};
+const BatchSpec estim_c_batch{
+    .plugin = &estim_c_plugin,
+    .steps = &estim_c_steps,
+    .name = "estim_c_run",
+    .theta_arg = ESTIM_C_THETA,
+    .noise_variance_arg = ESTIM_C_NOISE_VARIANCE,
+    .sample_count_arg = ESTIM_C_SAMPLE_COUNT,
+    .lambda_arg = ESTIM_C_LAMBDA,
+};

@@ -44,7 +44,7 @@ EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept;
 // data: the 26 arrays in argument order, worked on in place.
 void estim_c_step(double* const* data) noexcept;
 
-// The same step in each arithmetic of a run (estim_c_steps.lns(data, nullptr) is estim_c_step).
+// The same step in any arithmetic of a run, under any observer (gateway/step.h).
 extern const EstimatorSteps estim_c_steps;
 
 // Rejects a call whose StateVector or arrays would make the step read or write outside them.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
+#include <variant>
 
 #include "gateway/arguments.h"
 #include "gateway/regressor.h"
@@ -45,14 +47,20 @@ void put_sample(double* new_samples, const double* signal, std::int64_t samples,
     }
 }
 
-// Row t of a T x width history from the doubles of the first width words of an array.
-inline void record_word_row(double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
+// Row t of a T x width history from the doubles of the first width words of an array, in the
+// arithmetic ar whose words they are.
+template <class A>
+void record_word_row(const A& ar, double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
                      std::int64_t width) noexcept
 {
     for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = lns_word_to_double(words[j]);
+        history[t + j * samples] = ar.to_double(words[j]);
     }
 }
+
+// An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
+template <class A>
+constexpr bool keeps_word_arrays = A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>;
 
 // Row t of a T x width history from the first width elements of an array.
 void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
@@ -190,11 +198,11 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
 namespace {
 
 // The record loop around one step: the samples in before it, the histories out after it. With
-// words (a record whose word arrays stay words), a history of a kept array records the doubles
-// of its words, which are what its array would hold after a single step.
-template <class Step>
+// words (a record whose word arrays stay words, in arithmetic words_in), a history of a kept array
+// records the doubles of its words, which are what its array would hold after a single step.
+template <class Step, class WordsIn = LnsArithmetic>
 void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-                Step step, const ResidentWords* words = nullptr) noexcept
+                Step step, const ResidentWords* words = nullptr, const WordsIn& words_in = {}) noexcept
 {
     const StateFields f = batch_state_fields(entry, data);
     const std::int32_t n = f.regressor_length;  // no step changes it
@@ -242,16 +250,19 @@ void run_record(const BatchSpec& entry, double* const* data, const BatchSignals&
             record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
         }
         for (int i = 0; i < words_count; ++i) {
-            record_word_row(from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
+            record_word_row(words_in, from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
         }
     }
 }
 
-// A whole record in lns with the word arrays kept as words, in room from the memo; false when
-// the memo has no room for them.
+// A whole record with the word arrays kept as words of its arithmetic, in room from the memo;
+// false when the memo has no room for them or the arithmetic keeps no words.
 bool run_record_on_words(const BatchSpec& entry, double* const* data, const BatchSignals& s,
-                         double* const* histories, ConversionMemo& memo) noexcept
+                         double* const* histories, ConversionMemo& memo, const AnyArithmetic& arithmetic) noexcept
 {
+    if (!ARITHMETIC_KEEPS_WORDS[arithmetic.index()]) {
+        return false;
+    }
     const ResidentSteps* steps = entry.steps->resident;
     if (steps == nullptr) {
         return false;
@@ -264,31 +275,34 @@ bool run_record_on_words(const BatchSpec& entry, double* const* data, const Batc
     LnsWord* kept = ::new (static_cast<void*>(room)) LnsWord[static_cast<std::size_t>(count)];
     ResidentWords words;
     steps->start(words, kept, data);
-    run_record(entry, data, s, histories, [&] { steps->step(words, data); }, &words);
-    steps->finish(words, data);
+    std::visit(
+        [&](const auto& a) {
+            if constexpr (keeps_word_arrays<std::decay_t<decltype(a)>>) {
+                run_record(entry, data, s, histories, [&] { steps->step(words, arithmetic, data); }, &words, a);
+            }
+        },
+        arithmetic);
+    steps->finish(words, arithmetic, data);
     return true;
 }
 
 }  // namespace
 
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-               ConversionMemo* memo, RunArithmetic arithmetic, const IdealLnsArithmetic* ideal) noexcept
+               ConversionMemo* memo, const AnyArithmetic& arithmetic) noexcept
 {
     const EstimatorSteps& steps = *entry.steps;
-    if (arithmetic == RunArithmetic::in_double) {
-        run_record(entry, data, s, histories, [&] { steps.in_double(data); });
-    } else if (arithmetic == RunArithmetic::ideal_lns && ideal != nullptr) {
-        run_record(entry, data, s, histories, [&] { steps.in_ideal_lns(*ideal, data); });
-    } else if (memo != nullptr) {
-        if (run_record_on_words(entry, data, s, histories, *memo)) {
+    // The memo gives the room of the kept words; its conversions serve the plug-in's own lns.
+    if (memo != nullptr) {
+        if (run_record_on_words(entry, data, s, histories, *memo, arithmetic)) {
             return;
         }
         run_record(entry, data, s, histories, [&] {
             conversion_memo_next_step(*memo);
-            steps.lns(data, memo);
+            steps.step(arithmetic, {}, data, memo);
         });
     } else {
-        run_record(entry, data, s, histories, [&] { steps.lns(data, nullptr); });
+        run_record(entry, data, s, histories, [&] { steps.step(arithmetic, {}, data, nullptr); });
     }
 }
 
@@ -331,12 +345,11 @@ double option_scalar(const OptionArgument& value) noexcept
 }
 
 // An option that applies to one arithmetic alone, given with another.
-bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, const char* applies_to,
-                           RunArithmetic arithmetic) noexcept
+bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, int applies_to, int arithmetic) noexcept
 {
     std::snprintf(message.text, sizeof message.text,
                   "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", arg,
-                  BATCH_OPTION_NAMES[option], applies_to, RUN_ARITHMETIC_NAMES[static_cast<int>(arithmetic)]);
+                  BATCH_OPTION_NAMES[option], ARITHMETIC_NAMES[applies_to], ARITHMETIC_NAMES[arithmetic]);
     return false;
 }
 
@@ -375,19 +388,94 @@ bool read_history_numbers(const OptionArgument& value, unsigned& histories) noex
     return true;
 }
 
+// The reading of one option's value into the settings; on refusal, what was expected.
+using OptionRead = bool (*)(const OptionArgument& value, int option, RunSettings& settings, char* expected,
+                            std::size_t size) noexcept;
+
+bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    const int found = find_name(value.text, ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
+    if (found < 0) {
+        list_names(ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT, expected, size);
+        return false;
+    }
+    settings.arithmetic = found;
+    return true;
+}
+
+bool read_parameter(const OptionArgument& value, int option, RunSettings& settings, char* expected,
+                    std::size_t size) noexcept
+{
+    const auto p = static_cast<std::size_t>(option - BATCH_OPTION_FIRST_PARAMETER);
+    const ArithmeticParameter& parameter = ARITHMETIC_PARAMETERS[p].parameter;
+    const double f = option_scalar(value);
+    if (!(f >= parameter.min && f <= parameter.max && f == std::floor(f))) {
+        std::snprintf(expected, size, "one whole number from %d to %d", parameter.min, parameter.max);
+        return false;
+    }
+    settings.parameters[p] = static_cast<int>(f);
+    return true;
+}
+
+bool read_monitor(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    const double m = option_scalar(value);
+    if (m != 0.0 && m != 1.0) {
+        std::snprintf(expected, size, "true or false (or 1 or 0)");
+        return false;
+    }
+    settings.monitor = m == 1.0;
+    return true;
+}
+
+bool read_trace(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    if (!trace_steps_fit(value)) {
+        std::snprintf(expected, size,
+                      "the steps to trace: one or more whole numbers from 1 up, in increasing order");
+        return false;
+    }
+    settings.trace_steps = value.value;
+    settings.trace_step_count = value.count;
+    return true;
+}
+
+bool read_histories(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
+{
+    if (!read_history_numbers(value, settings.histories)) {
+        std::snprintf(expected, size,
+                      "the histories to record: one or more whole numbers from 1 to %d, in the order of the "
+                      "outputs after the arrays",
+                      BATCH_HISTORY_COUNT);
+        return false;
+    }
+    return true;
+}
+
+// The reader of each option, in BATCH_OPTION_NAMES order.
+constexpr std::array<OptionRead, BATCH_OPTION_COUNT> OPTION_READERS = [] {
+    std::array<OptionRead, BATCH_OPTION_COUNT> readers{};
+    readers[BATCH_OPTION_ARITHMETIC] = read_arithmetic;
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        readers[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + p)] = read_parameter;
+    }
+    readers[BATCH_OPTION_MONITOR] = read_monitor;
+    readers[BATCH_OPTION_TRACE] = read_trace;
+    readers[BATCH_OPTION_HISTORIES] = read_histories;
+    return readers;
+}();
+
 }  // namespace
 
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message)
 {
-    constexpr int ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
-    char expected[128];
-    // Where fraction_bits, monitor and trace were given, for the messages.
-    int fraction_bits_arg = 0, monitor_arg = 0, trace_arg = 0;
+    char expected[192];
+    int given[BATCH_OPTION_COUNT] = {};  // where each option's name was given last, 0: not given
     for (int k = 0; k < count; k += 2) {
-        const int option = find_name(options[k].text, BATCH_OPTION_NAMES, BATCH_OPTION_COUNT);
+        const int option = find_name(options[k].text, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
         if (option < 0) {
-            list_names(BATCH_OPTION_NAMES, BATCH_OPTION_COUNT, expected, sizeof expected);
+            list_names(BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT, expected, sizeof expected);
             std::snprintf(message.text, sizeof message.text, "argument %d (option name) must be %s", first_arg + k,
                           expected);
             return false;
@@ -397,71 +485,24 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
                           BATCH_OPTION_NAMES[option]);
             return false;
         }
-        const OptionArgument& value = options[k + 1];
-        if (option == BATCH_OPTION_ARITHMETIC) {
-            const int found = find_name(value.text, RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT);
-            if (found < 0) {
-                list_names(RUN_ARITHMETIC_NAMES, ARITHMETIC_COUNT, expected, sizeof expected);
-                std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
-                return false;
-            }
-            settings.arithmetic = static_cast<RunArithmetic>(found);
-            settings.arithmetic_arg = first_arg + k + 1;
-            continue;
-        }
-        if (option == BATCH_OPTION_MONITOR) {
-            const double m = option_scalar(value);
-            if (m != 0.0 && m != 1.0) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be true or false (or 1 or 0)",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
-                return false;
-            }
-            settings.monitor = m == 1.0;
-            monitor_arg = first_arg + k;
-            continue;
-        }
-        if (option == BATCH_OPTION_TRACE) {
-            if (!trace_steps_fit(value)) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be the steps to trace: one or more whole numbers "
-                              "from 1 up, in increasing order",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option]);
-                return false;
-            }
-            settings.trace_steps = value.value;
-            settings.trace_step_count = value.count;
-            trace_arg = first_arg + k;
-            continue;
-        }
-        if (option == BATCH_OPTION_HISTORIES) {
-            if (!read_history_numbers(value, settings.histories)) {
-                std::snprintf(message.text, sizeof message.text,
-                              "argument %d (the value of %s) must be the histories to record: one or more whole "
-                              "numbers from 1 to %d, in the order of the outputs after the arrays",
-                              first_arg + k + 1, BATCH_OPTION_NAMES[option], BATCH_HISTORY_COUNT);
-                return false;
-            }
-            continue;
-        }
-        const double f = option_scalar(value);
-        if (!(f >= IDEAL_LNS_MIN_FRACTION_BITS && f <= IDEAL_LNS_MAX_FRACTION_BITS && f == std::floor(f))) {
-            std::snprintf(message.text, sizeof message.text,
-                          "argument %d (the value of %s) must be one whole number from %d to %d", first_arg + k + 1,
-                          BATCH_OPTION_NAMES[option], IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS);
+        if (!OPTION_READERS[option](options[k + 1], option, settings, expected, sizeof expected)) {
+            std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
+                          first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
             return false;
         }
-        settings.fraction_bits = static_cast<int>(f);
-        fraction_bits_arg = first_arg + k;
+        given[option] = first_arg + k;
     }
-    if (fraction_bits_arg > 0 && settings.arithmetic != RunArithmetic::ideal_lns) {
-        return refuse_for_arithmetic(message, fraction_bits_arg, BATCH_OPTION_FRACTION_BITS, IdealLnsArithmetic::name,
-                                     settings.arithmetic);
+    if (given[BATCH_OPTION_ARITHMETIC] > 0) {
+        settings.arithmetic_arg = given[BATCH_OPTION_ARITHMETIC] + 1;
     }
-    if (settings.trace_step_count > 0 && settings.arithmetic != RunArithmetic::lns) {
-        return refuse_for_arithmetic(message, trace_arg, BATCH_OPTION_TRACE, LnsArithmetic::name, settings.arithmetic);
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        const int owner = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].arithmetic;
+        const int arg = given[BATCH_OPTION_FIRST_PARAMETER + p];
+        if (arg > 0 && owner != settings.arithmetic) {
+            return refuse_for_arithmetic(message, arg, BATCH_OPTION_FIRST_PARAMETER + p, owner, settings.arithmetic);
+        }
     }
+    const int monitor_arg = given[BATCH_OPTION_MONITOR], trace_arg = given[BATCH_OPTION_TRACE];
     if (settings.trace_step_count > 0 && settings.monitor) {
         std::snprintf(message.text, sizeof message.text,
                       "argument %d (%s) and argument %d (%s) are separate runs; ask for one of them",

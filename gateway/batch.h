@@ -2,12 +2,14 @@
 // what a script collects from a per-sample loop. Host-free; the MEX entry is in mex_gateway.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "gateway/plugin.h"
 #include "gateway/state.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
+#include "lns/arithmetics.h"
 
 // The histories, in output order. Each is T x width, column-major (sample t of column j at
 // t + j * T): theta entries 1 .. N-1; the first entry of prior_error, posterior_error,
@@ -32,7 +34,7 @@ std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 // where its layout says.
 struct BatchSpec {
     const PluginSpec* plugin;  // an estimator: plugin->layout is set
-    const EstimatorSteps* steps;  // its step in each arithmetic
+    const EstimatorSteps* steps;  // its step in any listed arithmetic, under any observer
     const char* name;  // of the batch entry, "estim_a_run"
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
 };
@@ -76,14 +78,11 @@ bool batch_check_new_samples(const BatchSpec& entry, const StateFields& f, std::
 // The StateVector of a set that passed the plug-in's check.
 StateFields batch_state_fields(const BatchSpec& entry, const double* const* data) noexcept;
 
-// The arithmetic of a run: the plug-in's own (lns), IEEE double, or an ideal LNS of
-// fraction_bits bits. The names are those the batch entries take.
-enum class RunArithmetic : int { lns, in_double, ideal_lns };
-inline constexpr const char* RUN_ARITHMETIC_NAMES[] = {LnsArithmetic::name, DoubleArithmetic::name,
-                                                       IdealLnsArithmetic::name};
+// The settings of a run: its arithmetic (an index into the list of lns/arithmetics.h, 0 the
+// plug-in's own lns) with the values of the arithmetics' parameters, and its observers.
 struct RunSettings {
-    RunArithmetic arithmetic = RunArithmetic::lns;
-    int fraction_bits = IDEAL_LNS_DEFAULT_FRACTION_BITS;
+    int arithmetic = 0;
+    ArithmeticParameterValues parameters = arithmetic_parameter_defaults();
     int arithmetic_arg = 0;  // the position of the arithmetic's value in the call, 0 when not given
     bool monitor = false;  // note every operation's status (gateway/batch_observe.h)
     // The steps to trace (1-based, increasing), pointing into the option's value; none: no trace.
@@ -100,23 +99,33 @@ struct OptionArgument {
     const double* value;  // the elements of a real double argument, null for any other
     std::int64_t count;   // its elements
 };
-enum BatchOption : int {
-    BATCH_OPTION_ARITHMETIC,
-    BATCH_OPTION_FRACTION_BITS,
-    BATCH_OPTION_MONITOR,
-    BATCH_OPTION_TRACE,
-    BATCH_OPTION_HISTORIES,
-    BATCH_OPTION_COUNT
-};
-inline constexpr const char* BATCH_OPTION_NAMES[BATCH_OPTION_COUNT] = {"arithmetic", "fraction_bits", "monitor",
-                                                                       "trace", "histories"};
+// The option names: 'arithmetic', the parameters of the listed arithmetics in list order, then
+// the observers and the histories.
+inline constexpr int BATCH_OPTION_ARITHMETIC = 0;
+inline constexpr int BATCH_OPTION_FIRST_PARAMETER = 1;  // + p: ARITHMETIC_PARAMETERS[p]
+inline constexpr int BATCH_OPTION_MONITOR = BATCH_OPTION_FIRST_PARAMETER + ARITHMETIC_PARAMETER_COUNT;
+inline constexpr int BATCH_OPTION_TRACE = BATCH_OPTION_MONITOR + 1;
+inline constexpr int BATCH_OPTION_HISTORIES = BATCH_OPTION_TRACE + 1;
+inline constexpr int BATCH_OPTION_COUNT = BATCH_OPTION_HISTORIES + 1;
+inline constexpr std::array<const char*, BATCH_OPTION_COUNT> BATCH_OPTION_NAMES = [] {
+    std::array<const char*, BATCH_OPTION_COUNT> names{};
+    names[BATCH_OPTION_ARITHMETIC] = "arithmetic";
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        names[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + p)] =
+            ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name;
+    }
+    names[BATCH_OPTION_MONITOR] = "monitor";
+    names[BATCH_OPTION_TRACE] = "trace";
+    names[BATCH_OPTION_HISTORIES] = "histories";
+    return names;
+}();
 inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
-// may come more than once, the last one holds. fraction_bits is a whole number in
-// IDEAL_LNS_MIN_FRACTION_BITS .. IDEAL_LNS_MAX_FRACTION_BITS and needs 'ideal_lns'. monitor is
-// 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, and needs
-// 'lns' and no monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
+// may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES; a
+// parameter of an arithmetic is a whole number in its range and needs that arithmetic. monitor is
+// 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, in any
+// arithmetic but without monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
 // output order.
 bool batch_read_options(const OptionArgument* options, int count, int first_arg, RunSettings& settings,
                         CheckMessage& message);
@@ -128,13 +137,13 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 // memo (started by the caller with conversion_memo_start or conversion_memo_start_reserving)
 // the steps keep the word arrays as LnsWord in room from the memo and make the doubles only of
 // what the caller receives (gateway/step_arrays.h); with too little room they convert through
-// the memo, and without a memo as single steps; the bits are the same. In another arithmetic (ideal: that arithmetic,
-// for ideal_lns) every step converts as the plug-in's does, with that arithmetic's conversions,
-// so the arrays hold its values as doubles between the steps and at the end. Allocates nothing
-// but what a reserving memo takes as the first step converts.
+// the memo, and without a memo as single steps; the bits are the same. Another arithmetic that
+// keeps words (ideal_lns) keeps them so too with a memo; one that does not (double), or one
+// without a memo, converts on every step as the plug-in's does, with that arithmetic's
+// conversions, so the arrays hold its values as doubles between the steps and at the end. Allocates nothing but what a
+// reserving memo takes as the first step converts.
 void batch_run(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-               ConversionMemo* memo, RunArithmetic arithmetic = RunArithmetic::lns,
-               const IdealLnsArithmetic* ideal = nullptr) noexcept;
+               ConversionMemo* memo, const AnyArithmetic& arithmetic = AnyArithmetic{}) noexcept;
 
 // The record loop of batch_run around any step: step(context, t) runs step t (0-based) after
 // the samples are put in, and the histories are written after it.

@@ -7,6 +7,7 @@
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
 #include "gateway/quantizer.h"
+#include "lns/arithmetics.h"
 
 inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 
@@ -33,36 +34,26 @@ inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] 
 inline constexpr const char* BATCH_HISTORY_NAMES[BATCH_HISTORY_COUNT] = {
     "theta", "prior_error", "posterior_error", "noise_variance", "lambda", "sample_count", "codes", "raw"};
 
-// A whole-number parameter of an arithmetic, as the option of the same name takes it.
-struct ArithmeticParameter {
-    const char* name;
-    int min, max, default_value;
-};
 enum ArithmeticParameterField : int { PARAMETER_NAME, PARAMETER_MIN, PARAMETER_MAX, PARAMETER_DEFAULT, PARAMETER_FIELD_COUNT };
 inline constexpr const char* ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_FIELD_COUNT] = {"name", "min", "max",
                                                                                          "default"};
-enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS, ARITHMETIC_FIELD_COUNT };
+enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS_FIELD, ARITHMETIC_FIELD_COUNT };
 inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters"};
 
 struct ArithmeticDescription {
     const char* name;  // as scripts write it
-    const ArithmeticParameter* parameters;
     int parameter_count;
+    const ListedParameter* parameters;  // parameter_count of them
 };
+inline constexpr int LAYOUT_ARITHMETIC_COUNT = ARITHMETIC_COUNT;
 
-inline constexpr ArithmeticParameter IDEAL_LNS_PARAMETERS[] = {
-    {BATCH_OPTION_NAMES[BATCH_OPTION_FRACTION_BITS], IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS,
-     IDEAL_LNS_DEFAULT_FRACTION_BITS}};
-inline constexpr int LAYOUT_ARITHMETIC_COUNT = static_cast<int>(std::size(RUN_ARITHMETIC_NAMES));
-
-// The arithmetic a (0 .. LAYOUT_ARITHMETIC_COUNT - 1) as the query reports it: the one place that
-// reads the arithmetics the batch entries run and their parameters.
+// The arithmetic a (0 .. LAYOUT_ARITHMETIC_COUNT - 1) as the query reports it, from the one list
+// of the arithmetics the batch entries run (lns/arithmetics.h).
 constexpr ArithmeticDescription layout_arithmetic(int a) noexcept
 {
-    if (static_cast<RunArithmetic>(a) == RunArithmetic::ideal_lns) {
-        return {RUN_ARITHMETIC_NAMES[a], IDEAL_LNS_PARAMETERS, static_cast<int>(std::size(IDEAL_LNS_PARAMETERS))};
-    }
-    return {RUN_ARITHMETIC_NAMES[a], nullptr, 0};
+    const auto i = static_cast<std::size_t>(a);
+    return {ARITHMETIC_NAMES[i], ARITHMETIC_OWN_PARAMETERS[i],
+            ARITHMETIC_PARAMETERS.data() + ARITHMETIC_FIRST_PARAMETER[i]};
 }
 
 // The name of StateVector element k of a plug-in (0-based, below layout.state_count).

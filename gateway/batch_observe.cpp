@@ -11,8 +11,7 @@ namespace {
 struct MonitoredRun {
     const EstimatorSteps& steps;
     double* const* data;
-    RunArithmetic arithmetic;
-    const IdealLnsArithmetic* ideal;
+    const AnyArithmetic& arithmetic;
     MonitorRecord& record;
     double* health;
     std::int64_t samples;
@@ -27,14 +26,7 @@ struct MonitoredRun {
         record.watched = run.theta;
         record.watched_count = run.theta_count;
         record.watched_invalid = false;
-        StepHealth h;
-        if (run.arithmetic == RunArithmetic::in_double) {
-            h = run.steps.monitored_in_double(run.data, record);
-        } else if (run.arithmetic == RunArithmetic::ideal_lns && run.ideal != nullptr) {
-            h = run.steps.monitored_in_ideal_lns(*run.ideal, run.data, record);
-        } else {
-            h = run.steps.monitored(run.data, record);
-        }
+        const StepHealth h = run.steps.step(run.arithmetic, &record, run.data, nullptr);
         bool invalid = record.watched_invalid;
         for (std::int64_t i = 0; i < run.theta_count; ++i) {
             invalid |= !std::isfinite(run.theta[i]);
@@ -48,6 +40,7 @@ struct MonitoredRun {
 
 struct TracedRun {
     const EstimatorSteps& steps;
+    const AnyArithmetic& arithmetic;
     double* const* data;
     TraceSteps chosen;
     TraceBuffer& trace;
@@ -60,28 +53,29 @@ struct TracedRun {
         const auto step_number = static_cast<double>(t + 1);
         if (run.next < run.chosen.count && run.chosen.steps[run.next] == step_number) {
             ++run.next;
-            batch_trace_step(run.steps, run.data, t + 1, run.trace);
+            batch_trace_step(run.steps, run.arithmetic, run.data, t + 1, run.trace);
         } else if (!run.sizes_only || run.next < run.chosen.count) {
-            run.steps.lns(run.data, nullptr);
+            run.steps.step(run.arithmetic, {}, run.data, nullptr);
         }
     }
 };
 
 }  // namespace
 
-void batch_trace_step(const EstimatorSteps& steps, double* const* data, std::int64_t step, TraceBuffer& trace) noexcept
+void batch_trace_step(const EstimatorSteps& steps, const AnyArithmetic& arithmetic, double* const* data,
+                      std::int64_t step, TraceBuffer& trace) noexcept
 {
     trace.step = step;
     trace.call_arrays();
-    steps.traced(data, trace);
+    steps.step(arithmetic, &trace, data, nullptr);
 }
 
 void batch_run_monitored(const BatchSpec& entry, double* const* data, const BatchSignals& s,
-                         double* const* histories, RunArithmetic arithmetic, const IdealLnsArithmetic* ideal,
-                         MonitorRecord& record, double* health) noexcept
+                         double* const* histories, const AnyArithmetic& arithmetic, MonitorRecord& record,
+                         double* health) noexcept
 {
     const std::int32_t n = batch_state_fields(entry, data).regressor_length;
-    MonitoredRun run{*entry.steps, data,      arithmetic, ideal, record, health,
+    MonitoredRun run{*entry.steps, data,      arithmetic, record, health,
                      s.samples,    arg(data, entry.theta_arg), batch_history_width(BATCH_THETA, n)};
     batch_run_each(entry, data, s, histories, &MonitoredRun::step, &run);
     record.watched = nullptr;
@@ -108,10 +102,10 @@ void batch_monitor_tables(const MonitorRecord& record, double* counts, double* f
 }
 
 void batch_run_traced(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
-                      TraceSteps steps, TraceBuffer& trace, bool sizes_only) noexcept
+                      TraceSteps steps, TraceBuffer& trace, bool sizes_only, const AnyArithmetic& arithmetic) noexcept
 {
     trace.data = data;
     trace.array_count = entry.plugin->array_count;
-    TracedRun run{*entry.steps, data, steps, trace, sizes_only};
+    TracedRun run{*entry.steps, arithmetic, data, steps, trace, sizes_only};
     batch_run_each(entry, data, s, histories, &TracedRun::step, &run);
 }

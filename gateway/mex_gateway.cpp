@@ -255,18 +255,29 @@ void outputs_after_histories(int nlhs, mxArray* plhs[], int arrays, const mwSize
     }
 }
 
-// The file's text of a traced run whose tables are filled, as a char row (null when the memory
-// for it is not there).
-mxArray* trace_text_output(const BatchSpec& entry, const RunSettings& settings, std::int64_t samples,
-                           const TraceTables& tables)
+// Runs run(arithmetic) in the run's arithmetic, made here and released before returning, so
+// that no host call that may leave the caller meets memory it holds. False, running nothing,
+// when the arithmetic's tables find no memory.
+template <class Run>
+bool in_run_arithmetic(const RunSettings& settings, Run run) noexcept
 {
-    std::string text;
+    std::optional<AnyArithmetic> arithmetic;
     try {
-        text = trace_text(*entry.plugin, settings.trace_steps, settings.trace_step_count, samples, tables);
+        arithmetic.emplace(make_arithmetic(settings.arithmetic, settings.parameters));
     } catch (const std::exception&) {
-        return nullptr;
+        return false;
     }
-    return mxCreateString(text.c_str());
+    run(*arithmetic);
+    return true;
+}
+
+void refuse_arithmetic_memory(const BatchSpec& entry, const RunSettings& settings)
+{
+    CheckMessage message{};
+    std::snprintf(message.text, sizeof message.text,
+                  "argument %d (the value of %s) asks for '%s', whose tables found no memory", settings.arithmetic_arg,
+                  BATCH_OPTION_NAMES[BATCH_OPTION_ARITHMETIC], ARITHMETIC_NAMES[settings.arithmetic]);
+    refuse(entry.name, message);
 }
 
 // A traced run in two passes: the first counts the rows of the trace up to the last chosen step,
@@ -286,7 +297,12 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
     TraceBuffer sizes;
     sizes.counts = counts;
     double* no_histories[BATCH_HISTORY_COUNT] = {};
-    batch_run_traced(entry, data, signals, no_histories, steps, sizes, true);
+    if (!in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
+            batch_run_traced(entry, data, signals, no_histories, steps, sizes, true, ar);
+        })) {
+        refuse_arithmetic_memory(entry, settings);
+        return;
+    }
     if (sizes.op_count > TRACE_MAX_ROWS || sizes.word_count > TRACE_MAX_ROWS) {
         CheckMessage message{};
         std::snprintf(message.text, sizeof message.text,
@@ -313,9 +329,9 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
     trace.words = tables[1];
     trace.word_room = tables[1] != nullptr ? sizes.word_count : 0;
     const bool text_wanted = nlhs >= arrays + BATCH_HISTORY_COUNT + TRACE_OUTPUTS;
-    mxArray* text = nullptr;
+    std::string text;
+    std::vector<double> calls;
     if (text_wanted) {  // the tables are outputs too: the text follows them
-        std::vector<double> calls;
         try {
             calls.assign(static_cast<std::size_t>(sizes.call_count * TRACE_CALL_COLUMNS), 0.0);
         } catch (const std::exception&) {
@@ -324,16 +340,28 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
         trace.calls = calls.data();
         trace.call_room = calls.empty() ? 0 : sizes.call_count;
         trace.counts = counts;
-        batch_run_traced(entry, data, signals, histories, steps, trace, false);
-        const TraceTables filled{tables[0],    sizes.op_count, tables[1],
-                                 sizes.word_count, calls.data(), sizes.call_count};
-        if (trace.call_room == sizes.call_count) {
-            text = trace_text_output(entry, settings, signals.samples, filled);
-        }
-    } else {
-        batch_run_traced(entry, data, signals, histories, steps, trace, false);
     }
-    if (text_wanted && text == nullptr) {
+    bool text_made = false;
+    const bool ran = in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
+        batch_run_traced(entry, data, signals, histories, steps, trace, false, ar);
+        if (!text_wanted || trace.call_room != sizes.call_count) {
+            return;
+        }
+        const TraceTables filled{tables[0], sizes.op_count, tables[1], sizes.word_count, calls.data(), sizes.call_count};
+        try {
+            text = trace_text(*entry.plugin, settings.trace_steps, settings.trace_step_count, signals.samples, filled, ar);
+            text_made = true;
+        } catch (const std::exception&) {
+            text_made = false;
+        }
+    });
+    std::vector<double>().swap(calls);
+    if (!ran) {
+        refuse_arithmetic_memory(entry, settings);
+        return;
+    }
+    mxArray* text_output = text_made ? mxCreateString(text.c_str()) : nullptr;
+    if (text_wanted && text_output == nullptr) {
         CheckMessage message{};
         std::snprintf(message.text, sizeof message.text,
                       "the text of the trace of the %lld steps chosen found no memory: trace fewer steps at a time",
@@ -342,7 +370,7 @@ void gateway_traced_run(int nlhs, mxArray* plhs[], const mxArray* prhs[], const 
         return;
     }
     if (text_wanted) {
-        plhs[arrays + BATCH_HISTORY_COUNT + TRACE_TABLES] = text;
+        plhs[arrays + BATCH_HISTORY_COUNT + TRACE_TABLES] = text_output;
     }
 }
 
@@ -362,10 +390,10 @@ MonitorTables monitor_outputs(int nlhs, mxArray* plhs[], int arrays, std::int64_
 
 // The monitored run and its tables; the record lives on the stack, no host call comes between.
 void monitored_run(const BatchSpec& entry, double* const* data, const BatchSignals& signals, double* const* histories,
-                   RunArithmetic arithmetic, const IdealLnsArithmetic* ideal, const MonitorTables& tables) noexcept
+                   const AnyArithmetic& arithmetic, const MonitorTables& tables) noexcept
 {
     MonitorRecord record;
-    batch_run_monitored(entry, data, signals, histories, arithmetic, ideal, record, tables.out[3]);
+    batch_run_monitored(entry, data, signals, histories, arithmetic, record, tables.out[3]);
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
 }
 
@@ -410,7 +438,7 @@ mxArray* arithmetic_rows()
         const ArithmeticDescription d = layout_arithmetic(a);
         mxArray* parameters = struct_row(d.parameter_count, ARITHMETIC_PARAMETER_FIELD_NAMES);
         for (int p = 0; p < d.parameter_count; ++p) {
-            const ArithmeticParameter& q = d.parameters[p];
+            const ArithmeticParameter& q = d.parameters[p].parameter;
             const auto i = static_cast<mwIndex>(p);
             mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_NAME], mxCreateString(q.name));
             mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_MIN], mxCreateDoubleScalar(q.min));
@@ -420,7 +448,7 @@ mxArray* arithmetic_rows()
         }
         const auto i = static_cast<mwIndex>(a);
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_NAME], mxCreateString(d.name));
-        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PARAMETERS], parameters);
+        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PARAMETERS_FIELD], parameters);
     }
     return rows;
 }
@@ -615,47 +643,25 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
         gateway_traced_run(nlhs, plhs, prhs, entry, data, signals, histories, settings);
         return;
     }
-    MonitorTables tables;  // created before the ideal arithmetic: no host call follows it
+    MonitorTables tables;  // created before the arithmetic: no host call follows it
     if (settings.monitor) {
         tables = monitor_outputs(nlhs, plhs, arrays, samples);
     }
-    if (settings.arithmetic == RunArithmetic::ideal_lns) {
-        // Made after the last host call that may leave this function, so nothing it holds leaks.
-        std::optional<IdealLnsArithmetic> ideal;
-        try {
-            ideal.emplace(settings.fraction_bits);
-        } catch (const std::exception&) {
-            ideal.reset();
-        }
-        if (!ideal) {
-            std::snprintf(message.text, sizeof message.text,
-                          "argument %d (the value of %s) asks for '%s', whose tables at %d fraction bits found no memory",
-                          settings.arithmetic_arg, BATCH_OPTION_NAMES[BATCH_OPTION_ARITHMETIC], IdealLnsArithmetic::name,
-                          settings.fraction_bits);
-            refuse(entry.name, message);
-            return;
-        }
+    const bool ran = in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
         if (settings.monitor) {
-            monitored_run(entry, data, signals, histories, settings.arithmetic, &*ideal, tables);
+            monitored_run(entry, data, signals, histories, ar, tables);
             return;
         }
-        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic, &*ideal);
-        return;
+        // The memo takes room for the kept words, or for the arrays the steps convert as the
+        // first step converts them. No host call comes between the reservations and their release.
+        BatchMemoRoom room;
+        room.budget = BATCH_MEMO_BUDGET;
+        ConversionMemo memo;
+        conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
+        batch_run(entry, data, signals, histories, &memo, ar);
+        batch_memo_release(room);
+    });
+    if (!ran) {
+        refuse_arithmetic_memory(entry, settings);
     }
-    if (settings.monitor) {
-        monitored_run(entry, data, signals, histories, settings.arithmetic, nullptr, tables);
-        return;
-    }
-    if (settings.arithmetic != RunArithmetic::lns) {
-        batch_run(entry, data, signals, histories, nullptr, settings.arithmetic);
-        return;
-    }
-    // The memo takes room for the arrays the steps convert, as the first step converts them. No
-    // host call comes between the reservations and their release.
-    BatchMemoRoom room;
-    room.budget = BATCH_MEMO_BUDGET;
-    ConversionMemo memo;
-    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-    batch_run(entry, data, signals, histories, &memo);
-    batch_memo_release(room);
 }

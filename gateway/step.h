@@ -9,10 +9,11 @@
 #include "gateway/step_arrays.h"
 #include "gateway/step_conversions.h"
 #include "gateway/step_observers.h"
+#include <type_traits>
+#include <variant>
+
+#include "lns/arithmetics.h"
 #include "lns/counting_arithmetic.h"
-#include "lns/double_arithmetic.h"
-#include "lns/ideal_lns.h"
-#include "lns/lns_arithmetic.h"
 #include "lns/monitoring_arithmetic.h"
 #include "lns/tracing_arithmetic.h"
 
@@ -73,18 +74,17 @@ struct StepHealth {
     bool excitation_low = false;
 };
 
-// One step of an estimator in each arithmetic a run may take. lns is the plug-in's own step
-// (memo may be null); the others convert every element on every step, with no memo.
+// What watches a step without changing a bit of it: nothing, a count of every operation, the
+// status of every operation (MonitoringArithmetic) or every operation written down
+// (TracingArithmetic). Each wraps whichever arithmetic of the list the step runs in.
+using StepObserver = std::variant<std::monostate, OpCounts*, MonitorRecord*, TraceBuffer*>;
+
+// One step of an estimator, in any arithmetic of the list (lns/arithmetics.h) and under any
+// observer. memo (may be null) serves the unobserved 19-bit LNS; every other step converts every
+// element on every step, so that each conversion is an operation of its arithmetic.
 struct EstimatorSteps {
-    void (*lns)(double* const* data, ConversionMemo* memo);
-    void (*in_double)(double* const* data);
-    void (*in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data);
-    void (*counted)(double* const* data, OpCounts& counts);  // lns, every operation counted
-    // Every operation's status noted in record (MonitoringArithmetic), in lns, double, ideal_lns.
-    StepHealth (*monitored)(double* const* data, MonitorRecord& record);
-    StepHealth (*monitored_in_double)(double* const* data, MonitorRecord& record);
-    StepHealth (*monitored_in_ideal_lns)(const IdealLnsArithmetic& ar, double* const* data, MonitorRecord& record);
-    void (*traced)(double* const* data, TraceBuffer& trace);  // lns, every operation written down
+    StepHealth (*step)(const AnyArithmetic& ar, const StepObserver& observer, double* const* data,
+                       ConversionMemo* memo) noexcept;
     // A whole record in lns with the word arrays kept as words from step to step.
     const ResidentSteps* resident = nullptr;
     // Whether the step fills the whole argument at a 1-based position in doubles before it
@@ -96,8 +96,9 @@ struct EstimatorSteps {
 // names its Table, which holds the layout (see gateway/step_arrays.h).
 template <template <class> class Estimator>
 struct StepsOf {
+    // One step in A. An estimator that has an excitation test says after the step whether it failed.
     template <class A>
-    static void run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
+    static StepHealth run(const A& ar, double* const* data, ConversionMemo* memo, ResidentWords* words = nullptr) noexcept
     {
         Estimator<A> estimator{{ar, data, memo, words}};
         const CommonArrays common = common_arrays(data, *Estimator<A>::Table::layout);
@@ -106,19 +107,30 @@ struct StepsOf {
         } else {
             run_step(common, estimator);
         }
-    }
-    // An estimator that has an excitation test says after the step whether it failed.
-    template <class A>
-    static StepHealth run_monitored(const A& ar, double* const* data, MonitorRecord& record) noexcept
-    {
-        const MonitoringArithmetic<A> monitoring(ar, record);
-        Estimator<MonitoringArithmetic<A>> estimator{{monitoring, data, nullptr, nullptr}};
-        run_step(common_arrays(data, *Estimator<MonitoringArithmetic<A>>::Table::layout), estimator);
         StepHealth health;
         if constexpr (requires { estimator.excitation_low(); }) {
             health.excitation_low = estimator.excitation_low();
         }
         return health;
+    }
+    template <class A>
+    static StepHealth observed(const A& ar, const StepObserver& observer, double* const* data, ConversionMemo* memo) noexcept
+    {
+        switch (observer.index()) {
+        case 1:
+            return run(CountingArithmetic<A>(ar, *std::get<1>(observer)), data, nullptr);
+        case 2:
+            return run(MonitoringArithmetic<A>(ar, *std::get<2>(observer)), data, nullptr);
+        case 3:
+            return run(TracingArithmetic<A>(ar, *std::get<3>(observer)), data, nullptr);
+        default:
+            return run(ar, data, memo);
+        }
+    }
+    static StepHealth step(const AnyArithmetic& ar, const StepObserver& observer, double* const* data,
+                           ConversionMemo* memo) noexcept
+    {
+        return std::visit([&](const auto& a) { return observed(a, observer, data, memo); }, ar);
     }
     using Table = typename Estimator<LnsArithmetic>::Table;
     static constexpr bool refilled(int position) noexcept
@@ -126,28 +138,29 @@ struct StepsOf {
         const int r = row_of(Table::rows, position);
         return r >= 0 && residence_of<Table>(r) == Residence::refilled;
     }
+    // Calls kept(ValuesCarried<A>) for the run's arithmetic A when it keeps words; the list's
+    // others never reach a whole record on words (batch_run).
+    template <class Kept>
+    static void on_words(const AnyArithmetic& ar, Kept kept) noexcept
+    {
+        std::visit(
+            [&](const auto& a) {
+                using A = std::decay_t<decltype(a)>;
+                if constexpr (A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>) {
+                    kept(ValuesCarried<A>(a));
+                }
+            },
+            ar);
+    }
     static constexpr ResidentSteps resident{
         ResidentStepsOf<Table>::words_needed,
         ResidentStepsOf<Table>::start,
-        [](ResidentWords& words, double* const* data) noexcept { run(ResidentLns{}, data, nullptr, &words); },
-        ResidentStepsOf<Table>::finish,
+        [](ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept {
+            on_words(ar, [&](const auto& kept) { run(kept, data, nullptr, &words); });
+        },
+        [](const ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept {
+            on_words(ar, [&](const auto& kept) { ResidentStepsOf<Table>::finish(words, kept, data); });
+        },
     };
-    static constexpr EstimatorSteps steps{
-        [](double* const* data, ConversionMemo* memo) noexcept { run(LnsArithmetic{}, data, memo); },
-        [](double* const* data) noexcept { run(DoubleArithmetic{}, data, nullptr); },
-        [](const IdealLnsArithmetic& ar, double* const* data) noexcept { run(ar, data, nullptr); },
-        [](double* const* data, OpCounts& counts) noexcept {
-            run(CountingArithmetic<LnsArithmetic>(LnsArithmetic{}, counts), data, nullptr);
-        },
-        [](double* const* data, MonitorRecord& record) noexcept { return run_monitored(LnsArithmetic{}, data, record); },
-        [](double* const* data, MonitorRecord& record) noexcept {
-            return run_monitored(DoubleArithmetic{}, data, record);
-        },
-        [](const IdealLnsArithmetic& ar, double* const* data, MonitorRecord& record) noexcept {
-            return run_monitored(ar, data, record);
-        },
-        [](double* const* data, TraceBuffer& trace) noexcept { run(TracingArithmetic(trace), data, nullptr); },
-        &resident,
-        &refilled,
-    };
+    static constexpr EstimatorSteps steps{&step, &resident, &refilled};
 };

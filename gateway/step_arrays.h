@@ -1,10 +1,12 @@
 // The arrays an estimator's step works on, in one of two forms. A single step (and a run in
-// double or ideal_lns) converts its word arrays in place, to the arithmetic's values before the
-// update and back to doubles after it. A whole record in the 19-bit LNS keeps them as LnsWord
-// from step to step instead (ResidentLns, arrays of its own values), and makes between two steps
-// only what the double round trip between two plug-in calls would change: an invalid word
-// becomes the word of 0.0. The doubles of the kept words are made for what the step reads as
-// doubles, for the histories, and once at the end of the record.
+// double, or observed) converts its word arrays in place, to the arithmetic's values before the
+// update and back to doubles after it. A whole record in an arithmetic that keeps words (the
+// 19-bit LNS, ideal_lns: ARITHMETIC_KEEPS_WORDS) keeps them as words from step to step instead
+// (ValuesCarried<A>, arrays of its own values), and makes between two steps only what the double
+// round trip between two plug-in calls would change: an invalid word becomes the word of 0.0
+// (from_double(to_double(w)) is w for every other word, which the tests check). The doubles of
+// the kept words are made for what the step reads as doubles, for the histories, and once at the
+// end of the record.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,29 @@
 #include "gateway/arguments.h"
 #include "gateway/state.h"
 #include "gateway/step_conversions.h"
+#include "lns/arithmetics.h"
 #include "lns/lns_arithmetic.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
-// The 19-bit LNS on arrays of LnsWord: the arithmetic of a whole record's steps.
+// The 19-bit LNS on arrays of LnsWord: the arithmetic of a whole record's steps in lns.
 using ResidentLns = ValuesCarried<LnsArithmetic>;
+
+// The round trip of kept words through the doubles between two calls: an invalid word becomes
+// the word of 0.0, every other word stays.
+template <class A>
+void zero_invalid_words(const A& ar, ValueOf<A>* w, std::int64_t count) noexcept
+{
+    const ValueOf<A> zero = ar.from_double(0.0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        w[i] = ar.is_invalid(w[i]) ? zero : w[i];
+    }
+}
+inline void zero_invalid_words(const ResidentLns&, LnsWord* w, std::int64_t count) noexcept
+{
+    lns_rows_zero_invalid(w, count);
+}
 
 // How a row that carries words lives in a whole record, besides the default (kept as words,
 // its round trip made between the steps).
@@ -38,8 +56,8 @@ struct ResidenceRule {
     Residence residence;
 };
 
-// The word arrays of a whole record. rows[r] holds counts[r] words of table row r, or is null
-// for a row whose array stays in doubles.
+// The word arrays of a whole record (words of 32 bits at most: LnsWord). rows[r] holds counts[r]
+// words of table row r, or is null for a row whose array stays in doubles.
 struct ResidentWords {
     static constexpr int MAX_ROWS = 32;
     static constexpr int MAX_ARGS = 40;
@@ -54,12 +72,13 @@ struct ResidentWords {
 
 // Where the word arrays of a batch run go: room for words_needed LnsWord, then start, the steps,
 // finish (the arrays get the doubles of the words, or the words themselves for a written row,
-// and the StateVector its fields).
+// and the StateVector its fields). The steps and finish take the run's arithmetic, one that
+// keeps words (ARITHMETIC_KEEPS_WORDS); the words are its values.
 struct ResidentSteps {
     std::int64_t (*words_needed)(double* const* data) noexcept;
     void (*start)(ResidentWords& words, LnsWord* room, double* const* data) noexcept;
-    void (*step)(ResidentWords& words, double* const* data) noexcept;
-    void (*finish)(const ResidentWords& words, double* const* data) noexcept;
+    void (*step)(ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept;
+    void (*finish)(const ResidentWords& words, const AnyArithmetic& ar, double* const* data) noexcept;
 };
 
 // A plug-in's table as the step arrays read it. Table provides rows (its ArgumentRow array),
@@ -109,7 +128,7 @@ void for_each_row(Visit visit)
 
 template <class Table, class A>
 struct StepArrays {
-    static constexpr bool resident = std::is_same_v<A, ResidentLns>;
+    static constexpr bool resident = is_values_carried<A>;
 
     const A& ar;
     double* const* data;
@@ -143,7 +162,7 @@ struct StepArrays {
     {
         if constexpr (resident) {
             if (row_has_words<Table>(r) && words->loaded) {
-                return lns_word_to_double(words->rows[r][i]);
+                return ar.to_double(words->rows[r][i]);
             }
         }
         return doubles(r)[i];
@@ -176,7 +195,7 @@ private:
     {
         if (words->loaded) {
             // The round trip through the double.
-            lns_rows_zero_invalid(words->kept, words->kept_count);
+            zero_invalid_words(ar, words->kept, words->kept_count);
             convert_rows<false>(f);
         } else {
             convert_rows<true>(f);
@@ -198,14 +217,14 @@ private:
                 double* d = doubles(r);
                 const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
                 for (std::int64_t i = 0; i < count; ++i) {
-                    d[i] = lns_word_to_double(lns_word_from_double(d[i]).word);
+                    d[i] = ar.to_double(ar.from_double(d[i]));
                 }
             } else if constexpr (row.carries == Carries::words) {
                 if constexpr (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
-                        w[i] = lns_word_from_double(d[i]).word;
+                        w[i] = ar.from_double(d[i]);
                     }
                 }
             } else if constexpr (row.carries == Carries::words_written) {
@@ -267,7 +286,8 @@ struct ResidentStepsOf {
             }
         }
     }
-    static void finish(const ResidentWords& words, double* const* data) noexcept
+    template <class A>
+    static void finish(const ResidentWords& words, const A& ar, double* const* data) noexcept
     {
         if (!words.loaded) {
             return;  // no step: the arrays are as the caller passed them
@@ -283,7 +303,7 @@ struct ResidentStepsOf {
                 }
                 const LnsWord* w = words.rows[r];
                 for (std::int64_t i = 0; i < words.counts[r]; ++i) {
-                    d[i] = row.carries == Carries::words_written ? static_cast<double>(w[i]) : lns_word_to_double(w[i]);
+                    d[i] = row.carries == Carries::words_written ? static_cast<double>(w[i]) : ar.to_double(w[i]);
                 }
             }
         });

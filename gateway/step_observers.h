@@ -19,7 +19,8 @@ void step_to_doubles(const MonitoringArithmetic<A>& ar, ConversionMemo*, double*
     }
 }
 
-inline void step_to_values(const TracingArithmetic& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
+template <class A>
+void step_to_values(const TracingArithmetic<A>& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
 {
     for (std::int64_t i = 0; i < count; ++i) {
         a[i] = ar.store(ar.from_double(a[i]));
@@ -27,7 +28,8 @@ inline void step_to_values(const TracingArithmetic& ar, ConversionMemo*, double*
     ar.trace().array_words(0, a, count);
 }
 
-inline void step_to_doubles(const TracingArithmetic& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
+template <class A>
+void step_to_doubles(const TracingArithmetic<A>& ar, ConversionMemo*, double* a, std::int64_t count) noexcept
 {
     ar.trace().array_words(1, a, count);
     for (std::int64_t i = 0; i < count; ++i) {

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <type_traits>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +21,11 @@ namespace {
 // The header: its first line names the plug-in, the steps and the run's length, the others the
 // format. The check reads the first line back, so these pieces are its grammar as well.
 constexpr std::string_view HEADER_START = "// golden vectors of ";
-constexpr std::string_view HEADER_STEPS = ": every 19-bit LNS operation of step(s) ";
+constexpr std::string_view HEADER_EVERY = ": every ";
+constexpr std::string_view HEADER_STEPS = " operation of step(s) ";
+// The plug-in's own arithmetic (the first of the list) is named so; another by its name and its
+// parameters, "ideal_lns (fraction_bits 12)".
+constexpr std::string_view HEADER_OWN_ARITHMETIC = "19-bit LNS";
 constexpr std::string_view HEADER_RUN = " of a run of ";
 constexpr std::string_view HEADER_END = " samples";
 constexpr const char* HEADER_FORMAT =
@@ -26,7 +33,8 @@ constexpr const char* HEADER_FORMAT =
     "// 5 from_double (a: the double's 64 bits), 6 input word, 7 output word (a: argument,\n"
     "// b: element), 8 step (a: its number), 9 element of the step's call (a: the double's\n"
     "// 64 bits, b: argument, result: element), 10 end (a: records, b: steps, result: operations,\n"
-    "// status: CRC-32 of every byte before its line). Words are 19 bits. See doc/golden_vectors.md.\n";
+    "// status: CRC-32 of every byte before its line). ";
+constexpr const char* HEADER_FORMAT_END = " See doc/golden_vectors.md.\n";
 
 // The largest step number or run length a file may name: whole numbers in a double.
 constexpr std::uint64_t LARGEST_COUNT = std::uint64_t{1} << 53;
@@ -45,12 +53,6 @@ void appendf(std::string& out, const char* format, ...)
     out.append(line, n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1));  // lines are short
 }
 
-// The 19 bits of a word carried in a double (negative numbers sign-extended).
-unsigned word19(double carried) noexcept
-{
-    return static_cast<std::uint32_t>(trunc_to_int32(carried)) & 0x7FFFFU;
-}
-
 unsigned long long bits_of(double x) noexcept
 {
     unsigned long long b = 0;
@@ -65,6 +67,94 @@ double double_of(unsigned long long b) noexcept
     std::memcpy(&x, &b, sizeof x);
     return x;
 }
+
+// How a file writes the values of the traced arithmetic: a word as its word_bits() bits (negative
+// numbers carried sign-extended), a double as its 64 bits; each in as many hexadecimal digits
+// as its bits need, and its status kind beside it.
+class TracedValues {
+public:
+    explicit TracedValues(const AnyArithmetic& ar) : ar_(ar)
+    {
+        bits_ = std::visit([](const auto& a) { return a.word_bits(); }, ar);
+        digits_ = (bits_ + 3) / 4;
+    }
+    const AnyArithmetic& arithmetic() const noexcept { return ar_; }
+    int digits() const noexcept { return digits_; }
+    unsigned long long field(double carried) const noexcept
+    {
+        return std::visit([&](const auto& a) { return field_in(a, carried); }, ar_);
+    }
+    unsigned status(double carried) const noexcept
+    {
+        return std::visit(
+            [&](const auto& a) {
+                using Value = ValueOf<std::decay_t<decltype(a)>>;
+                const unsigned long long f = field_in(a, carried);
+                Value v{};
+                if constexpr (std::is_same_v<Value, double>) {
+                    v = double_of(f);
+                } else {
+                    v = static_cast<Value>(f);
+                }
+                return static_cast<unsigned>(a.status_of(v));
+            },
+            ar_);
+    }
+    // "19-bit LNS", or the name and parameters of another arithmetic: what the header names.
+    std::string label() const
+    {
+        if (ar_.index() == 0) {
+            return std::string(HEADER_OWN_ARITHMETIC);
+        }
+        std::string out = arithmetic_name(ar_);
+        const int first = ARITHMETIC_FIRST_PARAMETER[ar_.index()];
+        const int count = ARITHMETIC_OWN_PARAMETERS[ar_.index()];
+        for (int p = first; p < first + count; ++p) {
+            appendf(out, "%s%s %d", p == first ? " (" : ", ", ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name,
+                    parameter_value(p));
+        }
+        return count > 0 ? out + ")" : out;
+    }
+    // The sentence of the format comment on the values.
+    std::string values_sentence() const
+    {
+        std::string out;
+        if (std::visit([](const auto& a) { return std::is_same_v<ValueOf<std::decay_t<decltype(a)>>, double>; }, ar_)) {
+            appendf(out, "Values are the %d bits of doubles.", bits_);
+        } else {
+            appendf(out, "Words are %d bits.", bits_);
+        }
+        return out;
+    }
+
+private:
+    template <class A>
+    static unsigned long long field_in(const A& a, double carried) noexcept
+    {
+        if constexpr (std::is_same_v<ValueOf<A>, double>) {
+            return bits_of(a.load(carried));
+        } else {
+            const auto mask = (std::uint64_t{1} << a.word_bits()) - 1;
+            return static_cast<std::uint32_t>(a.load(carried)) & mask;
+        }
+    }
+    int parameter_value(int p) const noexcept
+    {
+        const auto at = static_cast<std::size_t>(p - ARITHMETIC_FIRST_PARAMETER[ar_.index()]);
+        return std::visit(
+            [&](const auto& a) {
+                if constexpr (std::decay_t<decltype(a)>::parameters.size() > 0) {
+                    return a.parameter_values()[at];
+                } else {
+                    return 0;
+                }
+            },
+            ar_);
+    }
+
+    const AnyArithmetic& ar_;
+    int bits_ = 0, digits_ = 0;
+};
 
 // A column-major table of a traced run with its row count.
 struct Table {
@@ -117,8 +207,8 @@ void append_runs(std::string& out, const PluginSpec& plugin, const char* label, 
 }
 
 // The words of the step's rows first .. end - 1 that are inputs (io 0) or outputs (io 1).
-void append_words(std::string& out, const PluginSpec& plugin, const Table& words, std::int64_t first, std::int64_t end,
-                  int io)
+void append_words(std::string& out, const PluginSpec& plugin, const TracedValues& values, const Table& words,
+                  std::int64_t first, std::int64_t end, int io)
 {
     std::vector<std::int64_t> rows;
     for (std::int64_t i = first; i < end; ++i) {
@@ -129,15 +219,16 @@ void append_words(std::string& out, const PluginSpec& plugin, const Table& words
     const int kind = io == 0 ? TRACE_INPUT_WORD : TRACE_OUTPUT_WORD;
     append_runs(out, plugin, io == 0 ? "input" : "output", words, rows, TRACE_WORD_ARGUMENT, TRACE_WORD_ELEMENT,
                 [&](std::int64_t i) {
-                    const unsigned w = word19(words.at(i, TRACE_WORD_VALUE));
-                    appendf(out, "%x %05x %05llx %05x %x\n", kind,
+                    const double w = words.at(i, TRACE_WORD_VALUE);
+                    appendf(out, "%x %05x %05llx %0*llx %x\n", kind,
                             static_cast<unsigned>(trunc_to_int32(words.at(i, TRACE_WORD_ARGUMENT))),
-                            static_cast<unsigned long long>(words.at(i, TRACE_WORD_ELEMENT)), w,
-                            static_cast<unsigned>(lns_decode(static_cast<LnsWord>(w)).status));
+                            static_cast<unsigned long long>(words.at(i, TRACE_WORD_ELEMENT)), values.digits(),
+                            values.field(w), values.status(w));
                 });
 }
 
-void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, const TraceTables& tables, Cursor& at)
+void append_step(std::string& out, const PluginSpec& plugin, const TracedValues& values, std::int64_t step,
+                 const TraceTables& tables, Cursor& at)
 {
     const auto s = static_cast<double>(step);
     appendf(out, "// step %lld\n%x %08llx 00000 00000 0\n", static_cast<long long>(step), TRACE_STEP,
@@ -157,7 +248,7 @@ void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, 
 
     const Table words{tables.words, tables.word_count};
     const std::int64_t word_end = rows_of_step(words, at.word, s);
-    append_words(out, plugin, words, at.word, word_end, 0);
+    append_words(out, plugin, values, words, at.word, word_end, 0);
 
     const Table ops{tables.operations, tables.op_count};
     const std::int64_t op_end = rows_of_step(ops, at.op, s);
@@ -167,26 +258,28 @@ void append_step(std::string& out, const PluginSpec& plugin, std::int64_t step, 
         if (kind == static_cast<int>(OpKind::from_double)) {
             std::snprintf(a, sizeof a, "%016llx", bits_of(ops.at(i, TRACE_OP_A)));
         } else {
-            std::snprintf(a, sizeof a, "%05x", word19(ops.at(i, TRACE_OP_A)));
+            std::snprintf(a, sizeof a, "%0*llx", values.digits(), values.field(ops.at(i, TRACE_OP_A)));
         }
-        appendf(out, "%x %s %05x %05x %x\n", kind, a, word19(ops.at(i, TRACE_OP_B)), word19(ops.at(i, TRACE_OP_RESULT)),
+        appendf(out, "%x %s %0*llx %0*llx %x\n", kind, a, values.digits(), values.field(ops.at(i, TRACE_OP_B)),
+                values.digits(), values.field(ops.at(i, TRACE_OP_RESULT)),
                 static_cast<unsigned>(trunc_to_int32(ops.at(i, TRACE_OP_STATUS))));
     }
     at.op = op_end;
 
-    append_words(out, plugin, words, at.word, word_end, 1);
+    append_words(out, plugin, values, words, at.word, word_end, 1);
     at.word = word_end;
 }
 
-void append_header(std::string& out, const char* name, const std::vector<std::uint64_t>& steps, std::uint64_t samples)
+void append_header(std::string& out, const char* name, const TracedValues& values,
+                   const std::vector<std::uint64_t>& steps, std::uint64_t samples)
 {
-    out.append(HEADER_START).append(name).append(HEADER_STEPS);
+    out.append(HEADER_START).append(name).append(HEADER_EVERY).append(values.label()).append(HEADER_STEPS);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         appendf(out, i == 0 ? "%llu" : " %llu", static_cast<unsigned long long>(steps[i]));
     }
     out.append(HEADER_RUN);
     appendf(out, "%llu", static_cast<unsigned long long>(samples));
-    out.append(HEADER_END).append("\n").append(HEADER_FORMAT);
+    out.append(HEADER_END).append("\n").append(HEADER_FORMAT).append(values.values_sentence()).append(HEADER_FORMAT_END);
 }
 
 // Lines of a text (each ending in a newline) that are records: not comments.
@@ -333,11 +426,52 @@ bool read_text(std::string_view text, std::size_t& at, std::string_view piece)
     return true;
 }
 
-// The steps and the run's length that the first line names, or false.
-bool read_header(std::string_view line, const char* name, std::vector<std::uint64_t>& steps, std::uint64_t& samples)
+// The arithmetic that a header's label names (TracedValues::label), or none. The header is
+// compared afterwards with the one this arithmetic writes, so a label is read loosely here.
+std::optional<AnyArithmetic> arithmetic_of_label(std::string_view label)
+{
+    if (label == HEADER_OWN_ARITHMETIC) {
+        return AnyArithmetic{};
+    }
+    for (int i = 1; i < ARITHMETIC_COUNT; ++i) {
+        std::size_t at = 0;
+        if (!read_text(label, at, ARITHMETIC_NAMES[static_cast<std::size_t>(i)])) {
+            continue;
+        }
+        ArithmeticParameterValues values = arithmetic_parameter_defaults();
+        const int first = ARITHMETIC_FIRST_PARAMETER[static_cast<std::size_t>(i)];
+        const int count = ARITHMETIC_OWN_PARAMETERS[static_cast<std::size_t>(i)];
+        bool fits = true;
+        for (int p = first; fits && p < first + count; ++p) {
+            const ArithmeticParameter& parameter = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter;
+            std::uint64_t v = 0;
+            fits = read_text(label, at, p == first ? " (" : ", ") && read_text(label, at, parameter.name) &&
+                   read_text(label, at, " ") && read_decimal(label, at, v) &&
+                   v >= static_cast<std::uint64_t>(parameter.min) && v <= static_cast<std::uint64_t>(parameter.max);
+            values[static_cast<std::size_t>(p)] = static_cast<int>(v);
+        }
+        if (fits && (count == 0 || read_text(label, at, ")")) && at == label.size()) {
+            return make_arithmetic(i, values);
+        }
+    }
+    return std::nullopt;
+}
+
+// The arithmetic, the steps and the run's length that the first line names, or false.
+bool read_header(std::string_view line, const char* name, std::optional<AnyArithmetic>& arithmetic,
+                 std::vector<std::uint64_t>& steps, std::uint64_t& samples)
 {
     std::size_t at = 0;
-    if (!read_text(line, at, HEADER_START) || !read_text(line, at, name) || !read_text(line, at, HEADER_STEPS)) {
+    if (!read_text(line, at, HEADER_START) || !read_text(line, at, name) || !read_text(line, at, HEADER_EVERY)) {
+        return false;
+    }
+    const std::size_t label_end = line.find(HEADER_STEPS, at);
+    if (label_end == std::string_view::npos) {
+        return false;
+    }
+    arithmetic = arithmetic_of_label(line.substr(at, label_end - at));
+    at = label_end + HEADER_STEPS.size();
+    if (!arithmetic) {
         return false;
     }
     std::uint64_t step = 0;
@@ -411,7 +545,8 @@ bool read_call(const FileLines& file, std::int64_t line, const PluginSpec& plugi
 
 // Two passes on copies of the call, as the batch entry makes them: one that counts the rows, one
 // that fills tables of that size.
-void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, TraceStore& store)
+void replay_step(const BatchSpec& entry, const AnyArithmetic& arithmetic, const Call& call, std::int64_t step,
+                 TraceStore& store)
 {
     const int K = entry.plugin->array_count;
     std::vector<double> work[MAX_ARRAYS];
@@ -431,7 +566,7 @@ void replay_step(const BatchSpec& entry, const Call& call, std::int64_t step, Tr
         into.data = data;
         into.array_count = K;
         into.counts = call.counts;
-        batch_trace_step(*entry.steps, data, step, into);
+        batch_trace_step(*entry.steps, arithmetic, data, step, into);
     }
 }
 
@@ -474,17 +609,18 @@ std::uint32_t trace_crc32(const unsigned char* bytes, std::size_t size) noexcept
 }
 
 std::string trace_text(const PluginSpec& plugin, const double* steps, std::int64_t step_count, std::int64_t samples,
-                       const TraceTables& tables)
+                       const TraceTables& tables, const AnyArithmetic& arithmetic)
 {
+    const TracedValues values(arithmetic);
     std::string out;
     std::vector<std::uint64_t> numbers;
     for (std::int64_t i = 0; i < step_count; ++i) {
         numbers.push_back(static_cast<std::uint64_t>(steps[i]));
     }
-    append_header(out, plugin.name, numbers, static_cast<std::uint64_t>(samples));
+    append_header(out, plugin.name, values, numbers, static_cast<std::uint64_t>(samples));
     Cursor at;
     for (const std::uint64_t s : numbers) {
-        append_step(out, plugin, static_cast<std::int64_t>(s), tables, at);
+        append_step(out, plugin, values, static_cast<std::int64_t>(s), tables, at);
     }
     append_trailer(out);
     return out;
@@ -510,7 +646,9 @@ TraceCheck trace_check(const BatchSpec& entry, const unsigned char* bytes, std::
     }
     std::vector<std::uint64_t> steps;
     std::uint64_t samples = 0;
-    bool steps_in_order = read_header(file.line(0), plugin.name, steps, samples) && samples <= LARGEST_COUNT;
+    std::optional<AnyArithmetic> arithmetic;
+    bool steps_in_order =
+        read_header(file.line(0), plugin.name, arithmetic, steps, samples) && samples <= LARGEST_COUNT;
     for (std::size_t i = 0; steps_in_order && i < steps.size(); ++i) {
         steps_in_order = steps[i] >= 1 && steps[i] <= samples && (i == 0 || steps[i] > steps[i - 1]);
     }
@@ -520,7 +658,8 @@ TraceCheck trace_check(const BatchSpec& entry, const unsigned char* bytes, std::
     }
     TraceCheck result;
     std::int64_t line = 0;
-    append_header(expected, plugin.name, steps, samples);
+    const TracedValues values(*arithmetic);
+    append_header(expected, plugin.name, values, steps, samples);
     if (!same_lines(file, expected, 0, line, result)) {
         return result;
     }
@@ -542,10 +681,10 @@ TraceCheck trace_check(const BatchSpec& entry, const unsigned char* bytes, std::
                                                     " takes: " + message.text);
         }
         TraceStore r;
-        replay_step(entry, call, step, r);
+        replay_step(entry, *arithmetic, call, step, r);
         const std::size_t from = expected.size();
         unused = {};
-        append_step(expected, plugin, step, r.tables(), unused);
+        append_step(expected, plugin, values, step, r.tables(), unused);
         if (!same_lines(file, expected, from, line, result)) {
             return result;
         }

@@ -35,12 +35,12 @@ struct TraceStore {
     TraceTables tables() const;
 };
 
-// The file of the chosen steps (increasing) of a run of `samples` samples of plugin: a header
-// of comments, each step (its start, call, input words, operations, output words, a comment
+// The file of the chosen steps (increasing) of a run of `samples` samples of plugin in arithmetic:
+// a header of comments (naming the arithmetic and its parameters, the width of its words), each step (its start, call, input words, operations, output words, a comment
 // before each argument's run of elements), and the trailer: the counts of records, steps and
 // operations and the CRC-32 of every byte before it. Throws std::bad_alloc.
 std::string trace_text(const PluginSpec& plugin, const double* steps, std::int64_t step_count, std::int64_t samples,
-                       const TraceTables& tables);
+                       const TraceTables& tables, const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // What a check found: ok, or the first line (1-based) that is not what the replay gives and why.
 struct TraceCheck {

@@ -11,8 +11,22 @@
 //   load, store              between a value and the array element that carries it
 // An arithmetic whose results have an LnsStatus also provides mul_with_status ...
 // sqrt_with_status and from_double_with_status, returning LnsResult.
+//
+// An arithmetic that a run may take (one of lns/arithmetics.h) is also described beside its code:
+//   name                     as scripts write it
+//   parameters               std::array of ArithmeticParameter (may be empty), a constructor
+//                            from their values, A(const int* values), and parameter_values()
+//                            giving them back
+//   keeps_words              its values are not doubles, so a whole record keeps them from step
+//                            to step instead of converting every element on every step
+//   log2_magnitude, is_invalid   what the monitor reads of a value that stands for a number
+//   status_of                the status kind of a value, in the numbering of LnsStatus: what a
+//                            word says of itself (pos, neg, zero, invalid), or for an arithmetic
+//                            without statuses how a result is classed
+//   word_bits                the bits of a value as a golden-vector file writes it
 #pragma once
 
+#include <array>
 #include <concepts>
 
 #include "lns/lns_word.h"
@@ -30,6 +44,12 @@ concept Arithmetic = requires(const A& a, typename A::Value x, typename A::Carri
     { a.store(x) } -> std::same_as<typename A::Carried>;
 };
 
+// A parameter of an arithmetic as a script passes it: a whole number in min .. max.
+struct ArithmeticParameter {
+    const char* name;
+    int min, max, default_value;
+};
+
 template <class A>
 concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A::Value x, double d) {
     { a.mul_with_status(x, x) } -> std::same_as<LnsResult>;
@@ -38,6 +58,20 @@ concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A:
     { a.sub_with_status(x, x) } -> std::same_as<LnsResult>;
     { a.sqrt_with_status(x) } -> std::same_as<LnsResult>;
     { a.from_double_with_status(d) } -> std::same_as<LnsResult>;
+};
+
+// What a run, the monitor and the option checks read of a listed arithmetic.
+template <class A>
+concept DescribedArithmetic = Arithmetic<A> && requires(const A& a, typename A::Value x, const int* values) {
+    { A::name } -> std::convertible_to<const char*>;
+    { A::parameters.size() } -> std::convertible_to<std::size_t>;
+    { A::keeps_words } -> std::convertible_to<bool>;
+    { a.log2_magnitude(x) } -> std::same_as<double>;
+    { a.is_invalid(x) } -> std::same_as<bool>;
+    { a.status_of(x) } -> std::same_as<LnsStatus>;
+    { a.word_bits() } -> std::same_as<int>;
+    { a.parameter_values() } -> std::same_as<std::array<int, A::parameters.size()>>;
+    A(values);
 };
 
 // The operations of an arithmetic with statuses, the statuses dropped: derived from the

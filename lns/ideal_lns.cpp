@@ -2,6 +2,7 @@
 #include "lns/ideal_lns.h"
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +13,51 @@ namespace {
 constexpr double LN_2 = 0.6931471805599453;  // the double nearest ln 2, as log(2.0) gives it
 constexpr long double LN_2_LONG = 0.693147180559945309417232121458176568L;
 
-// Corrections are tabulated up to this F (two tables of about 14 * 2^F entries); above it they
-// are computed when needed.
-constexpr int TABLED_FRACTION_BITS_MAX = 12;
+// Corrections are tabulated up to this F (two tables of about 14 * 2^F entries, 1.9 MB at 14);
+// above it they are computed when needed.
+constexpr int TABLED_FRACTION_BITS_MAX = 14;
+
+// The rounded corrections of one path for every delta below the cut-off, built once per F and
+// path and kept for the process (4.4 MB for every F up to 14), so that the runs of a study do not
+// build them again; safe to call from several threads.
+std::shared_ptr<const std::vector<std::int32_t>> correction_table(int f, int path, std::int64_t cutoff)
+{
+    static std::mutex guard;
+    static std::shared_ptr<const std::vector<std::int32_t>> tables[TABLED_FRACTION_BITS_MAX + 1][2];
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const std::vector<std::int32_t>>& kept = tables[f][path];
+    if (!kept) {
+        auto t = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(cutoff));
+        for (std::int64_t d = path; d < cutoff; ++d) {
+            (*t)[static_cast<std::size_t>(d)] =
+                static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f, path, d)));
+        }
+        kept = std::move(t);
+    }
+    return kept;
+}
+
+// Powers 2^(k / 2^F), k = 0 .. 2^F - 1, as std::pow gives them, for the F up to which a word's
+// double is the power of its fraction scaled by its integer part bit for bit (std::pow is not
+// correctly rounded everywhere, so the two differ in a few words from F = 12 on; the tests check
+// every word up to this F). Built once per F for the process.
+constexpr int POWERS_FRACTION_BITS_MAX = 11;
+
+std::shared_ptr<const std::vector<double>> power_table(int f)
+{
+    static std::mutex guard;
+    static std::shared_ptr<const std::vector<double>> tables[POWERS_FRACTION_BITS_MAX + 1];
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<const std::vector<double>>& kept = tables[f];
+    if (!kept) {
+        auto t = std::make_shared<std::vector<double>>(std::size_t{1} << f);
+        for (std::size_t k = 0; k < t->size(); ++k) {
+            (*t)[k] = std::pow(2.0, std::ldexp(static_cast<double>(k), -f));
+        }
+        kept = std::move(t);
+    }
+    return kept;
+}
 
 }  // namespace
 
@@ -33,6 +76,12 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
                                     std::to_string(IDEAL_LNS_MIN_FRACTION_BITS) + " to " +
                                     std::to_string(IDEAL_LNS_MAX_FRACTION_BITS));
     }
+    scale_ = std::ldexp(1.0, f_);
+    unit_ = std::ldexp(1.0, -f_);
+    if (f_ <= POWERS_FRACTION_BITS_MAX) {
+        power_table_ = power_table(f_);
+        powers_ = power_table_->data();
+    }
     const std::int64_t largest_delta = 2 * static_cast<std::int64_t>(log_max());
     for (int path = 0; path < 2; ++path) {
         // Both |F| and |G| fall with D: the cut-off, the first delta whose rounded correction is
@@ -48,119 +97,10 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
         }
         cutoff_[path] = lo;
         if (f_ <= TABLED_FRACTION_BITS_MAX) {
-            auto t = std::make_shared<std::vector<std::int32_t>>(static_cast<std::size_t>(lo));
-            for (std::int64_t d = path; d < lo; ++d) {
-                (*t)[static_cast<std::size_t>(d)] =
-                    static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, d)));
-            }
-            table_[path] = std::move(t);
+            table_[path] = correction_table(f_, path, lo);
+            tabled_[path] = table_[path]->data();
         }
     }
-}
-
-std::int32_t IdealLnsArithmetic::log_field(Value w) const noexcept
-{
-    const std::int32_t top = std::int32_t{1} << (7 + f_);
-    return ((w & ((top << 1) - 1)) ^ top) - top;
-}
-
-IdealLnsArithmetic::Value IdealLnsArithmetic::signed_word(std::int32_t log, int sign) const noexcept
-{
-    const std::int32_t sign_value = std::int32_t{1} << (8 + f_);
-    return (log & (sign_value - 1)) | (-sign * sign_value);
-}
-
-std::int32_t IdealLnsArithmetic::correction(int path, std::int64_t delta) const noexcept
-{
-    if (delta >= cutoff_[path]) {
-        return 0;
-    }
-    if (table_[path]) {
-        return (*table_[path])[static_cast<std::size_t>(delta)];
-    }
-    return static_cast<std::int32_t>(std::lround(ideal_lns_exact_correction(f_, path, delta)));
-}
-
-LnsResult IdealLnsArithmetic::range_limit(std::int64_t log, int sign) const noexcept
-{
-    if (log > log_max()) {
-        return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
-    }
-    if (log < -log_max()) {
-        return {zero(), static_cast<LnsStatus>(sign + 6)};
-    }
-    return {signed_word(static_cast<std::int32_t>(log), sign), static_cast<LnsStatus>(sign)};
-}
-
-LnsResult IdealLnsArithmetic::mul_with_status(Value a, Value b) const noexcept
-{
-    if (a == invalid() || b == invalid()) {
-        return {invalid(), LnsStatus::invalid};
-    }
-    if (a == zero() || b == zero()) {
-        return {zero(), LnsStatus::zero};
-    }
-    return range_limit(static_cast<std::int64_t>(log_field(a)) + log_field(b), sign_bit(a) ^ sign_bit(b));
-}
-
-LnsResult IdealLnsArithmetic::div_with_status(Value a, Value b) const noexcept
-{
-    if (a == invalid() || b == invalid()) {
-        return {invalid(), LnsStatus::invalid};
-    }
-    if (a == zero()) {
-        return b == zero() ? LnsResult{invalid(), LnsStatus::invalid} : LnsResult{zero(), LnsStatus::zero};
-    }
-    if (b == zero()) {
-        return {invalid(), LnsStatus::invalid};
-    }
-    return range_limit(static_cast<std::int64_t>(log_field(a)) - log_field(b), sign_bit(a) ^ sign_bit(b));
-}
-
-LnsResult IdealLnsArithmetic::sqrt_with_status(Value a) const noexcept
-{
-    if (a == invalid() || (a != zero() && sign_bit(a) == 1)) {
-        return {invalid(), LnsStatus::invalid};
-    }
-    if (a == zero()) {
-        return {zero(), LnsStatus::zero};
-    }
-    return {signed_word(log_field(a) >> 1, 0), LnsStatus::pos};  // halving rounds toward minus infinity
-}
-
-LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_flip) const noexcept
-{
-    if (is_reserved(a) || is_reserved(b)) {
-        if (a == invalid() || b == invalid()) {
-            return {invalid(), LnsStatus::invalid};
-        }
-        if (a == zero() && b == zero()) {
-            return {zero(), LnsStatus::zero};
-        }
-        if (a == zero()) {
-            // b comes back as it is, or with its sign inverted: bits above the log field set or cleared.
-            const std::int32_t log_bits = (std::int32_t{1} << (8 + f_)) - 1;
-            if (b_sign_flip == 0) {
-                return {b, static_cast<LnsStatus>(sign_bit(b))};
-            }
-            return sign_bit(b) == 1 ? LnsResult{b & log_bits, LnsStatus::pos} : LnsResult{b | ~log_bits, LnsStatus::neg};
-        }
-        return {a, static_cast<LnsStatus>(sign_bit(a))};  // b is zero
-    }
-    const std::int64_t la = log_field(a);
-    const std::int64_t lb = log_field(b);
-    const int sa = sign_bit(a);
-    const int sb = sign_bit(b) ^ b_sign_flip;
-    const int path = sa ^ sb;
-    const bool b_larger = lb > la;
-    const std::int64_t delta = b_larger ? lb - la : la - lb;
-    if (path == 1 && delta == 0) {
-        return {zero(), LnsStatus::zero};  // equal magnitudes cancel exactly
-    }
-    // The larger log is an integer and no exact correction is a half: rounding the exact log of
-    // the result is adding the rounded correction to the larger log.
-    const std::int64_t big = b_larger ? lb : la;
-    return range_limit(big + correction(path, delta), b_larger ? sb : sa);
 }
 
 LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
@@ -171,7 +111,7 @@ LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
     // As for 19-bit words: x < 0 and NaN take the negative branch; a NaN log truncates to
     // INT32_MIN, whose log field is zero.
     const int sign = x > 0.0 ? 0 : 1;
-    const double log = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * std::ldexp(1.0, f_) + 0.5);
+    const double log = std::floor((std::log(sign == 0 ? x : -x) / LN_2) * scale_ + 0.5);
     if (log > log_max()) {
         return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
     }
@@ -179,15 +119,6 @@ LnsResult IdealLnsArithmetic::from_double_with_status(double x) const noexcept
         return {zero(), static_cast<LnsStatus>(sign + 6)};
     }
     return {signed_word(trunc_to_int32(log), sign), static_cast<LnsStatus>(sign)};
-}
-
-double IdealLnsArithmetic::to_double(Value a) const noexcept
-{
-    if (a == zero() || a == invalid()) {
-        return 0.0;
-    }
-    const double magnitude = std::pow(2.0, std::ldexp(static_cast<double>(log_field(a)), -f_));
-    return sign_bit(a) == 0 ? magnitude : -magnitude;
 }
 
 IdealLnsArithmetic::Value IdealLnsArithmetic::load(Carried c) const noexcept

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_int.h"
 #include "lns/lns_rows_avx2.h"
 

@@ -14,6 +14,7 @@ inline constexpr LnsWord LNS_ONE = 0;           // sign 0, log 0: the word of 1.
 
 inline constexpr std::int32_t LNS_LOG_MAX = 131071;  // largest log in range; -LNS_LOG_MAX smallest
 inline constexpr std::int32_t LNS_LOG_FIELD_MIN = -131072;  // the reserved words' log field
+inline constexpr int LNS_WORD_BITS = 19;  // the sign, 8 integer and 10 fraction bits of the log
 inline constexpr int LNS_FRACTION_BITS = 10;
 inline constexpr std::int32_t LNS_FRACTION_MASK = (1 << LNS_FRACTION_BITS) - 1;
 

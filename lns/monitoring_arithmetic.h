@@ -9,9 +9,6 @@
 #include <limits>
 
 #include "lns/arithmetic.h"
-#include "lns/double_arithmetic.h"
-#include "lns/ideal_lns.h"
-#include "lns/lns_arithmetic.h"
 #include "lns/lns_word.h"
 
 // The operation kinds with a result status, in the order the records and the traces number them.
@@ -57,38 +54,9 @@ struct MonitorRecord {
     }
 };
 
-// log2 of the magnitude of a value that stands for a number, and whether a value is invalid,
-// in each arithmetic of the seam.
-inline double monitor_log2(const LnsArithmetic&, LnsWord w) noexcept
-{
-    return static_cast<double>(lns_log_field(w)) / (1 << LNS_FRACTION_BITS);
-}
-inline double monitor_log2(const IdealLnsArithmetic& ar, std::int32_t w) noexcept
-{
-    return std::ldexp(static_cast<double>(ar.log_field(w)), -ar.fraction_bits());
-}
-inline bool monitor_is_invalid(const LnsArithmetic&, LnsWord w) noexcept { return w == LNS_INVALID; }
-inline bool monitor_is_invalid(const IdealLnsArithmetic& ar, std::int32_t w) noexcept { return w == ar.invalid(); }
-inline bool monitor_is_invalid(const DoubleArithmetic&, double x) noexcept { return !std::isfinite(x); }
-
-// IEEE double has no statuses; its results are classed in the same numbering: a finite number
-// positive or negative, zero, NaN as invalid, an infinity as an overflow. Nothing underflows:
-// a result below the normal range is still a number, one below that is zero.
-inline LnsStatus double_status(double x) noexcept
-{
-    if (std::isnan(x)) {
-        return LnsStatus::invalid;
-    }
-    if (x == 0.0) {
-        return LnsStatus::zero;
-    }
-    if (std::isinf(x)) {
-        return x > 0.0 ? LnsStatus::pos_overflow : LnsStatus::neg_overflow;
-    }
-    return x > 0.0 ? LnsStatus::pos : LnsStatus::neg;
-}
-
-template <Arithmetic A>
+// A monitor over an arithmetic reads what its description says of a value (lns/arithmetic.h):
+// log2_magnitude, is_invalid, and for one without statuses status_of.
+template <DescribedArithmetic A>
 class MonitoringArithmetic {
 public:
     using Value = typename A::Value;
@@ -98,7 +66,7 @@ public:
     // record must outlive this arithmetic; it is added to, never reset.
     MonitoringArithmetic(const A& inner, MonitorRecord& record) noexcept : inner_(inner), record_(&record) {}
 
-    // With statuses, the inner arithmetic's own; IEEE double's results are classed (double_status).
+    // With statuses, the inner arithmetic's own; else its results are classed (status_of).
     Value mul(Value a, Value b) const noexcept
     {
         return either(OpKind::mul, [&](const auto& i) { return i.mul_with_status(a, b); },
@@ -131,7 +99,7 @@ public:
         if constexpr (ArithmeticWithStatus<A>) {
             return from_double_with_status(x).word;
         } else {
-            return noted_double(OpKind::from_double, inner_.from_double(x));
+            return noted_classed(OpKind::from_double, inner_.from_double(x));
         }
     }
     double to_double(Value a) const noexcept { return inner_.to_double(a); }
@@ -171,7 +139,7 @@ public:
         }
         const std::int64_t n = count < record_->watched_count ? count : record_->watched_count;
         for (std::int64_t i = 0; i < n; ++i) {
-            record_->watched_invalid |= monitor_is_invalid(inner_, inner_.load(a[i]));
+            record_->watched_invalid |= inner_.is_invalid(inner_.load(a[i]));
         }
     }
 
@@ -184,20 +152,20 @@ private:
         if constexpr (ArithmeticWithStatus<A>) {
             return noted(kind, with_status(inner_)).word;
         } else {
-            return noted_double(kind, plain(inner_));
+            return noted_classed(kind, plain(inner_));
         }
     }
 
     LnsResult noted(OpKind kind, LnsResult r) const noexcept
     {
-        record_->note(kind, r.status, status_has_log(r.status) ? monitor_log2(inner_, r.word) : 0.0);
+        record_->note(kind, r.status, status_has_log(r.status) ? inner_.log2_magnitude(r.word) : 0.0);
         return r;
     }
 
-    double noted_double(OpKind kind, double v) const noexcept
+    Value noted_classed(OpKind kind, Value v) const noexcept
     {
-        const LnsStatus s = double_status(v);
-        record_->note(kind, s, status_has_log(s) ? std::log2(std::fabs(v)) : 0.0);  // an infinity: +inf
+        const LnsStatus s = inner_.status_of(v);
+        record_->note(kind, s, status_has_log(s) ? inner_.log2_magnitude(v) : 0.0);
         return v;
     }
 

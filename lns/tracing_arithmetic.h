@@ -1,11 +1,11 @@
-// The 19-bit LNS that writes down every operation it performs, in order: its kind, operands,
-// result word and status, the golden vectors that a hardware model is checked against. The
-// results are the plain LNS's, bit for bit.
+// An arithmetic that writes down every operation of another, in order: its kind, operands,
+// result value and status, the golden vectors that a hardware model is checked against. The
+// results are those of the arithmetic it wraps, bit for bit.
 #pragma once
 
 #include <cstdint>
 
-#include "lns/lns_arithmetic.h"
+#include "lns/arithmetic.h"
 #include "lns/monitoring_arithmetic.h"
 
 // Where a trace goes: two column-major tables that the caller provides, each with room for a
@@ -20,7 +20,8 @@
 //   calls       call_room x TRACE_CALL_COLUMNS: step, the argument (1-based), the element (0-based),
 //               the double: every element of the K arrays as the traced step finds them, the
 //               call that a replay of the step starts from (written only where counts is set)
-// Words are carried as in the plug-ins' arrays (negative numbers sign-extended).
+// Values are carried as in the plug-ins' arrays: words as integers (negative numbers
+// sign-extended), an IEEE double as itself.
 enum TraceOpColumn : int { TRACE_OP_STEP, TRACE_OP_KIND, TRACE_OP_A, TRACE_OP_B, TRACE_OP_RESULT, TRACE_OP_STATUS,
                            TRACE_OP_COLUMNS };
 enum TraceWordColumn : int { TRACE_WORD_STEP, TRACE_WORD_IO, TRACE_WORD_ARGUMENT, TRACE_WORD_ELEMENT, TRACE_WORD_VALUE,
@@ -42,11 +43,10 @@ struct TraceBuffer {
     int array_count = 0;
     const std::int64_t* counts = nullptr;
 
-    void operation(OpKind kind, double a, LnsWord b, LnsResult r) noexcept
+    void operation(OpKind kind, double a, double b, double result, LnsStatus status) noexcept
     {
-        const double row[TRACE_OP_COLUMNS] = {static_cast<double>(step), static_cast<double>(kind), a,
-                                              static_cast<double>(b), static_cast<double>(r.word),
-                                              static_cast<double>(r.status)};
+        const double row[TRACE_OP_COLUMNS] = {static_cast<double>(step), static_cast<double>(kind), a, b, result,
+                                              static_cast<double>(status)};
         put_row(operations, op_room, op_count, row);
     }
 
@@ -106,44 +106,98 @@ private:
     }
 };
 
-// The status-free forms are derived from the status forms, so that each operation is traced once.
-class TracingArithmetic : public StatusDropped<TracingArithmetic, LnsWord> {
+// Each operation is written down once: through its status form where A has one (the status-free
+// form then derives from it), else as A computes it, its result classed (A::status_of).
+template <DescribedArithmetic A>
+class TracingArithmetic {
 public:
-    using Value = LnsWord;
-    using Carried = double;
-    static constexpr const char* name = LnsArithmetic::name;
+    using Value = typename A::Value;
+    using Carried = typename A::Carried;
+    static constexpr const char* name = A::name;
 
     // trace must outlive this arithmetic.
-    explicit TracingArithmetic(TraceBuffer& trace) noexcept : trace_(&trace) {}
+    TracingArithmetic(const A& inner, TraceBuffer& trace) noexcept : inner_(inner), trace_(&trace) {}
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept { return traced(OpKind::mul, a, b, lns_.mul_with_status(a, b)); }
-    LnsResult div_with_status(Value a, Value b) const noexcept { return traced(OpKind::div, a, b, lns_.div_with_status(a, b)); }
-    LnsResult add_with_status(Value a, Value b) const noexcept { return traced(OpKind::add, a, b, lns_.add_with_status(a, b)); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept { return traced(OpKind::sub, a, b, lns_.sub_with_status(a, b)); }
-    LnsResult sqrt_with_status(Value a) const noexcept { return traced(OpKind::sqrt, a, 0, lns_.sqrt_with_status(a)); }
-    LnsResult from_double_with_status(double x) const noexcept
+    Value mul(Value a, Value b) const noexcept
     {
-        const LnsResult r = lns_.from_double_with_status(x);
-        trace_->operation(OpKind::from_double, x, 0, r);
+        return either(OpKind::mul, a, b, [&](const auto& i) { return i.mul_with_status(a, b); },
+                      [&](const auto& i) { return i.mul(a, b); });
+    }
+    Value div(Value a, Value b) const noexcept
+    {
+        return either(OpKind::div, a, b, [&](const auto& i) { return i.div_with_status(a, b); },
+                      [&](const auto& i) { return i.div(a, b); });
+    }
+    Value add(Value a, Value b) const noexcept
+    {
+        return either(OpKind::add, a, b, [&](const auto& i) { return i.add_with_status(a, b); },
+                      [&](const auto& i) { return i.add(a, b); });
+    }
+    Value sub(Value a, Value b) const noexcept
+    {
+        return either(OpKind::sub, a, b, [&](const auto& i) { return i.sub_with_status(a, b); },
+                      [&](const auto& i) { return i.sub(a, b); });
+    }
+    Value sqrt(Value a) const noexcept
+    {
+        return either(OpKind::sqrt, a, Value{}, [&](const auto& i) { return i.sqrt_with_status(a); },
+                      [&](const auto& i) { return i.sqrt(a); });
+    }
+    Value from_double(double x) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return from_double_with_status(x).word;
+        } else {
+            const Value v = inner_.from_double(x);
+            trace_->operation(OpKind::from_double, x, 0.0, static_cast<double>(v), inner_.status_of(v));
+            return v;
+        }
+    }
+    double to_double(Value a) const noexcept { return inner_.to_double(a); }
+
+    LnsResult mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return traced(OpKind::mul, a, b, inner_.mul_with_status(a, b)); }
+    LnsResult div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return traced(OpKind::div, a, b, inner_.div_with_status(a, b)); }
+    LnsResult add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return traced(OpKind::add, a, b, inner_.add_with_status(a, b)); }
+    LnsResult sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    { return traced(OpKind::sub, a, b, inner_.sub_with_status(a, b)); }
+    LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
+    { return traced(OpKind::sqrt, a, Value{}, inner_.sqrt_with_status(a)); }
+    LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
+    {
+        const LnsResult r = inner_.from_double_with_status(x);
+        trace_->operation(OpKind::from_double, x, 0.0, static_cast<double>(r.word), r.status);
         return r;
     }
 
-    double to_double(Value a) const noexcept { return lns_.to_double(a); }
+    Value load(Carried c) const noexcept { return inner_.load(c); }
+    Carried store(Value a) const noexcept { return inner_.store(a); }
 
-    Value load(Carried c) const noexcept { return lns_.load(c); }
-    Carried store(Value a) const noexcept { return lns_.store(a); }
-
+    const A& inner() const noexcept { return inner_; }
     TraceBuffer& trace() const noexcept { return *trace_; }
 
 private:
+    template <class WithStatus, class Plain>
+    Value either(OpKind kind, Value a, Value b, WithStatus with_status, Plain plain) const noexcept
+    {
+        if constexpr (ArithmeticWithStatus<A>) {
+            return traced(kind, a, b, with_status(inner_)).word;
+        } else {
+            const Value v = plain(inner_);
+            trace_->operation(kind, static_cast<double>(a), static_cast<double>(b), static_cast<double>(v),
+                              inner_.status_of(v));
+            return v;
+        }
+    }
+
     LnsResult traced(OpKind kind, Value a, Value b, LnsResult r) const noexcept
     {
-        trace_->operation(kind, static_cast<double>(a), b, r);
+        trace_->operation(kind, static_cast<double>(a), static_cast<double>(b), static_cast<double>(r.word), r.status);
         return r;
     }
 
-    LnsArithmetic lns_;
+    A inner_;
     TraceBuffer* trace_;
 };
-
-static_assert(ArithmeticWithStatus<TracingArithmetic>);

@@ -17,3 +17,9 @@ public:
     Value load(Carried c) const noexcept { return c; }
     Carried store(Value a) const noexcept { return a; }
 };
+
+// Whether A is the values-carried form of an arithmetic.
+template <class A>
+inline constexpr bool is_values_carried = false;
+template <class A>
+inline constexpr bool is_values_carried<ValuesCarried<A>> = true;

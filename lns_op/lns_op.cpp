@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_word.h"
 

@@ -1,4 +1,4 @@
-function count = estim_trace(name, c, u, y, w, steps, file)
+function count = estim_trace(name, c, u, y, w, steps, file, varargin)
 %ESTIM_TRACE  Writes the golden vectors of chosen steps: every LNS operation, in order.
 %   ESTIM_TRACE(NAME, C, U, Y, W, STEPS, FILE) runs the plug-in NAME ('estim_a', 'estim_b' or
 %   'estim_c') over the record as ESTIM_RUN does, through its batch entry NAME_run, and
@@ -32,6 +32,12 @@ function count = estim_trace(name, c, u, y, w, steps, file)
 %   for byte. doc/golden_vectors.md describes the format and a test bench that reads it. An
 %   existing FILE is written over, with the warning estim:trace:overwrite.
 %
+%   ESTIM_TRACE(..., FILE, 'arithmetic', A, 'fraction_bits', F) traces the run in another
+%   arithmetic, as ESTIM_RUN takes it ('double', or 'ideal_lns' of F fraction bits): the header's
+%   first line names it ('ideal_lns (fraction_bits F)'), its words are written with all their
+%   9 + F bits (as many hexadecimal digits as they need), a double as its 64 bits, and
+%   ESTIM_TRACE_CHECK replays the file in that arithmetic.
+%
 %   COUNT = ESTIM_TRACE(...) returns the number of operation lines written.
 %
 %   Example:
@@ -41,9 +47,10 @@ function count = estim_trace(name, c, u, y, w, steps, file)
 %
 %   See also ESTIM_TRACE_CHECK, ESTIM_RUN, LNS_OP.
 
-if nargin ~= 7
-    error('estim:trace:arguments', ['estim_trace: expected estim_trace(name, c, u, y, w, steps, file): ' ...
-           'the plug-in name, the array set, the records, the steps and the file; got %d argument(s)'], nargin);
+if nargin < 7 || mod(nargin - 7, 2) ~= 0
+    error('estim:trace:arguments', ['estim_trace: expected estim_trace(name, c, u, y, w, steps, file) ' ...
+           'and name-value options: the plug-in name, the array set, the records, the steps, the file, ' ...
+           '''arithmetic'' and its parameters; got %d argument(s)'], nargin);
 end
 [~, ~, K, name] = estim_names(name);
 if ~iscell(c) || numel(c) ~= K
@@ -74,7 +81,8 @@ if isempty(w)
     w = zeros(T, 0);
 end
 out = cell(1, K + 11);
-[out{:}] = feval([name '_run'], T, c{:}, u, y, w, 'trace', steps);
+% The options go to the entry as given: it checks their names and values.
+[out{:}] = feval([name '_run'], T, c{:}, u, y, w, 'trace', steps, varargin{:});
 if exist(file, 'file') == 2
     warning('estim:trace:overwrite', 'estim_trace: %s exists; writing the trace over it', file);
 end

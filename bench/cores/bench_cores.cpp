@@ -18,7 +18,7 @@
 #include "estim_c/estim_c_update.h"
 #include "lns/fixed_arithmetic.h"
 #include "lns/float_arithmetic.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"

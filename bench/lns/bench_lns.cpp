@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_int.h"
 #include "lns/lns_rows.h"

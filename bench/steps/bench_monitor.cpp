@@ -54,7 +54,7 @@ struct RecordRun {
         const BatchSignals signals{SAMPLES, u.data(), y.data(), w.data()};
         if (kind == Run::monitored) {
             MonitorRecord record;
-            batch_run_monitored(*entry, s.data.data(), signals, history_data.data(), RunArithmetic::lns, nullptr,
+            batch_run_monitored(*entry, s.data.data(), signals, history_data.data(), LnsArithmetic{},
                                 record, health.data());
             benchmark::DoNotOptimize(record);
             return;

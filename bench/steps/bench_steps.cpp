@@ -6,9 +6,11 @@
 // latency/op.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@
 #include "bench/steps/step_sets.h"
 #include "gateway/batch.h"
 #include "gateway/step.h"
-#include "lns/lns_arith.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 
 namespace {
@@ -281,8 +284,8 @@ constexpr std::int64_t RECORD_SAMPLES = 100;  // samples of the records that bat
 // replay (bench/steps/core_replay.h) does.
 class BatchRecord {
 public:
-    BatchRecord(const StepPlugin& p, int n, bool histories = true)
-        : start_(p.make(n)), s_(start_), entry_(p.batch)
+    BatchRecord(const StepPlugin& p, int n, bool histories = true, const AnyArithmetic& arithmetic = AnyArithmetic{})
+        : start_(p.make(n)), s_(start_), entry_(p.batch), arithmetic_(arithmetic)
     {
         s_.point();
         StepSet signals = start_;
@@ -313,13 +316,14 @@ public:
         ConversionMemo memo;
         conversion_memo_start(memo, room_.data(), capacity_);
         batch_run(entry_, s_.data.data(), BatchSignals{RECORD_SAMPLES, u_.data(), y_.data(), w_.data()},
-                  history_data_.data(), &memo);
+                  history_data_.data(), &memo, arithmetic_);
     }
 
 private:
     const StepSet start_;
     StepSet s_;
     const BatchSpec& entry_;
+    const AnyArithmetic arithmetic_;
     std::vector<double> u_, y_, w_;
     std::vector<std::vector<double>> histories_;
     std::vector<double*> history_data_;
@@ -350,40 +354,59 @@ void core_steps(benchmark::State& state, const StepPlugin& p, int n)
     set_time_per_op(state, RECORD_SAMPLES);
 }
 
+// Runs the parts of each iteration in turns, each followed by a memory clobber; returns the time
+// of each part in ns per sample of a record.
+template <std::size_t K>
+std::array<double, K> ns_in_turns(benchmark::State& state, const std::array<std::function<void()>, K>& parts)
+{
+    using clock = std::chrono::steady_clock;
+    std::array<clock::duration, K> spent{};
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < K; ++k) {
+            const auto t0 = clock::now();
+            parts[k]();
+            benchmark::ClobberMemory();
+            spent[k] += clock::now() - t0;
+        }
+    }
+    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
+    std::array<double, K> ns{};
+    for (std::size_t k = 0; k < K; ++k) {
+        ns[k] = std::chrono::duration<double, std::nano>(spent[k]).count() / samples;
+    }
+    return ns;
+}
+
 // The batch step against its core and plumbing timed in turns within each iteration: a batch
 // record, the cores of the same record, as many plumbing steps. This machine's speed drifts by
 // tens of percent within seconds, more than the ratio's margin, so the three are timed at the
 // same moments rather than in benchmarks of their own. Counters in ns per sample, and ratio.
 void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, bool histories)
 {
-    using clock = std::chrono::steady_clock;
     BatchRecord record(p, n, histories);
     CoreReplay replay(p, p.make(n), n, RECORD_SAMPLES);
     PlumbingSteps plumbing(p, n);
-    clock::duration batch{}, core{}, plumb{};
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        record.run();
-        benchmark::ClobberMemory();
-        const auto t1 = clock::now();
-        replay.run();
-        benchmark::ClobberMemory();
-        const auto t2 = clock::now();
-        for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
-            plumbing.step();
-            benchmark::ClobberMemory();
-        }
-        const auto t3 = clock::now();
-        batch += t1 - t0;
-        core += t2 - t1;
-        plumb += t3 - t2;
-    }
-    const double samples = static_cast<double>(state.iterations()) * RECORD_SAMPLES;
-    const auto ns = [&](clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
-    state.counters["batch_ns"] = ns(batch);
-    state.counters["core_ns"] = ns(core);
-    state.counters["plumbing_ns"] = ns(plumb);
-    state.counters["ratio"] = ns(batch) / (ns(core) + ns(plumb));
+    const auto [batch, core, plumb] = ns_in_turns<3>(state, {[&] { record.run(); }, [&] { replay.run(); }, [&] {
+                                                                 for (std::int64_t t = 0; t < RECORD_SAMPLES; ++t) {
+                                                                     plumbing.step();
+                                                                     benchmark::ClobberMemory();
+                                                                 }
+                                                             }});
+    state.counters["batch_ns"] = batch;
+    state.counters["core_ns"] = core;
+    state.counters["plumbing_ns"] = plumb;
+    state.counters["ratio"] = batch / (core + plumb);
+}
+
+// The batch step in an ideal LNS of F = 10 fraction bits against the same record in lns, timed in
+// turns as above (both keep their words from step to step). Counters in ns per sample, and ratio.
+void ideal_lns_against_lns(benchmark::State& state, const StepPlugin& p, int n)
+{
+    BatchRecord lns(p, n), ideal(p, n, true, IdealLnsArithmetic(10));
+    const auto [in_lns, in_ideal] = ns_in_turns<2>(state, {[&] { lns.run(); }, [&] { ideal.run(); }});
+    state.counters["lns_ns"] = in_lns;
+    state.counters["ideal_lns_ns"] = in_ideal;
+    state.counters["ratio"] = in_ideal / in_lns;
 }
 
 }  // namespace
@@ -425,6 +448,9 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { core_steps(s, p, n); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("batch_ideal_lns_10_against_lns/" + suffix).c_str(),
+                                         [&p, n](benchmark::State& s) { ideal_lns_against_lns(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(("batch_against_core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { batch_against_core(s, p, n, true); })

@@ -55,7 +55,7 @@ int main()
             }
             OpCounts got;
             s.put_sample(20);
-            p.steps.counted(s.data.data(), got);
+            p.steps.step(LnsArithmetic{}, &got, s.data.data(), nullptr);
             const OpCounts want = derived_counts(p.name, n);
             const struct {
                 const char* kind;

@@ -169,7 +169,8 @@ BatchSignals signals_of(const Record& r)
 
 }  // namespace
 
-RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget)
+RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo, std::int64_t memo_budget,
+                    const AnyArithmetic& arithmetic)
 {
     RunResult out;
     RunPointers p(out, set, r, regressor_length(set, entry.plugin->layout->state_arg));
@@ -177,36 +178,36 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
     room.budget = memo_budget;
     ConversionMemo memo;
     conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), with_memo ? &memo : nullptr);
+    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), with_memo ? &memo : nullptr, arithmetic);
     out.memo_doubles = memo_budget - room.budget;
     batch_memo_release(room);
     out.last = std::move(set);
     return out;
 }
 
-RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                       const IdealLnsArithmetic* ideal)
+RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, const AnyArithmetic& arithmetic)
 {
     RunResult out;
     RunPointers p(out, set, r, regressor_length(set, entry.plugin->layout->state_arg));
-    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), nullptr, arithmetic, ideal);
+    batch_run(entry, p.data.data(), signals_of(r), p.histories.data(), nullptr, arithmetic);
     out.last = std::move(set);
     return out;
 }
 
-MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                                    const IdealLnsArithmetic* ideal)
+MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r,
+                                    const AnyArithmetic& arithmetic)
 {
     MonitoredResult out;
     RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
     out.health.assign(static_cast<std::size_t>(r.samples * BATCH_HEALTH_COLUMNS), -1.0);
-    batch_run_monitored(entry, p.data.data(), signals_of(r), p.histories.data(), arithmetic, ideal, out.record,
+    batch_run_monitored(entry, p.data.data(), signals_of(r), p.histories.data(), arithmetic, out.record,
                         out.health.data());
     out.run.last = std::move(set);
     return out;
 }
 
-TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps)
+TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps,
+                              const AnyArithmetic& arithmetic)
 {
     TracedResult out;
     const TraceSteps chosen{steps.data(), static_cast<std::int64_t>(steps.size())};
@@ -221,7 +222,7 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
         RunPointers p(ignored, first, r, regressor_length(first, entry.plugin->layout->state_arg));
         std::vector<double*> none(BATCH_HISTORY_COUNT, nullptr);
         sizes.counts = counts.data();
-        batch_run_traced(entry, p.data.data(), signals_of(r), none.data(), chosen, sizes, true);
+        batch_run_traced(entry, p.data.data(), signals_of(r), none.data(), chosen, sizes, true, arithmetic);
         out.op_count = sizes.op_count;
         out.word_count = sizes.word_count;
         out.call_count = sizes.call_count;
@@ -232,7 +233,7 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
     store.give_to(trace);
     trace.counts = counts.data();
     RunPointers p(out.run, set, r, regressor_length(set, entry.plugin->layout->state_arg));
-    batch_run_traced(entry, p.data.data(), signals_of(r), p.histories.data(), chosen, trace, false);
+    batch_run_traced(entry, p.data.data(), signals_of(r), p.histories.data(), chosen, trace, false, arithmetic);
     EXPECT_EQ(trace.op_count, out.op_count) << "the sizing pass counted another number of operations";
     EXPECT_EQ(trace.word_count, out.word_count) << "the sizing pass counted another number of words";
     EXPECT_EQ(trace.call_count, out.call_count) << "the sizing pass counted another number of call elements";
@@ -243,22 +244,29 @@ TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record
     return out;
 }
 
-std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps)
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps,
+                        const AnyArithmetic& arithmetic)
 {
-    const TracedResult t = run_batch_traced(entry, set, r, steps);
+    const TracedResult t = run_batch_traced(entry, set, r, steps, arithmetic);
     const TraceTables tables{t.operations.data(), t.op_count, t.words.data(), t.word_count, t.calls.data(), t.call_count};
-    return trace_text(*entry.plugin, steps.data(), static_cast<std::int64_t>(steps.size()), r.samples, tables);
+    return trace_text(*entry.plugin, steps.data(), static_cast<std::int64_t>(steps.size()), r.samples, tables,
+                      arithmetic);
 }
 
 void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r)
 {
-    const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)});
-    std::string replay;
-    const TraceCheck c = trace_check(entry, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &replay);
-    EXPECT_TRUE(c.ok) << entry.name << ": " << c.message;
-    EXPECT_EQ(c.line, 0) << entry.name;
-    EXPECT_EQ(replay, text) << entry.name << ": the replay wrote another text";
-    EXPECT_NE(c.message.find("replay of the 3 step(s)"), std::string::npos) << c.message;
+    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(12)};
+    for (const AnyArithmetic& a : arithmetics) {
+        const std::string name = std::string(entry.name) + " in " + arithmetic_name(a);
+        const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)}, a);
+        std::string replay;
+        const TraceCheck c =
+            trace_check(entry, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &replay);
+        EXPECT_TRUE(c.ok) << name << ": " << c.message;
+        EXPECT_EQ(c.line, 0) << name;
+        EXPECT_EQ(replay, text) << name << ": the replay wrote another text";
+        EXPECT_NE(c.message.find("replay of the 3 step(s)"), std::string::npos) << c.message;
+    }
 }
 
 void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const std::string& why)
@@ -279,17 +287,16 @@ void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const
 
 void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& set, const Record& r)
 {
-    const std::string name = entry.name;
-    const RunResult lns = run_batch(entry, set, r);
-    expect_same_bits(lns, run_batch_monitored(entry, set, r, RunArithmetic::lns).run, name + ", monitored in lns");
-    expect_same_bits(lns, run_batch_traced(entry, set, r, {1, 3, static_cast<double>(r.samples)}).run,
-                     name + ", traced");
-    expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::in_double),
-                     run_batch_monitored(entry, set, r, RunArithmetic::in_double).run, name + ", monitored in double");
-    const IdealLnsArithmetic ideal(8);
-    expect_same_bits(run_batch_in(entry, set, r, RunArithmetic::ideal_lns, &ideal),
-                     run_batch_monitored(entry, set, r, RunArithmetic::ideal_lns, &ideal).run,
-                     name + ", monitored in ideal_lns");
+    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(8)};
+    for (const AnyArithmetic& a : arithmetics) {
+        const std::string name = std::string(entry.name) + " in " + arithmetic_name(a);
+        // In lns the plain run keeps its words from step to step; the observed ones convert.
+        const RunResult plain = a.index() == 0 ? run_batch(entry, set, r) : run_batch_in(entry, set, r, a);
+        expect_same_bits(plain, run_batch_monitored(entry, set, r, a).run, name + ", monitored");
+        const TracedResult traced = run_batch_traced(entry, set, r, {1, 3, static_cast<double>(r.samples)}, a);
+        expect_same_bits(plain, traced.run, name + ", traced");
+        EXPECT_GT(traced.op_count, 0) << name << ": the traced steps wrote no operation";
+    }
 }
 
 void expect_converted_nans_noted(const BatchSpec& entry, const ArraySet& set, const Record& r)
@@ -300,7 +307,7 @@ void expect_converted_nans_noted(const BatchSpec& entry, const ArraySet& set, co
         }
         ArraySet with_nan = set;
         with_nan[static_cast<std::size_t>(p - 1)][0] = std::numeric_limits<double>::quiet_NaN();
-        const MonitoredResult m = run_batch_monitored(entry, with_nan, r, RunArithmetic::lns);
+        const MonitoredResult m = run_batch_monitored(entry, with_nan, r, LnsArithmetic{});
         EXPECT_EQ(m.record.kinds[static_cast<int>(OpKind::from_double)].first_step[static_cast<int>(LnsStatus::invalid)], 1)
             << entry.name << ": a NaN in " << entry.plugin->arg_names[p - 1];
     }
@@ -316,6 +323,16 @@ void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sampl
     expect_same_bits(per_sample, run_batch(entry, set, r, true), why + ", words kept");
     expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
     expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
+    // An ideal LNS keeps its words as lns does: at a width whose sums are tabulated and at one
+    // whose sums are computed, the same bits as steps that convert every element.
+    for (const int f : {8, 16}) {
+        const IdealLnsArithmetic ideal(f);
+        const std::string in = why + ", ideal_lns of " + std::to_string(f) + " bits";
+        const RunResult converted = run_batch_in(entry, set, r, ideal);
+        expect_same_bits(converted, run_batch(entry, set, r, true, INT64_MAX, ideal), in + ", words kept");
+        expect_same_bits(converted, run_batch(entry, set, r, true, (words + 1) / 2 - 1, ideal),
+                         in + ", a memo too small for the words");
+    }
 }
 
 bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
@@ -330,7 +347,7 @@ bool leaves_invalid_words(const BatchSpec& entry, ArraySet set, const Record& r)
         for (int c = 0; c < r.nu; ++c) data[0][c] = r.u[static_cast<std::size_t>(t + c * r.samples)];
         for (int c = 0; c < r.ny; ++c) data[1][c] = r.y[static_cast<std::size_t>(t + c * r.samples)];
         for (int c = 0; c < r.nw; ++c) data[2][c] = r.w[static_cast<std::size_t>(t + c * r.samples)];
-        steps.step(words, data.data());
+        steps.step(words, AnyArithmetic{}, data.data());
         for (std::int64_t i = 0; i < words.kept_count; ++i) {
             invalid = invalid || words.kept[i] == LNS_INVALID;
         }

@@ -46,7 +46,7 @@ RunResult run_per_sample(const PluginSpec& entry, const RecordedArgs& args, Arra
 // a ConversionMemo as the batch entry does, up to memo_budget doubles: with enough room its word
 // arrays stay words from step to step, with less the steps convert through the memo.
 RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool with_memo = true,
-                    std::int64_t memo_budget = INT64_MAX);
+                    std::int64_t memo_budget = INT64_MAX, const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // The batch run in each of its forms against the per-sample loop (words kept from step to step,
 // a memo with too little room for that, steps that convert as single steps), on the record and
@@ -56,9 +56,8 @@ RunResult run_batch(const BatchSpec& entry, ArraySet set, const Record& r, bool 
 void expect_batch_case(const PluginSpec& plugin, const RecordedArgs& args, const BatchSpec& entry,
                        const ArraySet& set, const Record& clean, const std::string& why, bool invalid_words);
 
-// batch_run in an arithmetic of the seam, without a memo (ideal: that of ideal_lns).
-RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                       const IdealLnsArithmetic* ideal = nullptr);
+// batch_run in an arithmetic of the list, without a memo.
+RunResult run_batch_in(const BatchSpec& entry, ArraySet set, const Record& r, const AnyArithmetic& arithmetic);
 
 // A monitored run (batch_run_monitored) and what it noted: the record and the T x 2 health.
 struct MonitoredResult {
@@ -66,8 +65,8 @@ struct MonitoredResult {
     MonitorRecord record;
     std::vector<double> health;
 };
-MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r, RunArithmetic arithmetic,
-                                    const IdealLnsArithmetic* ideal = nullptr);
+MonitoredResult run_batch_monitored(const BatchSpec& entry, ArraySet set, const Record& r,
+                                    const AnyArithmetic& arithmetic);
 
 // A traced run as the batch entry makes it: a first pass that sizes the tables, then the run
 // from the same set that fills them (column-major, TRACE_OP_COLUMNS, TRACE_WORD_COLUMNS and
@@ -85,12 +84,15 @@ struct TracedResult {
         return words[static_cast<std::size_t>(row + column * word_count)];
     }
 };
-TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps);
+TracedResult run_batch_traced(const BatchSpec& entry, ArraySet set, const Record& r, std::vector<double> steps,
+                              const AnyArithmetic& arithmetic = AnyArithmetic{});
 
 // The golden-vector file of a traced run of the steps: trace_text of run_batch_traced's tables.
-std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps);
+std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Record& r, std::vector<double> steps,
+                        const AnyArithmetic& arithmetic = AnyArithmetic{});
 
-// The check accepts the file of a traced run (the first, second and last steps) as it is, and
+// In every arithmetic, the check accepts the file of a traced run (the first, second and last
+// steps) as it is, and
 // its replay writes that file byte for byte.
 void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r);
 

@@ -264,11 +264,6 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
         {[](BatchCall& c, int&, int& nrhs) { c.option("histories", mex_layer_string("theta")); nrhs += 2; },
          "argument 31 (the value of histories) must be the histories to record"},
         {[](BatchCall& c, int&, int& nrhs) {
-             c.option("trace", mex_layer_real(1, 1, {1.0})).option("arithmetic", mex_layer_string("double"));
-             nrhs += 4;
-         },
-         "argument 30 (trace) applies to the arithmetic 'lns' only; the run is in 'double'"},
-        {[](BatchCall& c, int&, int& nrhs) {
              c.option("trace", mex_layer_real(1, 1, {1.0})).option("monitor", mex_layer_real(1, 1, {1.0}));
              nrhs += 4;
          },

@@ -180,11 +180,13 @@ TEST(BatchLayout, TheQueryReportsTheArithmeticsTheOptionsTake)
         RunSettings settings;
         CheckMessage message{};
         ASSERT_TRUE(batch_read_options(chosen, 2, 1, settings, message)) << a.name << ": " << message.text;
-        EXPECT_EQ(RUN_ARITHMETIC_NAMES[static_cast<int>(settings.arithmetic)], a.name);
-        EXPECT_EQ(settings.fraction_bits, RunSettings{}.fraction_bits) << a.name;
-        for (const Parameter& p : a.parameters) {
+        EXPECT_EQ(ARITHMETIC_NAMES[static_cast<std::size_t>(settings.arithmetic)], a.name);
+        EXPECT_EQ(settings.parameters, RunSettings{}.parameters) << a.name;
+        const auto first = static_cast<std::size_t>(ARITHMETIC_FIRST_PARAMETER[static_cast<std::size_t>(settings.arithmetic)]);
+        for (std::size_t k = 0; k < a.parameters.size(); ++k) {
+            const Parameter& p = a.parameters[k];
             ++with_parameters;
-            EXPECT_EQ(p.default_value, RunSettings{}.fraction_bits) << a.name << " " << p.name;
+            EXPECT_EQ(p.default_value, RunSettings{}.parameters[first + k]) << a.name << " " << p.name;
             const struct {
                 double value;
                 bool taken;
@@ -195,7 +197,7 @@ TEST(BatchLayout, TheQueryReportsTheArithmeticsTheOptionsTake)
                 CheckMessage m{};
                 EXPECT_EQ(batch_read_options(options, 4, 1, s, m), v.taken) << a.name << " " << p.name << " = " << v.value;
                 if (v.taken) {
-                    EXPECT_EQ(s.fraction_bits, v.value) << a.name << " " << p.name;
+                    EXPECT_EQ(s.parameters[first + k], v.value) << a.name << " " << p.name;
                 }
             }
         }

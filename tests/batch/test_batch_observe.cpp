@@ -4,16 +4,20 @@
 // monitor and the trace through the batch entry as the host calls it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "batch_reference.h"
 #include "gateway/mex_gateway.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
@@ -87,7 +91,7 @@ TEST(BatchObserve, ForcedCasesAreNotedAtTheirStepAndKind)
         Record r = make_record(T, 1, 1, 0, 9);
         c.force(s, r);
         ArraySet set = set_of(s);
-        const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, RunArithmetic::lns);
+        const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, LnsArithmetic{});
         const KindRecord& k = m.record.kinds[static_cast<int>(c.kind)];
         const auto status = static_cast<std::size_t>(c.status);
         if (c.first_step > 0) {
@@ -146,12 +150,7 @@ TEST(BatchObserve, ANaNInAConvertedArrayIsNotedInvalidInEveryArithmetic)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const IdealLnsArithmetic ideal(8);
-    struct Arith {
-        RunArithmetic arithmetic;
-        const IdealLnsArithmetic* ideal;
-    };
-    const Arith ariths[] = {{RunArithmetic::lns, nullptr}, {RunArithmetic::in_double, nullptr},
-                            {RunArithmetic::ideal_lns, &ideal}};
+    const AnyArithmetic ariths[] = {LnsArithmetic{}, DoubleArithmetic{}, ideal};
     struct NanCase {
         const char* why;
         int position;
@@ -160,17 +159,17 @@ TEST(BatchObserve, ANaNInAConvertedArrayIsNotedInvalidInEveryArithmetic)
     const NanCase cases[] = {{"lambda, a scalar that each step reads", ESTIM_A_LAMBDA, 0},
                              {"the first parameter of theta", ESTIM_A_THETA, 0}};
     const Record r = make_record(20, 1, 1, 0, 4);
-    for (const Arith& a : ariths) {
+    for (const AnyArithmetic& a : ariths) {
         for (const NanCase& c : cases) {
-            const std::string why = std::string(c.why) + " in " + RUN_ARITHMETIC_NAMES[static_cast<int>(a.arithmetic)];
+            const std::string why = std::string(c.why) + " in " + arithmetic_name(a);
             ArraySet set = set_of(EstimASetup{});
             set[static_cast<std::size_t>(c.position - 1)][c.element] = nan;
-            const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, a.arithmetic, a.ideal);
+            const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, a);
             const KindRecord& k = m.record.kinds[static_cast<int>(OpKind::from_double)];
             const auto invalid = static_cast<std::size_t>(LnsStatus::invalid);
             EXPECT_GT(k.count[invalid], 0) << why;
             EXPECT_EQ(k.first_step[invalid], 1) << why;
-            expect_same_bits(run_batch_in(estim_a_batch, set, r, a.arithmetic, a.ideal), m.run, why);
+            expect_same_bits(run_batch_in(estim_a_batch, set, r, a), m.run, why);
         }
     }
     // The word the conversion gives is kept, only its note differs.
@@ -186,7 +185,7 @@ TEST(BatchObserve, TheLogRangeHoldsTheLogsOfTheResultsAndSaturationReachesTheLar
     EstimASetup s;
     s.d_parameter = 1.5e38;
     const MonitoredResult m = run_batch_monitored(estim_a_batch, set_of(s), make_record(20, 1, 1, 0, 9),
-                                                  RunArithmetic::lns);
+                                                  LnsArithmetic{});
     const double largest = static_cast<double>(LNS_LOG_MAX) / 1024;
     EXPECT_EQ(m.record.kinds[static_cast<int>(OpKind::mul)].log_max, largest);
     std::vector<double> tables(3 * OP_KIND_COUNT * LNS_STATUS_COUNT);
@@ -231,8 +230,8 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
     };
     cut(first4, 4);
     cut(first5, 5);
-    const MonitoredResult m4 = run_batch_monitored(estim_a_batch, set, first4, RunArithmetic::lns);
-    const MonitoredResult m5 = run_batch_monitored(estim_a_batch, set, first5, RunArithmetic::lns);
+    const MonitoredResult m4 = run_batch_monitored(estim_a_batch, set, first4, LnsArithmetic{});
+    const MonitoredResult m5 = run_batch_monitored(estim_a_batch, set, first5, LnsArithmetic{});
     std::int64_t recounted[OP_KIND_COUNT][LNS_STATUS_COUNT] = {};
     double last_step = 0;
     for (std::int64_t i = 0; i < trace.op_count; ++i) {
@@ -265,6 +264,61 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
         }
     }
     EXPECT_EQ(theta_words, 2 * 4) << "theta's four parameters in each of the two steps";
+}
+
+// A traced row replayed in the traced arithmetic: its result value and status kind.
+template <class A>
+std::pair<double, LnsStatus> replayed_in(const A& ar, OpKind kind, double a, double b)
+{
+    const auto value = [](double x) { return static_cast<ValueOf<A>>(x); };
+    if constexpr (ArithmeticWithStatus<A>) {
+        LnsResult r{};
+        switch (kind) {
+        case OpKind::mul: r = ar.mul_with_status(value(a), value(b)); break;
+        case OpKind::div: r = ar.div_with_status(value(a), value(b)); break;
+        case OpKind::sqrt: r = ar.sqrt_with_status(value(a)); break;
+        case OpKind::add: r = ar.add_with_status(value(a), value(b)); break;
+        case OpKind::sub: r = ar.sub_with_status(value(a), value(b)); break;
+        default: r = ar.from_double_with_status(a); break;
+        }
+        return {static_cast<double>(r.word), r.status};
+    } else {
+        const auto both = [&](ValueOf<A> v) { return std::pair{static_cast<double>(v), ar.status_of(v)}; };
+        switch (kind) {
+        case OpKind::mul: return both(ar.mul(value(a), value(b)));
+        case OpKind::div: return both(ar.div(value(a), value(b)));
+        case OpKind::sqrt: return both(ar.sqrt(value(a)));
+        case OpKind::add: return both(ar.add(value(a), value(b)));
+        case OpKind::sub: return both(ar.sub(value(a), value(b)));
+        default: return both(ar.from_double(a));
+        }
+    }
+}
+
+// A trace in another arithmetic than lns holds that arithmetic's operations: each row's result
+// and status are what it gives again on the row's operands (the 19-bit LNS would give others).
+TEST(BatchObserve, ATraceInAnyArithmeticHoldsTheResultsOfThatArithmetic)
+{
+    EstimASetup s;
+    s.forgetting_mode = 1;
+    const Record r = make_record(6, 1, 1, 0, 5);
+    const AnyArithmetic arithmetics[] = {IdealLnsArithmetic(12), DoubleArithmetic{}};
+    for (const AnyArithmetic& traced_in : arithmetics) {
+        const TracedResult trace = run_batch_traced(estim_a_batch, set_of(s), r, {3}, traced_in);
+        ASSERT_GT(trace.op_count, 0) << arithmetic_name(traced_in);
+        std::visit(
+            [&](const auto& ar) {
+                for (std::int64_t i = 0; i < trace.op_count; ++i) {
+                    const auto kind = static_cast<OpKind>(static_cast<int>(trace.op(i, TRACE_OP_KIND)));
+                    const auto [value, status] = replayed_in(ar, kind, trace.op(i, TRACE_OP_A), trace.op(i, TRACE_OP_B));
+                    const std::string why = std::string(arithmetic_name(traced_in)) + ", row " + std::to_string(i) +
+                                            " (" + OP_KIND_NAMES[static_cast<int>(kind)] + ")";
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(trace.op(i, TRACE_OP_RESULT))) << why;
+                    ASSERT_EQ(trace.op(i, TRACE_OP_STATUS), static_cast<double>(status)) << why;
+                }
+            },
+            traced_in);
+    }
 }
 
 // The batch entry as the host calls it, with the monitor's and the trace's outputs after the histories.
@@ -307,7 +361,7 @@ TEST(BatchObserve, TheEntryReturnsTheMonitorAndTheTraceAfterTheHistories)
     const std::vector<MexArrayPtr> monitored =
         call_entry(set, r, K + BATCH_HISTORY_COUNT + 4, mex_layer_string("monitor"), mex_layer_logical(true), error);
     ASSERT_EQ(error, "");
-    const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, RunArithmetic::lns);
+    const MonitoredResult m = run_batch_monitored(estim_a_batch, set, r, LnsArithmetic{});
     std::vector<double> tables(2 * OP_KIND_COUNT * LNS_STATUS_COUNT + 2 * OP_KIND_COUNT);
     batch_monitor_tables(m.record, tables.data(), tables.data() + OP_KIND_COUNT * LNS_STATUS_COUNT,
                          tables.data() + 2 * OP_KIND_COUNT * LNS_STATUS_COUNT);

@@ -3,6 +3,7 @@
 // 'check_trace' form as the host calls it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -82,6 +83,46 @@ TEST(TraceCheck, AnotherEstimatorsCheckRefusesTheFile)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.line, 1) << r.message;
         EXPECT_NE(r.message.find("not the header of a trace of"), std::string::npos) << r.message;
+    }
+}
+
+// A file of another arithmetic names it with its parameters in the header and writes its words
+// with all their bits (9 + F for an ideal LNS of F fraction bits); the check replays in the
+// arithmetic the header names, so a header that names another one is refused.
+TEST(TraceCheck, TheHeaderNamesTheArithmeticItsWordsAreWrittenInAndReplayedIn)
+{
+    const ArraySet set = estim_a_arrays(EstimASetup{});
+    const Record r = make_record(12, 1, 1, 0, 3);
+    const std::vector<std::string> lines = lines_of(traced_text(estim_a_batch, set, r, {2}, IdealLnsArithmetic(12)));
+    ASSERT_GT(lines.size(), 10U);
+    EXPECT_NE(lines[0].find(": every ideal_lns (fraction_bits 12) operation of step(s) 2 "), std::string::npos)
+        << lines[0];
+    EXPECT_NE(text_of(lines).find("Words are 21 bits."), std::string::npos);
+    int operations = 0;
+    for (const std::string& line : lines) {
+        if (line[0] == '0' || line[0] == '3') {  // mul, add: "k aaaaaa bbbbbb rrrrrr s", six digits per word
+            EXPECT_EQ(line.size(), 2 + 3 * 7 + 1U) << line;
+            ++operations;
+        }
+    }
+    EXPECT_GT(operations, 0);
+    struct HeaderEdit {
+        const char* why;
+        const char* from;
+        const char* to;
+    };
+    const HeaderEdit edits[] = {
+        {"another width", "(fraction_bits 12)", "(fraction_bits 11)"},
+        {"a width out of range", "(fraction_bits 12)", "(fraction_bits 3)"},
+        {"the plug-in's own arithmetic", "ideal_lns (fraction_bits 12)", "19-bit LNS"},
+        {"an arithmetic not listed", "ideal_lns", "exact"},
+    };
+    for (const HeaderEdit& e : edits) {
+        std::vector<std::string> edited = lines;
+        edited[0].replace(edited[0].find(e.from), std::strlen(e.from), e.to);
+        const TraceCheck c = check(estim_a_batch, text_of(edited));
+        EXPECT_FALSE(c.ok) << e.why;
+        EXPECT_GT(c.line, 0) << e.why << ": " << c.message;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "estim_a/estim_a_update.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "estim_b/estim_b_extract.h"
 #include "estim_b/estim_b_update.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_update.h"
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 
 namespace {

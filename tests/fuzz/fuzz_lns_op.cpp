@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
 #include "lns/lns_int.h"
 #include "lns/lns_word.h"

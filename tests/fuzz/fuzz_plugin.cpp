@@ -221,7 +221,7 @@ InvalidConversions monitored_conversions(std::vector<std::vector<double>> arrays
         data.push_back(a.empty() ? nullptr : a.data());
     }
     MonitorRecord record;
-    FUZZ_BATCH_ENTRY.steps->monitored(data.data(), record);
+    FUZZ_BATCH_ENTRY.steps->step(LnsArithmetic{}, &record, data.data(), nullptr);
     const KindRecord& k = record.kinds[static_cast<int>(OpKind::from_double)];
     const auto invalid = static_cast<std::size_t>(LnsStatus::invalid);
     return {static_cast<double>(k.count[invalid]), static_cast<double>(k.first_step[invalid])};

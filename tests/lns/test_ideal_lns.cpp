@@ -262,6 +262,22 @@ TEST(IdealLns, EveryWordThroughTheUnaryOperations)
     }
 }
 
+// A word's double is 2^(log / 2^F) as std::pow gives it, bit for bit, for every word: also at the
+// widths where it is read from the powers of the log's fraction (up to F = 11), and just above.
+TEST(IdealLns, EveryWordsDoubleIsThePowerOfTwoOfItsLog)
+{
+    for (int f = IDEAL_LNS_MIN_FRACTION_BITS; f <= 12; ++f) {
+        const IdealLnsArithmetic ar(f);
+        const std::int32_t top = std::int32_t{1} << (7 + f);
+        for (std::int32_t log = -top + 1; log < top; ++log) {
+            for (const int sign : {0, 1}) {
+                const double want = (sign == 0 ? 1 : -1) * std::pow(2.0, std::ldexp(static_cast<double>(log), -f));
+                ASSERT_EQ(ar.to_double(ar.signed_word(log, sign)), want) << "log " << log << " at F = " << f;
+            }
+        }
+    }
+}
+
 TEST(IdealLns, FractionBitsOutsideTheRangeAreRefused)
 {
     EXPECT_THROW(IdealLnsArithmetic(3), std::invalid_argument);
@@ -327,7 +343,7 @@ TEST(IdealLns, EveryCorrectionIsFarFromATie)
     in_four_threads(4, [&](std::int64_t first, std::int64_t) {
         for (std::size_t u = static_cast<std::size_t>(first); u < units.size(); u += 4) {
             const IdealLnsArithmetic ar(units[u].f);
-            const bool tabled = units[u].f <= 12;
+            const bool tabled = units[u].f <= 14;  // the widths whose corrections are tabulated
             // Corrections fall in magnitude with delta: the first that rounds to 0 is the cut-off.
             for (std::int64_t d = units[u].path;; ++d) {
                 const long double v = ideal_lns_exact_correction(units[u].f, units[u].path, d);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "tests/lns/lns_model.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "tests/lns/lns_model.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "lns/lns_arith.h"
+#include "lns/lns_operations.h"
 #include "lns/lns_rows.h"
 
 namespace {

@@ -112,7 +112,6 @@ K = numel(c0);
 refusals = {
   {'monitor', 'yes'},                       'argument 31 (the value of monitor) must be true or false (or 1 or 0)'
   {'monitor', [true true]},                 'argument 31 (the value of monitor) must be true or false'
-  {'trace', 1, 'arithmetic', 'double'},     'argument 30 (trace) applies to the arithmetic ''lns'' only; the run is in ''double'''
   {'trace', [2 2]},                         'argument 31 (the value of trace) must be the steps to trace'
 };
 for k = 1:rows(refusals)

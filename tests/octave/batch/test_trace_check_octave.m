@@ -104,3 +104,27 @@ expect_error(@() estim_trace_check(fullfile(tempdir(), 'no such trace.hex')), 'F
 expect_error(@() estim_a_run('check_trace', [47 256]), 'element 2 is 256', 'estim_a_run:argument');
 expect_error(@() estim_a_run('check_trace', 'text'), 'must be a full real double array', 'estim_a_run:argument');
 expect_error(@() estim_a_run('check_trace'), 'takes one argument after its name', 'estim_a_run:argument');
+
+% A trace in another arithmetic: the header names it, its words have all their bits, the check
+% replays it there; an edited word of it is refused; a bad option reaches the entry's check.
+c0 = estim_setup('estim_b', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
+for options = {{'arithmetic', 'ideal_lns', 'fraction_bits', 14}, {'arithmetic', 'double'}}
+  count = estim_trace('estim_b', c0, u, y, [], [2 30], file, options{1}{:});
+  [ok, line, message] = estim_trace_check(file);
+  assert(ok && line == 0 && count > 0, '%s: %s', options{1}{2}, message);
+  fid = fopen(file, 'r'); bytes = fread(fid, Inf, 'uint8=>char').'; fclose(fid);
+  lines = strsplit(bytes(1:end - 1), char(10));
+  assert(~isempty(strfind(lines{1}, [': every ' options{1}{2}])), 'header: %s', lines{1});
+  product = find(~cellfun(@isempty, regexp(lines, '^0 ', 'once')), 1);
+  fields = strsplit(lines{product}, ' ');
+  digits = struct('ideal_lns', 6, 'double', 16).(options{1}{2});  % 9 + 14 bits; a double's 64
+  assert(all(cellfun(@numel, fields(2:4)) == digits), '%s: %s', options{1}{2}, lines{product});
+  fid = fopen(file, 'w');
+  edited = lines;
+  edited{product} = digit_xor(lines{product}, 4, digits, 1);
+  fwrite(fid, double([strjoin(edited, char(10)) char(10)]), 'uint8');
+  fclose(fid);
+  [ok, line] = estim_trace_check(file);
+  assert(~ok && line == product, '%s: an edited product reported at line %d, not %d', options{1}{2}, line, product);
+end
+expect_error(@() estim_trace('estim_b', c0, u, y, [], 2, file, 'fraction_bits', 40), 'fraction_bits', 'estim_b_run:argument');

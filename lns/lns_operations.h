@@ -1,5 +1,7 @@
-// LNS arithmetic: an inner form on carried integers with its status, and the calling form
-// that the estimators use (words in doubles, truncated toward zero; the status dropped).
+// The five LNS operations in both forms: the word forms with their status (lns_addsub.h,
+// lns_muldiv.h) and the calling forms that the plug-ins use on words carried in doubles
+// (truncated toward zero; the status dropped). LnsArithmetic (lns_arithmetic.h) wraps them for
+// the cores; lns/arithmetic.h holds what every arithmetic provides.
 #pragma once
 
 #include "lns/lns_addsub.h"
