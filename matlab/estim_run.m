@@ -272,7 +272,8 @@ end
 function pairs = arithmetic_options(name, options, batch)
 % The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS, the
 % first of the list. Only the batch entry runs another arithmetic: the plug-ins are the 19-bit
-% LNS alone. A parameter applies to the arithmetics that have it, within its range.
+% LNS alone. A parameter applies to the arithmetics that have it, within its range; a name that
+% several share means the chosen arithmetic's.
 ar = estim_arithmetics();
 known = {ar.name};
 [is_text, a] = estim_text(options.arithmetic);
@@ -292,10 +293,11 @@ for p = parameter_names()
         error('estim:run:option', 'estim_run: ''%s'' applies to the arithmetic ''%s'' only', p{1}, ...
               strjoin(owners, ''', '''));
     end
-    if ~(isscalar(value) && estim_parameter_fits(q, value))
-        error('estim:run:option', 'estim_run: ''%s'' must be a whole number from %d to %d', p{1}, q.min, q.max);
+    [ok, value, expected] = estim_parameter_value(q, value);
+    if ~ok
+        error('estim:run:option', 'estim_run: ''%s'' of ''%s'' must be %s', p{1}, a, expected);
     end
-    pairs = [pairs, {p{1}, double(value)}]; %#ok<AGROW>
+    pairs = [pairs, {p{1}, value}]; %#ok<AGROW>
 end
 if strcmp(a, known{1})
     pairs = {};
