@@ -302,7 +302,8 @@ TEST(BatchObserve, ATraceInAnyArithmeticHoldsTheResultsOfThatArithmetic)
     EstimASetup s;
     s.forgetting_mode = 1;
     const Record r = make_record(6, 1, 1, 0, 5);
-    const AnyArithmetic arithmetics[] = {IdealLnsArithmetic(12), DoubleArithmetic{}};
+    const AnyArithmetic arithmetics[] = {IdealLnsArithmetic(12), DoubleArithmetic{}, FixedArithmetic(19, 12),
+                                         FloatArithmetic(5, 10)};
     for (const AnyArithmetic& traced_in : arithmetics) {
         const TracedResult trace = run_batch_traced(estim_a_batch, set_of(s), r, {3}, traced_in);
         ASSERT_GT(trace.op_count, 0) << arithmetic_name(traced_in);
