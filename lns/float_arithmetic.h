@@ -30,6 +30,7 @@
 
 #include "lns/arithmetic.h"
 #include "lns/arithmetic_settings.h"
+#include "lns/double_arithmetic.h"
 #include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
@@ -128,19 +129,7 @@ public:
     double log2_magnitude(Value a) const noexcept { return std::log2(std::fabs(a)); }
     bool is_invalid(Value a) const noexcept { return std::isnan(a); }
     // What a value says of itself: NaN invalid, an infinity an overflow, else pos, neg or zero.
-    LnsStatus status_of(Value a) const noexcept
-    {
-        if (std::isnan(a)) {
-            return LnsStatus::invalid;
-        }
-        if (a == 0.0) {
-            return LnsStatus::zero;
-        }
-        if (std::isinf(a)) {
-            return lns_overflow_status(a < 0.0 ? 1 : 0);
-        }
-        return a < 0.0 ? LnsStatus::neg : LnsStatus::pos;
-    }
+    LnsStatus status_of(Value a) const noexcept { return status_of_double(a); }
     // A value as a golden-vector file writes it: its 1 + E + M bits, sign, biased exponent, fraction.
     int word_bits() const noexcept { return 1 + e_ + m_; }
     std::uint64_t word_of(Value a) const noexcept;
