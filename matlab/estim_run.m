@@ -52,8 +52,11 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   'double' is IEEE double precision, what the estimator would do with exact arithmetic
 %   (to 53 bits) on the same quantized regressor; 'ideal_lns' is an LNS of F fraction bits of
 %   log (..., 'fraction_bits', F, F = 4 .. 20, default 10) whose sums and differences are
-%   correctly rounded instead of interpolated. Another arithmetic runs in the batch entry
-%   only. C keeps the plug-in's format: every step converts the doubles of C into the
+%   correctly rounded instead of interpolated; 'fixed' is two's complement fixed point
+%   ('word_bits', 'fraction_bits', 'rounding', 'overflow') and 'float' a binary float of any
+%   width ('exponent_bits', 'fraction_bits', 'subnormals', 'overflow'; 8 and 23 by default,
+%   single's), their settings as the batch entry's help lists them. Another arithmetic runs in
+%   the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
 %   takes the numbers in C as they are and leaves them unrounded, and one in 'ideal_lns'
 %   rounds them to its words on its first step and leaves the numbers of its words; a later
@@ -67,7 +70,7 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   caller keeps.
 %
 %   [HIST, C] = ESTIM_RUN(..., 'monitor', true) also notes the status of every result of
-%   every operation (batch entry only; in 'lns', 'ideal_lns' and 'double') and returns it as
+%   every operation (batch entry only; in any arithmetic) and returns it as
 %   HIST.monitor, with the same bits as a run without it (it takes longer: every element is
 %   converted on every step):
 %     mul, div, sqrt, add, sub, from_double   one struct per operation kind, with
