@@ -1,0 +1,297 @@
+// The arithmetics of estim_arith_op: their rows, the checks of a script's settings, the labels
+// and the element loop.
+#include "arith_op/arith_op.h"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
+#include "lns/ideal_lns.h"
+#include "lns/lns_arithmetic.h"
+
+namespace {
+
+inline constexpr ArithmeticSetting IDEAL_LNS_SETTINGS[] = {
+    {"fraction_bits", SettingKind::integer, IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS,
+     IDEAL_LNS_DEFAULT_FRACTION_BITS, {}},
+};
+
+const ArithKindRow kind_rows[] = {
+    {"lns", ArithKind::lns, {}, {}},
+    {"double", ArithKind::double_precision, {}, {}},
+    {"ideal_lns", ArithKind::ideal_lns, IDEAL_LNS_SETTINGS, {}},
+    {"fixed", ArithKind::fixed, FIXED_SETTINGS, {}},
+    {"float", ArithKind::floating, FLOAT_SETTINGS, FLOAT_PRESETS},
+};
+static_assert(std::size(FIXED_SETTINGS) <= ARITH_MAX_SETTINGS && std::size(FLOAT_SETTINGS) <= ARITH_MAX_SETTINGS);
+
+constexpr ArithOpRow op_rows[] = {
+    {"add", ArithOp::add, 2}, {"sub", ArithOp::sub, 2},   {"mul", ArithOp::mul, 2},
+    {"div", ArithOp::div, 2}, {"sqrt", ArithOp::sqrt, 1}, {"round", ArithOp::round, 1},
+};
+
+std::string preset_list()
+{
+    std::string list;
+    for (const ArithKindRow& row : kind_rows) {
+        if (!row.presets.empty()) list += (list.empty() ? "" : ", ") + arith_name_list(row.presets);
+    }
+    return list;
+}
+
+// "kind is 'x', expected one of lns, ... or a preset half, ...".
+[[noreturn]] void refuse_kind(std::string_view kind)
+{
+    arithmetic_refuse_name("arithmetic", "kind", kind,
+                           arith_name_list(arith_kinds()) + ", or a preset (" + preset_list() + ")");
+}
+
+// Every value of a row's settings at its default.
+ArithSpec defaults_of(const ArithKindRow& row)
+{
+    ArithSpec spec;
+    spec.row = &row;
+    for (std::size_t i = 0; i < row.settings.size(); ++i) spec.values[i] = row.settings[i].default_value;
+    return spec;
+}
+
+// The setting of row named name, or refused naming each setting the arithmetic takes.
+std::size_t setting_index(const ArithKindRow& row, std::string_view name)
+{
+    for (std::size_t i = 0; i < row.settings.size(); ++i) {
+        if (name == row.settings[i].name) return i;
+    }
+    std::string names = arith_name_list(row.settings);
+    throw ArithSettingError(std::string(row.name) + ": unknown setting '" + std::string(name) + "', expected " +
+                            (names.empty() ? "none" : "one of " + names));
+}
+
+// The value of setting s as given, checked against its row.
+int setting_value(const char* kind, const ArithmeticSetting& s, const ArithGiven& given)
+{
+    const std::string what = std::string(kind) + ": " + s.name;
+    switch (s.kind) {
+    case SettingKind::choice:
+        if (given.form != ArithGiven::text) {
+            throw ArithSettingError(what + " must be a text, one of " + arithmetic_choice_list(s));
+        }
+        return arithmetic_choice_index(kind, s, given.text_value);
+    case SettingKind::logical: {
+        const double v = given.number_value;
+        if (given.form != ArithGiven::number || (v != 0.0 && v != 1.0)) {
+            throw ArithSettingError(what + " must be true or false");
+        }
+        return v != 0.0;
+    }
+    default: {
+        const double v = given.number_value;
+        if (given.form != ArithGiven::number || !(v == std::floor(v)) || std::fabs(v) > 1e9) {
+            throw ArithSettingError(what + " must be an integer, " + std::to_string(s.min) + " to " + std::to_string(s.max));
+        }
+        const int i = static_cast<int>(v);
+        arithmetic_check_range(kind, s, i);
+        return i;
+    }
+    }
+}
+
+FixedArithmetic fixed_of(const ArithSpec& spec)
+{
+    return FixedArithmetic(spec.values[FIXED_WORD_BITS], spec.values[FIXED_FRACTION_BITS],
+                           static_cast<FixedRounding>(spec.values[FIXED_ROUNDING]),
+                           static_cast<FixedOverflow>(spec.values[FIXED_OVERFLOW]));
+}
+
+FloatArithmetic float_of(const ArithSpec& spec)
+{
+    return FloatArithmetic(spec.values[FLOAT_EXPONENT_BITS], spec.values[FLOAT_FRACTION_BITS],
+                           spec.values[FLOAT_SUBNORMALS] != 0, static_cast<FloatOverflow>(spec.values[FLOAT_OVERFLOW]));
+}
+
+// Settings that bound each other (fixed: fraction_bits below word_bits) are checked by the arithmetic itself.
+void check_whole(const ArithSpec& spec)
+{
+    if (spec.row->kind == ArithKind::fixed) fixed_of(spec);
+    if (spec.row->kind == ArithKind::floating) float_of(spec);
+}
+
+// Calls f with the arithmetic of spec.
+template <typename F>
+void with_arithmetic(const ArithSpec& spec, F&& f);
+
+// Double precision with the statuses of the other arithmetics: NaN invalid, an infinity from
+// finite operands an overflow, a zero product or quotient of nonzero finite operands an underflow.
+struct DoubleWithStatus {
+    static LnsStatus status(double r, bool from_finite_nonzero, bool finite_operands) noexcept
+    {
+        const bool negative = std::signbit(r);
+        if (std::isnan(r)) return LnsStatus::invalid;
+        if (std::isinf(r) && finite_operands) return lns_overflow_status(negative);
+        if (r == 0.0) return from_finite_nonzero ? lns_underflow_status(negative) : LnsStatus::zero;
+        return negative ? LnsStatus::neg : LnsStatus::pos;
+    }
+    static FloatResult of(double r, bool scaled, double a, double b) noexcept
+    {
+        const bool finite = std::isfinite(a) && std::isfinite(b);
+        return {r, status(r, scaled && finite && a != 0.0 && b != 0.0, finite)};
+    }
+    FloatResult add_with_status(double a, double b) const noexcept { return of(a + b, false, a, b); }
+    FloatResult sub_with_status(double a, double b) const noexcept { return of(a - b, false, a, b); }
+    FloatResult mul_with_status(double a, double b) const noexcept { return of(a * b, true, a, b); }
+    FloatResult div_with_status(double a, double b) const noexcept { return of(a / b, true, a, b); }
+    FloatResult sqrt_with_status(double a) const noexcept { return of(std::sqrt(a), false, a, 1.0); }
+    FloatResult from_double_with_status(double x) const noexcept { return of(x, false, x, 1.0); }
+    double to_double(double a) const noexcept { return a; }
+};
+
+template <typename F>
+void with_arithmetic(const ArithSpec& spec, F&& f)
+{
+    switch (spec.row->kind) {
+    case ArithKind::lns: f(LnsArithmetic{}); return;
+    case ArithKind::double_precision: f(DoubleWithStatus{}); return;
+    case ArithKind::ideal_lns: f(IdealLnsArithmetic(spec.values[0])); return;
+    case ArithKind::fixed: f(fixed_of(spec)); return;
+    case ArithKind::floating: f(float_of(spec)); return;
+    }
+}
+
+double status_value(LnsStatus s) noexcept { return static_cast<double>(static_cast<int>(s)); }
+
+}  // namespace
+
+std::span<const ArithKindRow> arith_kinds() noexcept { return kind_rows; }
+
+std::span<const ArithOpRow> arith_ops() noexcept { return op_rows; }
+
+const ArithOpRow& arith_op_named(std::string_view name)
+{
+    for (const ArithOpRow& row : op_rows) {
+        if (name == row.name) return row;
+    }
+    throw std::invalid_argument("argument 2 (op): unknown operation '" + std::string(name.substr(0, 32)) +
+                                "', expected one of " + arith_name_list(arith_ops()));
+}
+
+ArithSpec arith_make(std::string_view kind, std::span<const std::pair<std::string, ArithGiven>> given)
+{
+    ArithSpec spec;
+    const ArithmeticPreset* preset = nullptr;
+    for (const ArithKindRow& row : kind_rows) {
+        if (kind == row.name) spec = defaults_of(row);
+        for (const ArithmeticPreset& p : row.presets) {
+            if (kind == p.name) {
+                spec = defaults_of(row);
+                preset = &p;
+                spec.values[FLOAT_EXPONENT_BITS] = p.exponent_bits;
+                spec.values[FLOAT_FRACTION_BITS] = p.fraction_bits;
+            }
+        }
+    }
+    try {
+        if (spec.row == nullptr) refuse_kind(kind);
+        for (const auto& [name, value] : given) {
+            const std::size_t i = setting_index(*spec.row, name);
+            if (preset != nullptr && (i == FLOAT_EXPONENT_BITS || i == FLOAT_FRACTION_BITS)) {
+                throw ArithSettingError(std::string(preset->name) + ": " + name + " is set by the preset");
+            }
+            spec.values[i] = setting_value(spec.row->name, spec.row->settings[i], value);
+        }
+        check_whole(spec);
+    } catch (const ArithSettingError&) {
+        throw;
+    } catch (const std::invalid_argument& e) {
+        throw ArithSettingError(e.what());
+    }
+    return spec;
+}
+
+ArithSpec arith_from_struct(const char* kind, const std::function<bool(const char*, ArithGiven&)>& field)
+{
+    const std::string expected = "expected a struct made by estim_arithmetic, with a field kind, one of " +
+                                 arith_name_list(arith_kinds());
+    if (kind == nullptr) throw ArithNotArithmetic("not an arithmetic: " + expected);
+    std::vector<std::pair<std::string, ArithGiven>> given;
+    for (const ArithKindRow& row : kind_rows) {
+        if (std::string_view(kind) != row.name) continue;
+        for (const ArithmeticSetting& s : row.settings) {
+            ArithGiven value;
+            if (!field(s.name, value)) {
+                throw ArithNotArithmetic(std::string("not an arithmetic: kind '") + row.name + "' without the field " +
+                                         s.name + "; " + expected);
+            }
+            given.emplace_back(s.name, value);
+        }
+        return arith_make(row.name, given);
+    }
+    throw ArithNotArithmetic(std::string("not an arithmetic: kind '") + kind + "' is unknown; " + expected);
+}
+
+std::string arith_label(const ArithSpec& spec)
+{
+    switch (spec.row->kind) {
+    case ArithKind::ideal_lns: return std::string(spec.row->name) + "<" + std::to_string(spec.values[0]) + ">";
+    case ArithKind::fixed: return fixed_of(spec).label();
+    case ArithKind::floating: return float_of(spec).label();
+    default: return spec.row->name;
+    }
+}
+
+std::vector<std::pair<std::string, ArithGiven>> arith_fields(const ArithSpec& spec)
+{
+    std::vector<std::pair<std::string, ArithGiven>> out;
+    const auto text = [](std::string t) {
+        ArithGiven g;
+        g.form = ArithGiven::text;
+        g.text_value = std::move(t);
+        return g;
+    };
+    out.emplace_back("kind", text(spec.row->name));
+    for (std::size_t i = 0; i < spec.row->settings.size(); ++i) {
+        const ArithmeticSetting& s = spec.row->settings[i];
+        ArithGiven g;
+        if (s.kind == SettingKind::choice) {
+            g = text(s.choices[static_cast<std::size_t>(spec.values[i])]);
+        } else {
+            g.form = ArithGiven::number;
+            g.number_value = spec.values[i];
+            g.logical = s.kind == SettingKind::logical;
+        }
+        out.emplace_back(s.name, g);
+    }
+    out.emplace_back("label", text(arith_label(spec)));
+    return out;
+}
+
+void arith_op_run(const ArithSpec& spec, ArithOp op, std::size_t count, const double* x, std::size_t x_step,
+                  const double* y, std::size_t y_step, double* z, double* s)
+{
+    with_arithmetic(spec, [&](const auto& a) {
+        using A = std::remove_cvref_t<decltype(a)>;
+        constexpr bool lns_words = std::is_same_v<A, LnsArithmetic> || std::is_same_v<A, IdealLnsArithmetic>;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto p = a.from_double_with_status(x[i * x_step]);
+            const auto q = y == nullptr ? p : a.from_double_with_status(y[i * y_step]);
+            const auto r = op == ArithOp::add   ? a.add_with_status(p.word, q.word)
+                           : op == ArithOp::sub ? a.sub_with_status(p.word, q.word)
+                           : op == ArithOp::mul ? a.mul_with_status(p.word, q.word)
+                           : op == ArithOp::div ? a.div_with_status(p.word, q.word)
+                           : op == ArithOp::sqrt ? a.sqrt_with_status(p.word)
+                                                 : p;
+            const bool no_number = lns_words && r.status == LnsStatus::invalid;
+            z[i] = no_number ? std::numeric_limits<double>::quiet_NaN() : a.to_double(r.word);
+            if (s != nullptr) s[i] = status_value(r.status);
+        }
+    });
+}
+
+ArithShape arith_shape(std::size_t x_count, std::size_t y_count, bool same_size)
+{
+    if (same_size) return {x_count, 1, 1, 0};
+    if (y_count == 1) return {x_count, 1, 0, 0};
+    if (x_count == 1) return {y_count, 0, 1, 1};
+    throw std::invalid_argument("arguments 3 (x) and 4 (y) must have the same size or one must be a scalar; got " +
+                                std::to_string(x_count) + " and " + std::to_string(y_count) + " elements");
+}
