@@ -44,8 +44,8 @@ mxArray* array_of(const ArithGiven& g)
 
 mxArray* cell_row(const std::vector<mxArray*>& items)
 {
-    mxArray* c = mxCreateCellMatrix(1, items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) mxSetCell(c, i, items[i]);
+    mxArray* c = mxCreateCellMatrix(1, static_cast<mwSize>(items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) mxSetCell(c, static_cast<mwIndex>(i), items[i]);
     return c;
 }
 
@@ -89,29 +89,29 @@ mxArray* settings_table()
     const char* setting_fields[] = {"name", "type", "min", "max", "default", "choices"};
     const char* type_names[] = {"integer", "choice", "logical"};
     const auto kinds = arith_kinds();
-    mxArray* out = mxCreateStructMatrix(1, kinds.size(), 3, kind_fields);
+    mxArray* out = mxCreateStructMatrix(1, static_cast<mwSize>(kinds.size()), 3, kind_fields);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const ArithKindRow& row = kinds[k];
-        mxArray* settings = mxCreateStructMatrix(1, row.settings.size(), 6, setting_fields);
+        mxArray* settings = mxCreateStructMatrix(1, static_cast<mwSize>(row.settings.size()), 6, setting_fields);
         for (std::size_t i = 0; i < row.settings.size(); ++i) {
             const ArithmeticSetting& s = row.settings[i];
             std::vector<mxArray*> choices;
             for (const char* c : s.choices) choices.push_back(mxCreateString(c));
-            mxSetField(settings, i, "name", mxCreateString(s.name));
-            mxSetField(settings, i, "type", mxCreateString(type_names[static_cast<int>(s.kind)]));
-            mxSetField(settings, i, "min", mxCreateDoubleScalar(s.min));
-            mxSetField(settings, i, "max", mxCreateDoubleScalar(s.max));
-            mxSetField(settings, i, "default", s.kind == SettingKind::choice ? mxCreateString(s.choices[s.default_value])
+            mxSetField(settings, static_cast<mwIndex>(i), "name", mxCreateString(s.name));
+            mxSetField(settings, static_cast<mwIndex>(i), "type", mxCreateString(type_names[static_cast<int>(s.kind)]));
+            mxSetField(settings, static_cast<mwIndex>(i), "min", mxCreateDoubleScalar(s.min));
+            mxSetField(settings, static_cast<mwIndex>(i), "max", mxCreateDoubleScalar(s.max));
+            mxSetField(settings, static_cast<mwIndex>(i), "default", s.kind == SettingKind::choice ? mxCreateString(s.choices[s.default_value])
                                                                               : mxCreateDoubleScalar(s.default_value));
-            mxSetField(settings, i, "choices", cell_row(choices));
+            mxSetField(settings, static_cast<mwIndex>(i), "choices", cell_row(choices));
         }
         std::vector<mxArray*> presets;
         for (const ArithmeticPreset& p : row.presets) {
             presets.push_back(struct_of(arith_make(p.name, {})));
         }
-        mxSetField(out, k, "kind", mxCreateString(row.name));
-        mxSetField(out, k, "settings", settings);
-        mxSetField(out, k, "presets", cell_row(presets));
+        mxSetField(out, static_cast<mwIndex>(k), "kind", mxCreateString(row.name));
+        mxSetField(out, static_cast<mwIndex>(k), "settings", settings);
+        mxSetField(out, static_cast<mwIndex>(k), "presets", cell_row(presets));
     }
     return out;
 }
