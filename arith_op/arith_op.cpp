@@ -49,12 +49,12 @@ std::string preset_list()
 }
 
 // Every value of a row's settings at its default.
-ArithSpec defaults_of(const ArithKindRow& row)
+HeldArithmetic defaults_of(const ArithKindRow& row)
 {
-    ArithSpec spec;
-    spec.row = &row;
-    for (std::size_t i = 0; i < row.settings.size(); ++i) spec.values[i] = row.settings[i].default_value;
-    return spec;
+    HeldArithmetic held;
+    held.row = &row;
+    for (std::size_t i = 0; i < row.settings.size(); ++i) held.values[i] = row.settings[i].default_value;
+    return held;
 }
 
 // The setting of row named name, or refused naming each setting the arithmetic takes.
@@ -97,29 +97,29 @@ int setting_value(const char* kind, const ArithmeticSetting& s, const ArithGiven
     }
 }
 
-FixedArithmetic fixed_of(const ArithSpec& spec)
+FixedArithmetic fixed_of(const HeldArithmetic& held)
 {
-    return FixedArithmetic(spec.values[FIXED_WORD_BITS], spec.values[FIXED_FRACTION_BITS],
-                           static_cast<FixedRounding>(spec.values[FIXED_ROUNDING]),
-                           static_cast<FixedOverflow>(spec.values[FIXED_OVERFLOW]));
+    return FixedArithmetic(held.values[FIXED_WORD_BITS], held.values[FIXED_FRACTION_BITS],
+                           static_cast<FixedRounding>(held.values[FIXED_ROUNDING]),
+                           static_cast<FixedOverflow>(held.values[FIXED_OVERFLOW]));
 }
 
-FloatArithmetic float_of(const ArithSpec& spec)
+FloatArithmetic float_of(const HeldArithmetic& held)
 {
-    return FloatArithmetic(spec.values[FLOAT_EXPONENT_BITS], spec.values[FLOAT_FRACTION_BITS],
-                           spec.values[FLOAT_SUBNORMALS] != 0, static_cast<FloatOverflow>(spec.values[FLOAT_OVERFLOW]));
+    return FloatArithmetic(held.values[FLOAT_EXPONENT_BITS], held.values[FLOAT_FRACTION_BITS],
+                           held.values[FLOAT_SUBNORMALS] != 0, static_cast<FloatOverflow>(held.values[FLOAT_OVERFLOW]));
 }
 
 // Settings that bound each other (fixed: fraction_bits below word_bits) are checked by the arithmetic itself.
-void check_whole(const ArithSpec& spec)
+void check_whole(const HeldArithmetic& held)
 {
-    if (spec.row->kind == ArithKind::fixed) fixed_of(spec);
-    if (spec.row->kind == ArithKind::floating) float_of(spec);
+    if (held.row->kind == ArithKind::fixed) fixed_of(held);
+    if (held.row->kind == ArithKind::floating) float_of(held);
 }
 
-// Calls f with the arithmetic of spec.
+// Calls f with the arithmetic of held.
 template <typename F>
-void with_arithmetic(const ArithSpec& spec, F&& f);
+void with_arithmetic(const HeldArithmetic& held, F&& f);
 
 // Double precision with the statuses of the other arithmetics: NaN invalid, an infinity from
 // finite operands an overflow, a zero product or quotient of nonzero finite operands an underflow.
@@ -147,14 +147,14 @@ struct DoubleWithStatus {
 };
 
 template <typename F>
-void with_arithmetic(const ArithSpec& spec, F&& f)
+void with_arithmetic(const HeldArithmetic& held, F&& f)
 {
-    switch (spec.row->kind) {
+    switch (held.row->kind) {
     case ArithKind::lns: f(LnsArithmetic{}); return;
     case ArithKind::double_precision: f(DoubleWithStatus{}); return;
-    case ArithKind::ideal_lns: f(IdealLnsArithmetic(spec.values[0])); return;
-    case ArithKind::fixed: f(fixed_of(spec)); return;
-    case ArithKind::floating: f(float_of(spec)); return;
+    case ArithKind::ideal_lns: f(IdealLnsArithmetic(held.values[0])); return;
+    case ArithKind::fixed: f(fixed_of(held)); return;
+    case ArithKind::floating: f(float_of(held)); return;
     }
 }
 
@@ -175,40 +175,40 @@ const ArithOpRow& arith_op_named(std::string_view name)
                                 "', expected one of " + arith_name_list(arith_ops()));
 }
 
-ArithSpec arith_make(std::string_view kind, std::span<const std::pair<std::string, ArithGiven>> given)
+HeldArithmetic arith_make(std::string_view kind, std::span<const std::pair<std::string, ArithGiven>> given)
 {
-    ArithSpec spec;
+    HeldArithmetic held;
     const ArithmeticPreset* preset = nullptr;
     for (const ArithKindRow& row : kind_rows) {
-        if (kind == row.name) spec = defaults_of(row);
+        if (kind == row.name) held = defaults_of(row);
         for (const ArithmeticPreset& p : row.presets) {
             if (kind == p.name) {
-                spec = defaults_of(row);
+                held = defaults_of(row);
                 preset = &p;
-                spec.values[FLOAT_EXPONENT_BITS] = p.exponent_bits;
-                spec.values[FLOAT_FRACTION_BITS] = p.fraction_bits;
+                held.values[FLOAT_EXPONENT_BITS] = p.exponent_bits;
+                held.values[FLOAT_FRACTION_BITS] = p.fraction_bits;
             }
         }
     }
     try {
-        if (spec.row == nullptr) refuse_kind(kind);
+        if (held.row == nullptr) refuse_kind(kind);
         for (const auto& [name, value] : given) {
-            const std::size_t i = setting_index(*spec.row, name);
+            const std::size_t i = setting_index(*held.row, name);
             if (preset != nullptr && (i == FLOAT_EXPONENT_BITS || i == FLOAT_FRACTION_BITS)) {
                 throw ArithSettingError(std::string(preset->name) + ": " + name + " is set by the preset");
             }
-            spec.values[i] = setting_value(spec.row->name, spec.row->settings[i], value);
+            held.values[i] = setting_value(held.row->name, held.row->settings[i], value);
         }
-        check_whole(spec);
+        check_whole(held);
     } catch (const ArithSettingError&) {
         throw;
     } catch (const std::invalid_argument& e) {
         throw ArithSettingError(e.what());
     }
-    return spec;
+    return held;
 }
 
-ArithSpec arith_from_struct(const char* kind, const std::function<bool(const char*, ArithGiven&)>& field)
+HeldArithmetic arith_from_struct(const char* kind, const std::function<bool(const char*, ArithGiven&)>& field)
 {
     const std::string expected = "expected a struct made by estim_arithmetic, with a field kind, one of " +
                                  arith_name_list(arith_kinds());
@@ -229,17 +229,17 @@ ArithSpec arith_from_struct(const char* kind, const std::function<bool(const cha
     throw ArithNotArithmetic(std::string("not an arithmetic: kind '") + kind + "' is unknown; " + expected);
 }
 
-std::string arith_label(const ArithSpec& spec)
+std::string arith_label(const HeldArithmetic& held)
 {
-    switch (spec.row->kind) {
-    case ArithKind::ideal_lns: return std::string(spec.row->name) + "<" + std::to_string(spec.values[0]) + ">";
-    case ArithKind::fixed: return fixed_of(spec).label();
-    case ArithKind::floating: return float_of(spec).label();
-    default: return spec.row->name;
+    switch (held.row->kind) {
+    case ArithKind::ideal_lns: return std::string(held.row->name) + "<" + std::to_string(held.values[0]) + ">";
+    case ArithKind::fixed: return fixed_of(held).label();
+    case ArithKind::floating: return float_of(held).label();
+    default: return held.row->name;
     }
 }
 
-std::vector<std::pair<std::string, ArithGiven>> arith_fields(const ArithSpec& spec)
+std::vector<std::pair<std::string, ArithGiven>> arith_fields(const HeldArithmetic& held)
 {
     std::vector<std::pair<std::string, ArithGiven>> out;
     const auto text = [](std::string t) {
@@ -248,27 +248,27 @@ std::vector<std::pair<std::string, ArithGiven>> arith_fields(const ArithSpec& sp
         g.text_value = std::move(t);
         return g;
     };
-    out.emplace_back("kind", text(spec.row->name));
-    for (std::size_t i = 0; i < spec.row->settings.size(); ++i) {
-        const ArithmeticSetting& s = spec.row->settings[i];
+    out.emplace_back("kind", text(held.row->name));
+    for (std::size_t i = 0; i < held.row->settings.size(); ++i) {
+        const ArithmeticSetting& s = held.row->settings[i];
         ArithGiven g;
         if (s.kind == SettingKind::choice) {
-            g = text(s.choices[static_cast<std::size_t>(spec.values[i])]);
+            g = text(s.choices[static_cast<std::size_t>(held.values[i])]);
         } else {
             g.form = ArithGiven::number;
-            g.number_value = spec.values[i];
+            g.number_value = held.values[i];
             g.logical = s.kind == SettingKind::logical;
         }
         out.emplace_back(s.name, g);
     }
-    out.emplace_back("label", text(arith_label(spec)));
+    out.emplace_back("label", text(arith_label(held)));
     return out;
 }
 
-void arith_op_run(const ArithSpec& spec, ArithOp op, std::size_t count, const double* x, std::size_t x_step,
+void arith_op_run(const HeldArithmetic& held, ArithOp op, std::size_t count, const double* x, std::size_t x_step,
                   const double* y, std::size_t y_step, double* z, double* s)
 {
-    with_arithmetic(spec, [&](const auto& a) {
+    with_arithmetic(held, [&](const auto& a) {
         using A = std::remove_cvref_t<decltype(a)>;
         constexpr bool lns_words = std::is_same_v<A, LnsArithmetic> || std::is_same_v<A, IdealLnsArithmetic>;
         for (std::size_t i = 0; i < count; ++i) {

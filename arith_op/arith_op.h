@@ -29,7 +29,7 @@ inline constexpr std::size_t ARITH_MAX_SETTINGS = 4;
 
 // A checked arithmetic: its row and each setting's value in the row's order (a choice by its
 // index, a logical as 0 or 1).
-struct ArithSpec {
+struct HeldArithmetic {
     const ArithKindRow* row = nullptr;
     int values[ARITH_MAX_SETTINGS] = {};
 };
@@ -53,19 +53,19 @@ struct ArithNotArithmetic : std::invalid_argument {
 
 // The arithmetic of kind (or of a preset's name) with the settings given as name/value pairs,
 // each other setting at its default. Throws ArithSettingError.
-ArithSpec arith_make(std::string_view kind, std::span<const std::pair<std::string, ArithGiven>> given);
+HeldArithmetic arith_make(std::string_view kind, std::span<const std::pair<std::string, ArithGiven>> given);
 
 // The arithmetic a struct holds: kind is its field 'kind' (null when absent or not a text);
 // field(name, out) reads a field, false when it is missing. Throws ArithNotArithmetic, or
 // ArithSettingError for a value out of its setting's range.
-ArithSpec arith_from_struct(const char* kind, const std::function<bool(const char*, ArithGiven&)>& field);
+HeldArithmetic arith_from_struct(const char* kind, const std::function<bool(const char*, ArithGiven&)>& field);
 
 // "fixed<19,12> nearest/saturate", "float<e6,m12>", "half", "ideal_lns<10>", "lns", "double".
-std::string arith_label(const ArithSpec& spec);
+std::string arith_label(const HeldArithmetic& held);
 
 // What a script holds of an arithmetic, field by field: kind, each setting, label. A logical
 // setting has logical set.
-std::vector<std::pair<std::string, ArithGiven>> arith_fields(const ArithSpec& spec);
+std::vector<std::pair<std::string, ArithGiven>> arith_fields(const HeldArithmetic& held);
 
 enum class ArithOp { add, sub, mul, div, sqrt, round };
 
@@ -92,7 +92,7 @@ std::string arith_name_list(std::span<const Row> rows)
 // rounded into the format; s[i] <- the operation's status (0 .. 7) when s is not null. 'round'
 // gives x rounded into the format and the status of that rounding. Values are the doubles the
 // results stand for; an LNS's invalid word stands for NaN.
-void arith_op_run(const ArithSpec& spec, ArithOp op, std::size_t count, const double* x, std::size_t x_step,
+void arith_op_run(const HeldArithmetic& held, ArithOp op, std::size_t count, const double* x, std::size_t x_step,
                   const double* y, std::size_t y_step, double* z, double* s);
 
 // How the operands of a two-operand call meet: equal sizes element by element, or a scalar

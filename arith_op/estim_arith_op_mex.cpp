@@ -50,11 +50,11 @@ mxArray* cell_row(const std::vector<mxArray*>& items)
 }
 
 // The struct a script holds: kind, the settings, label, and options for the batch entries.
-mxArray* struct_of(const ArithSpec& spec)
+mxArray* struct_of(const HeldArithmetic& held)
 {
-    const auto fields = arith_fields(spec);
+    const auto fields = arith_fields(held);
     mxArray* out = mxCreateStructMatrix(1, 1, 0, nullptr);
-    std::vector<mxArray*> options{mxCreateString("arithmetic"), mxCreateString(spec.row->name)};
+    std::vector<mxArray*> options{mxCreateString("arithmetic"), mxCreateString(held.row->name)};
     for (const auto& [name, value] : fields) {
         mxAddField(out, name.c_str());
         mxSetField(out, 0, name.c_str(), array_of(value));
@@ -68,7 +68,7 @@ mxArray* struct_of(const ArithSpec& spec)
     return out;
 }
 
-ArithSpec spec_of(const mxArray* a)
+HeldArithmetic arithmetic_of(const mxArray* a)
 {
     std::string kind;
     const bool one_struct = mxIsStruct(a) && mxGetNumberOfElements(a) == 1;
@@ -130,7 +130,7 @@ bool same_dims(const mxArray* x, const mxArray* y)
 
 void run_op(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const ArithSpec spec = spec_of(prhs[0]);
+    const HeldArithmetic held = arithmetic_of(prhs[0]);
     if (nrhs < 2 || !is_text(prhs[1])) {
         throw std::invalid_argument("argument 2 (op) must be a text, one of " + arith_name_list(arith_ops()));
     }
@@ -159,7 +159,7 @@ void run_op(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
         plhs[1] = mxCreateNumericArray(mxGetNumberOfDimensions(like), mxGetDimensions(like), mxDOUBLE_CLASS, mxREAL);
         s = mxGetPr(plhs[1]);
     }
-    arith_op_run(spec, op.op, shape.count, mxGetPr(x), shape.x_step, y == nullptr ? nullptr : mxGetPr(y), shape.y_step,
+    arith_op_run(held, op.op, shape.count, mxGetPr(x), shape.x_step, y == nullptr ? nullptr : mxGetPr(y), shape.y_step,
                  mxGetPr(plhs[0]), s);
 }
 
@@ -177,11 +177,11 @@ void dispatch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     if (form == "settings" && nrhs == 1) {
         plhs[0] = settings_table();
     } else if (form == "label" && nrhs == 2) {
-        plhs[0] = mxCreateString(arith_label(spec_of(prhs[1])).c_str());
+        plhs[0] = mxCreateString(arith_label(arithmetic_of(prhs[1])).c_str());
     } else if (form == "make" && nrhs >= 2) {
         if (!is_text(prhs[1])) {
             if (nrhs > 2) throw std::invalid_argument("argument 2 (a): a struct takes no settings after it");
-            plhs[0] = struct_of(spec_of(prhs[1]));
+            plhs[0] = struct_of(arithmetic_of(prhs[1]));
             return;
         }
         if (nrhs % 2 != 0) throw ArithSettingError("settings come as name, value pairs; got a name without a value");

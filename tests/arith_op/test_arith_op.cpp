@@ -32,11 +32,11 @@ ArithGiven text(const char* t)
     return g;
 }
 
-// The struct of spec as a map, read back through arith_from_struct.
-ArithSpec round_trip(const ArithSpec& spec, const char* drop = nullptr)
+// The struct of held as a map, read back through arith_from_struct.
+HeldArithmetic round_trip(const HeldArithmetic& held, const char* drop = nullptr)
 {
     std::map<std::string, ArithGiven> fields;
-    for (const auto& [name, value] : arith_fields(spec)) fields[name] = value;
+    for (const auto& [name, value] : arith_fields(held)) fields[name] = value;
     const std::string kind = fields.at("kind").text_value;
     return arith_from_struct(kind.c_str(), [&](const char* name, ArithGiven& out) {
         if (drop != nullptr && std::string(name) == drop) return false;
@@ -59,7 +59,7 @@ TEST(ArithMake, PresetsAndSettingsGiveTheirFormats)
     EXPECT_EQ(label_of("fixed", {{"rounding", text("floor")}, {"overflow", text("wrap")}}), "fixed<19,12> floor/wrap");
     EXPECT_EQ(label_of("ideal_lns", {{"fraction_bits", number(7)}}), "ideal_lns<7>");
     EXPECT_EQ(label_of("lns"), "lns");
-    const ArithSpec bf = arith_make("bfloat16", {});
+    const HeldArithmetic bf = arith_make("bfloat16", {});
     EXPECT_EQ(bf.values[0], 8);
     EXPECT_EQ(bf.values[1], 7);
 }
@@ -103,12 +103,12 @@ TEST(ArithFromStruct, ReadsBackEveryArithmeticAndRefusesWhatIsNone)
         {"single", {{"subnormals", number(0)}}},
     };
     for (const auto& [kind, pairs] : made) {
-        const ArithSpec spec = arith_make(kind, pairs);
-        const ArithSpec back = round_trip(spec);
-        EXPECT_EQ(back.row, spec.row) << kind;
-        EXPECT_TRUE(std::equal(std::begin(spec.values), std::end(spec.values), std::begin(back.values))) << kind;
+        const HeldArithmetic held = arith_make(kind, pairs);
+        const HeldArithmetic back = round_trip(held);
+        EXPECT_EQ(back.row, held.row) << kind;
+        EXPECT_TRUE(std::equal(std::begin(held.values), std::end(held.values), std::begin(back.values))) << kind;
     }
-    const ArithSpec fixed = arith_make("fixed", {});
+    const HeldArithmetic fixed = arith_make("fixed", {});
     EXPECT_THROW(round_trip(fixed, "overflow"), ArithNotArithmetic);
     EXPECT_THROW(arith_from_struct(nullptr, [](const char*, ArithGiven&) { return true; }), ArithNotArithmetic);
     EXPECT_THROW(arith_from_struct("half", [](const char*, ArithGiven&) { return true; }), ArithNotArithmetic);
@@ -118,7 +118,7 @@ TEST(ArithFromStruct, ReadsBackEveryArithmeticAndRefusesWhatIsNone)
 
 TEST(ArithOpRun, ScalarOperandsAndNoStatusArray)
 {
-    const ArithSpec fixed = arith_make("fixed", Pairs{{"word_bits", number(8)}, {"fraction_bits", number(2)}});
+    const HeldArithmetic fixed = arith_make("fixed", Pairs{{"word_bits", number(8)}, {"fraction_bits", number(2)}});
     const double x[] = {1.0, 2.5, -3.25, 31.75};
     const double two = 2.0;
     double z[4], s[4];
@@ -132,10 +132,10 @@ TEST(ArithOpRun, ScalarOperandsAndNoStatusArray)
 TEST(ArithOpRun, AnLnsInvalidWordStandsForNaN)
 {
     for (const char* kind : {"lns", "ideal_lns"}) {
-        const ArithSpec spec = arith_make(kind, {});
+        const HeldArithmetic held = arith_make(kind, {});
         const double x[] = {-4.0, 4.0};
         double z[2], s[2];
-        arith_op_run(spec, ArithOp::sqrt, 2, x, 1, nullptr, 0, z, s);
+        arith_op_run(held, ArithOp::sqrt, 2, x, 1, nullptr, 0, z, s);
         EXPECT_TRUE(std::isnan(z[0])) << kind;
         EXPECT_EQ(s[0], 3) << kind;
         EXPECT_EQ(z[1], 2.0) << kind;
