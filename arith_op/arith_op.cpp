@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "lns/double_arithmetic.h"
 #include "lns/fixed_arithmetic.h"
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
@@ -13,17 +14,21 @@
 
 namespace {
 
-inline constexpr ArithmeticSetting IDEAL_LNS_SETTINGS[] = {
-    {"fraction_bits", SettingKind::integer, IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS,
-     IDEAL_LNS_DEFAULT_FRACTION_BITS, {}},
-};
+// The ideal LNS's parameter as a setting row.
+constexpr ArithmeticSetting integer_setting(const ArithmeticParameter& p) noexcept
+{
+    return {p.name, SettingKind::integer, p.min, p.max, p.default_value, {}};
+}
+static_assert(IdealLnsArithmetic::parameters.size() == 1);
+constexpr ArithmeticSetting IDEAL_LNS_SETTINGS[] = {integer_setting(IdealLnsArithmetic::parameters[0])};
+static_assert(LnsArithmetic::parameters.empty() && DoubleArithmetic::parameters.empty());
 
 const ArithKindRow kind_rows[] = {
-    {"lns", ArithKind::lns, {}, {}},
-    {"double", ArithKind::double_precision, {}, {}},
-    {"ideal_lns", ArithKind::ideal_lns, IDEAL_LNS_SETTINGS, {}},
-    {"fixed", ArithKind::fixed, FIXED_SETTINGS, {}},
-    {"float", ArithKind::floating, FLOAT_SETTINGS, FLOAT_PRESETS},
+    {LnsArithmetic::name, ArithKind::lns, {}, {}},
+    {DoubleArithmetic::name, ArithKind::double_precision, {}, {}},
+    {IdealLnsArithmetic::name, ArithKind::ideal_lns, IDEAL_LNS_SETTINGS, {}},
+    {FixedArithmetic::name, ArithKind::fixed, FIXED_SETTINGS, {}},
+    {FloatArithmetic::name, ArithKind::floating, FLOAT_SETTINGS, FLOAT_PRESETS},
 };
 static_assert(std::size(FIXED_SETTINGS) <= ARITH_MAX_SETTINGS && std::size(FLOAT_SETTINGS) <= ARITH_MAX_SETTINGS);
 
@@ -121,29 +126,15 @@ void check_whole(const HeldArithmetic& held)
 template <typename F>
 void with_arithmetic(const HeldArithmetic& held, F&& f);
 
-// Double precision with the statuses of the other arithmetics: NaN invalid, an infinity from
-// finite operands an overflow, a zero product or quotient of nonzero finite operands an underflow.
-struct DoubleWithStatus {
-    static LnsStatus status(double r, bool from_finite_nonzero, bool finite_operands) noexcept
-    {
-        const bool negative = std::signbit(r);
-        if (std::isnan(r)) return LnsStatus::invalid;
-        if (std::isinf(r) && finite_operands) return lns_overflow_status(negative);
-        if (r == 0.0) return from_finite_nonzero ? lns_underflow_status(negative) : LnsStatus::zero;
-        return negative ? LnsStatus::neg : LnsStatus::pos;
-    }
-    static FloatResult of(double r, bool scaled, double a, double b) noexcept
-    {
-        const bool finite = std::isfinite(a) && std::isfinite(b);
-        return {r, status(r, scaled && finite && a != 0.0 && b != 0.0, finite)};
-    }
-    FloatResult add_with_status(double a, double b) const noexcept { return of(a + b, false, a, b); }
-    FloatResult sub_with_status(double a, double b) const noexcept { return of(a - b, false, a, b); }
-    FloatResult mul_with_status(double a, double b) const noexcept { return of(a * b, true, a, b); }
-    FloatResult div_with_status(double a, double b) const noexcept { return of(a / b, true, a, b); }
-    FloatResult sqrt_with_status(double a) const noexcept { return of(std::sqrt(a), false, a, 1.0); }
-    FloatResult from_double_with_status(double x) const noexcept { return of(x, false, x, 1.0); }
-    double to_double(double a) const noexcept { return a; }
+// Double precision with the statuses by which the monitor classes its results.
+struct DoubleWithStatus : DoubleArithmetic {
+    FloatResult of(double r) const noexcept { return {r, status_of(r)}; }
+    FloatResult add_with_status(double a, double b) const noexcept { return of(add(a, b)); }
+    FloatResult sub_with_status(double a, double b) const noexcept { return of(sub(a, b)); }
+    FloatResult mul_with_status(double a, double b) const noexcept { return of(mul(a, b)); }
+    FloatResult div_with_status(double a, double b) const noexcept { return of(div(a, b)); }
+    FloatResult sqrt_with_status(double a) const noexcept { return of(sqrt(a)); }
+    FloatResult from_double_with_status(double x) const noexcept { return of(x); }
 };
 
 template <typename F>

@@ -12,8 +12,8 @@
 %     7 neg_underflow
 %   'round' gives x rounded into the format and the status of that rounding; the other
 %   operations give the status of the operation alone (round the operands to see theirs).
-%   In 'double', a NaN is invalid, an infinity from finite operands an overflow and a zero
-%   product or quotient of nonzero finite operands an underflow.
+%   In 'double', as the monitor classes it: a NaN is invalid, an infinity an overflow, and
+%   nothing underflows.
 %
 %   The forms ESTIM_ARITHMETIC uses:
 %     t = estim_arith_op('settings')                  the rows of every arithmetic

@@ -243,12 +243,14 @@ function check_lns()
   end
 end
 
+% double classes its results as the monitor does: NaN invalid, an infinity an overflow, and no
+% underflow (a zero is a zero).
 function check_double()
   a = estim_arithmetic('double');
   cases = {
     % op, x, y, z, status
     'add', [1 -1 1e308 -1e308 Inf NaN 2^-1074], [2 1 1e308 -1e308 -Inf 1 -2^-1074], [3 0 Inf -Inf NaN NaN 0], [0 2 4 5 3 3 2];
-    'mul', [1e-300 -1e-300 3 0 Inf], [1e-300 1e-300 -2 5 2], [0 -0 -6 0 Inf], [6 7 1 2 0];
+    'mul', [1e-300 -1e-300 3 0 Inf], [1e-300 1e-300 -2 5 -2], [0 -0 -6 0 -Inf], [2 2 1 2 5];
     'div', [1 -1 0 6 1], [0 0 0 -3 Inf], [Inf -Inf NaN -2 0], [4 5 3 1 2];
     'sqrt', [4 -1 0 2], [], [2 NaN 0 sqrt(2)], [0 3 2 0];
   };
