@@ -52,8 +52,9 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   'double' is IEEE double precision, what the estimator would do with exact arithmetic
 %   (to 53 bits) on the same quantized regressor; 'ideal_lns' is an LNS of F fraction bits of
 %   log (..., 'fraction_bits', F, F = 4 .. 20, default 10) whose sums and differences are
-%   correctly rounded instead of interpolated. Another arithmetic runs in the batch entry
-%   only. C keeps the plug-in's format: every step converts the doubles of C into the
+%   correctly rounded instead of interpolated. A may also be a struct of ESTIM_ARITHMETIC
+%   (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic runs in the batch
+%   entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
 %   takes the numbers in C as they are and leaves them unrounded, and one in 'ideal_lns'
 %   rounds them to its words on its first step and leaves the numbers of its words; a later
@@ -275,6 +276,14 @@ function pairs = arithmetic_options(name, options, batch)
 % LNS alone. A parameter applies to the arithmetics that have it, within its range.
 ar = estim_arithmetics();
 known = {ar.name};
+if isstruct(options.arithmetic)  % from estim_arithmetic: its kind and settings as the options
+    held = estim_arithmetic(options.arithmetic);
+    held = held.options;
+    options.arithmetic = held{2};
+    for k = 3:2:numel(held)
+        options.(held{k}) = held{k + 1};
+    end
+end
 [is_text, a] = estim_text(options.arithmetic);
 if ~is_text || ~any(strcmp(a, known))
     error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));
