@@ -61,6 +61,7 @@ function(add_matlab_mex)
 endfunction()
 
 add_matlab_mex(NAME lns_op NO_GATEWAY SOURCES lns_op/lns_op_mex.cpp LIBRARIES estim_core)
+add_matlab_mex(NAME estim_arith_op NO_GATEWAY SOURCES arith_op/estim_arith_op_mex.cpp LIBRARIES estim_core)
 foreach(plugin estim_a estim_b estim_c)
   add_matlab_mex(NAME ${plugin} SOURCES ${plugin}/${plugin}_mex.cpp LIBRARIES ${plugin}_lib estim_core)
   # The whole-record entry on the same step: NAME_run(T, c{:}, u, y, w).

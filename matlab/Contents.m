@@ -8,6 +8,7 @@
 %   estim_b_run       - A whole record of QR recursive least squares by Givens rotations in one call.
 %   estim_c_run       - A whole record of normalized square-root lattice recursive least squares in one call.
 %   lns_op            - Arithmetic of the 19-bit logarithmic number system, element by element.
+%   estim_arith_op    - Every arithmetic of the estimators, an operation at a time, on doubles.
 %
 % Setting up and reading the arrays of a call
 %   estim_setup       - First array set of a plug-in, built from named settings.
@@ -17,6 +18,7 @@
 %   estim_entries     - Which signal, channel and lag each regressor entry holds.
 %
 % Running
+%   estim_arithmetic  - An arithmetic a script can hold: its kind, its settings and a short label.
 %   estim_run         - Runs a plug-in over a whole record.
 %   estim_arx         - Recursive ARX estimator object with forgetting over the LNS plug-ins (a handle object).
 %   estim_demo        - Identifies a simulated ARX system with the three plug-ins at several word lengths.

@@ -55,8 +55,9 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   correctly rounded instead of interpolated; 'fixed' is two's complement fixed point
 %   ('word_bits', 'fraction_bits', 'rounding', 'overflow') and 'float' a binary float of any
 %   width ('exponent_bits', 'fraction_bits', 'subnormals', 'overflow'; 8 and 23 by default,
-%   single's), their settings as the batch entry's help lists them. Another arithmetic runs in
-%   the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
+%   single's), their settings as the batch entry's help lists them. A may also be a struct of
+%   ESTIM_ARITHMETIC (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic
+%   runs in the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
 %   takes the numbers in C as they are and leaves them unrounded, and one in 'ideal_lns'
 %   rounds them to its words on its first step and leaves the numbers of its words; a later
@@ -279,6 +280,14 @@ function pairs = arithmetic_options(name, options, batch)
 % several share means the chosen arithmetic's.
 ar = estim_arithmetics();
 known = {ar.name};
+if isstruct(options.arithmetic)  % from estim_arithmetic: its kind and settings as the options
+    held = estim_arithmetic(options.arithmetic);
+    held = held.options;
+    options.arithmetic = held{2};
+    for k = 3:2:numel(held)
+        options.(held{k}) = held{k + 1};
+    end
+end
 [is_text, a] = estim_text(options.arithmetic);
 if ~is_text || ~any(strcmp(a, known))
     error('estim:run:option', 'estim_run: ''arithmetic'' must be ''%s''', strjoin(known, ''', '''));

@@ -46,7 +46,8 @@ function r = estim_study(varargin)
 %     'arithmetics'  a cell of 'lns' (the 19-bit words, default), 'double' and
 %                    {'ideal_lns', F}, ideal LNS rounding with F = 4 .. 20 fraction bits
 %                    (a vector of F gives one arithmetic each; 'ideal_lns' alone is F = 10);
-%                    they are ESTIM_RUN's options 'arithmetic' and 'fraction_bits'
+%                    they are ESTIM_RUN's options 'arithmetic' and 'fraction_bits'; an
+%                    element may also be a struct of ESTIM_ARITHMETIC, shown by its label
 %     'lambda'       forgetting factor (0.99)
 %   Any other setting of ESTIM_SETUP is passed to every estimator ('prior_weight', ...);
 %   the clip levels default to the input's amplitude (its largest magnitude for a
@@ -416,6 +417,23 @@ ar = struct('name', {}, 'fraction_bits', {}, 'label', {}, 'options', {});
 for k = 1:numel(list)
     item = list{k};
     F = [];
+    if isstruct(item)  % from estim_arithmetic: one arithmetic, under its own label
+        held = estim_arithmetic(item);
+        if ~any(strcmp(held.kind, names))
+            error('estim:study:arithmetic', 'estim_study: arithmetic %d is %s, which the batch entries do not run; known: %s', ...
+                  k, held.label, strjoin(names, ', '));
+        end
+        options = held.options;
+        f = NaN;
+        if isfield(held, 'fraction_bits')
+            f = held.fraction_bits;
+        end
+        if strcmp(held.kind, names{1})  % the plug-ins' own arithmetic needs no option
+            options = {};
+        end
+        ar(end + 1) = struct('name', held.kind, 'fraction_bits', f, 'label', held.label, 'options', {options}); %#ok<AGROW>
+        continue
+    end
     if iscell(item)
         if isempty(item) || numel(item) > 2
             error('estim:study:arithmetic', 'estim_study: arithmetic %d must be a name or %s', k, ...

@@ -36,7 +36,7 @@ function count = estim_trace(name, c, u, y, w, steps, file, varargin)
 %   arithmetic, as ESTIM_RUN takes it ('double', or 'ideal_lns' of F fraction bits): the header's
 %   first line names it ('ideal_lns (fraction_bits F)'), its words are written with all their
 %   9 + F bits (as many hexadecimal digits as they need), a double as its 64 bits, and
-%   ESTIM_TRACE_CHECK replays the file in that arithmetic.
+%   ESTIM_TRACE_CHECK replays the file in that arithmetic. A may be a struct of ESTIM_ARITHMETIC.
 %
 %   COUNT = ESTIM_TRACE(...) returns the number of operation lines written.
 %
@@ -81,8 +81,17 @@ if isempty(w)
     w = zeros(T, 0);
 end
 out = cell(1, K + 11);
-% The options go to the entry as given: it checks their names and values.
-[out{:}] = feval([name '_run'], T, c{:}, u, y, w, 'trace', steps, varargin{:});
+% The options go to the entry as given: it checks their names and values. An arithmetic held as
+% a struct of estim_arithmetic goes as its kind and settings.
+options = varargin;
+for k = 2:2:numel(options)
+    if isstruct(options{k})
+        held = estim_arithmetic(options{k});
+        options = [options(1:k - 2), held.options, options(k + 1:end)];
+        break
+    end
+end
+[out{:}] = feval([name '_run'], T, c{:}, u, y, w, 'trace', steps, options{:});
 if exist(file, 'file') == 2
     warning('estim:trace:overwrite', 'estim_trace: %s exists; writing the trace over it', file);
 end

@@ -40,7 +40,9 @@ t1=$(date +%s)
 # Creates or updates the prefix once, before the tests start in parallel.
 tests/windows/wine_run.sh "$wine64" "$prefix" wineboot --init >>"$log" 2>&1 </dev/null || fail "wine prefix setup"
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" >"$build/ctest.log" 2>&1
+# A program Wine fails to start (the lingering server going away as a test begins) ends with no
+# output at all; such a test is run once more. A test that fails on its own fails twice.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 >"$build/ctest.log" 2>&1
 rc=$?
 t2=$(date +%s)
 cat "$build/ctest.log" >>"$log"

@@ -36,6 +36,15 @@ for name = {'estim_a', 'estim_b', 'estim_c'}
   assert(all(isfinite(h_rest.theta(:))), '%s: lns after double gave non-finite parameters', name);
 end
 
+% An arithmetic held as a struct runs as its name and settings do; a struct that is not one is
+% refused before anything runs.
+c0 = estim_setup('estim_b', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
+held = estim_run('estim_b', c0, u, y, [], 'arithmetic', estim_arithmetic('ideal_lns', 'fraction_bits', 12));
+named = estim_run('estim_b', c0, u, y, [], 'arithmetic', 'ideal_lns', 'fraction_bits', 12);
+assert(isequal(held.theta, named.theta), 'the struct of ideal_lns<12> does not run as its name does');
+expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', struct('x', 1)), 'not an arithmetic', ...
+             'estim_arith_op:arithmetic');
+
 % Misuse is refused by estim_run, and by the batch entry itself with the argument named.
 c0 = estim_setup('estim_b');
 expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', 'single'), ...

@@ -131,3 +131,10 @@ for options = {{'arithmetic', 'ideal_lns', 'fraction_bits', 14}, {'arithmetic', 
   assert(~ok && line == product, '%s: an edited product reported at line %d, not %d', options{1}{2}, line, product);
 end
 expect_error(@() estim_trace('estim_b', c0, u, y, [], 2, file, 'fraction_bits', 40), 'fraction_bits', 'estim_b_run:argument');
+% An arithmetic held as a struct writes the file its name and settings write.
+warning('off', 'estim:trace:overwrite');
+estim_trace('estim_b', c0, u, y, [], [2 30], file, 'arithmetic', 'ideal_lns', 'fraction_bits', 12);
+named = fileread(file);
+estim_trace('estim_b', c0, u, y, [], [2 30], file, 'arithmetic', estim_arithmetic('ideal_lns', 'fraction_bits', 12));
+assert(strcmp(fileread(file), named), 'the struct of ideal_lns<12> traces otherwise than its name');
+warning('on', 'estim:trace:overwrite');

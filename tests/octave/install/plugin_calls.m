@@ -2,7 +2,8 @@ function out = plugin_calls(suffix)
 %PLUGIN_CALLS  The same calls of every plug-in, batch entry and lns_op, for a bit comparison.
 %   OUT = PLUGIN_CALLS(SUFFIX) runs NAME SUFFIX (e.g. estim_a_ref for SUFFIX '_ref') for
 %   each NAME: 40 steps of each plug-in on a fixed record, the same record through its batch
-%   entry, and each lns_op operation on a set of words. OUT.(NAME) holds every array out.
+%   entry, each lns_op operation on a set of words, and each estim_arith_op operation in
+%   each kind of arithmetic on a set of numbers. OUT.(NAME) holds every array out.
 record = (1:40).';
 u = sin(0.7 * record) + 0.3 * cos(2.1 * record);
 y = filter([0 1 0.5], [1 -1.5 0.7], u);
@@ -34,4 +35,18 @@ for k = 1:size(ops, 1)
   end
 end
 out.lns_op = lns;
+arith_op = str2func(['estim_arith_op' suffix]);
+kinds = {{'lns'}, {'double'}, {'ideal_lns', 'fraction_bits', 13}, ...
+         {'fixed', 'word_bits', 12, 'fraction_bits', 5, 'rounding', 'convergent'}, {'half'}};
+numbers = [0.99 -3.5 0 1e-30 1e30 NaN 7.25 -0.1];
+arith = cell(numel(kinds), 6, 2);
+for k = 1:numel(kinds)
+  a = arith_op('make', kinds{k}{:});
+  for o = {'add', 'sub', 'mul', 'div'; 1, 2, 3, 4}
+    [arith{k, o{2}, :}] = arith_op(a, o{1}, numbers, fliplr(numbers));
+  end
+  [arith{k, 5, :}] = arith_op(a, 'sqrt', numbers);
+  [arith{k, 6, :}] = arith_op(a, 'round', numbers);
+end
+out.estim_arith_op = arith;
 end

@@ -13,7 +13,8 @@ function test_estim_build()
   expected = fullfile(tree, 'build', 'estim_build');
   assert(strcmp(folder, expected), 'estim_build built into %s, not its default %s', folder, expected);
   assert(~isempty(strfind(printed, expected)), 'estim_build did not print its default folder: %s', printed);
-  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op'};
+  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op', ...
+           'estim_arith_op'};
   assert(isequal(sort(built), sort(names)), 'estim_build built %s', strjoin(built, ', '));
   for k = 1:numel(names)
     assert(exist(fullfile(folder, [names{k} '.m']), 'file') == 2, 'no help beside %s', names{k});

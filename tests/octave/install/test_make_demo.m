@@ -24,7 +24,8 @@ function test_make_demo()
          'make demo printed more than the table and the figure''s path:\n%s', out);
 
   mex_dir = fullfile(build, 'mex');
-  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op'};
+  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op', ...
+           'estim_arith_op'};
   for k = 1:numel(names)
     assert(isfile(fullfile(mex_dir, [names{k} '.mex'])), 'make demo did not build %s', names{k});
   end

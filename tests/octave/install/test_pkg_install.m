@@ -46,7 +46,8 @@ function test_pkg_install()
     assert(any(strcmp(found, 'lns_rls')), 'lookfor %s finds %s', words{k}, strjoin(found.', ' '));
   end
   assert(any(strcmp(lookfor('recursive'), 'estim_c')), 'lookfor recursive misses estim_c');
-  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op'};
+  names = {'estim_a', 'estim_a_run', 'estim_b', 'estim_b_run', 'estim_c', 'estim_c_run', 'lns_op', ...
+           'estim_arith_op'};
   for k = 1:numel(names)
     where = which(names{k});
     assert(strncmp(where, prefix, numel(prefix)) && exist(names{k}) == 3, '%s resolves to %s', names{k}, where);
