@@ -4,6 +4,8 @@
 ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
 ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
 ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);
+ESTIM_A_UPDATE_INSTANCE(FixedArithmetic);
+ESTIM_A_UPDATE_INSTANCE(FloatArithmetic);
 ESTIM_A_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_a_update(const EstimAArrays<LnsArithmetic>& a) noexcept

@@ -7,6 +7,8 @@
 #include "estim_a/estim_a_arrays.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
 #include "lns/lns_rows.h"
@@ -203,4 +205,6 @@ void estim_a_update(const EstimAArrays<LnsArithmetic>& a) noexcept;
 extern ESTIM_A_UPDATE_INSTANCE(LnsArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(DoubleArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_A_UPDATE_INSTANCE(FixedArithmetic);
+extern ESTIM_A_UPDATE_INSTANCE(FloatArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -4,6 +4,8 @@
 ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
+ESTIM_B_EXTRACT_INSTANCE(FixedArithmetic);
+ESTIM_B_EXTRACT_INSTANCE(FloatArithmetic);
 ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_b_extract(const EstimBArrays<LnsArithmetic>& a) noexcept

@@ -7,6 +7,8 @@
 #include "estim_b/estim_b_arrays.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
 #include "lns/values_carried.h"
@@ -43,4 +45,6 @@ void estim_b_extract(const EstimBArrays<LnsArithmetic>& a) noexcept;
 extern ESTIM_B_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_B_EXTRACT_INSTANCE(FixedArithmetic);
+extern ESTIM_B_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -4,6 +4,8 @@
 ESTIM_B_UPDATE_INSTANCE(LnsArithmetic);
 ESTIM_B_UPDATE_INSTANCE(DoubleArithmetic);
 ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);
+ESTIM_B_UPDATE_INSTANCE(FixedArithmetic);
+ESTIM_B_UPDATE_INSTANCE(FloatArithmetic);
 ESTIM_B_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);  // a whole record on words
 
 void estim_b_update(const EstimBArrays<LnsArithmetic>& a) noexcept

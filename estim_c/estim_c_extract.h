@@ -8,6 +8,8 @@
 #include "estim_c/estim_c_index.h"
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
 #include "lns/values_carried.h"
@@ -58,4 +60,6 @@ void estim_c_extract(const EstimCArrays<LnsArithmetic>& a) noexcept;
 extern ESTIM_C_EXTRACT_INSTANCE(LnsArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(DoubleArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);
+extern ESTIM_C_EXTRACT_INSTANCE(FixedArithmetic);
+extern ESTIM_C_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -344,13 +347,38 @@ double option_scalar(const OptionArgument& value) noexcept
     return value.value != nullptr && value.count == 1 ? value.value[0] : -1.0;
 }
 
-// An option that applies to one arithmetic alone, given with another.
-bool refuse_for_arithmetic(CheckMessage& message, int arg, int option, int applies_to, int arithmetic) noexcept
+bool is_parameter_option(int option) noexcept
 {
-    std::snprintf(message.text, sizeof message.text,
-                  "argument %d (%s) applies to the arithmetic '%s' only; the run is in '%s'", arg,
-                  BATCH_OPTION_NAMES[option], ARITHMETIC_NAMES[applies_to], ARITHMETIC_NAMES[arithmetic]);
-    return false;
+    return option >= BATCH_OPTION_FIRST_PARAMETER && option < BATCH_OPTION_FIRST_PARAMETER + ARITHMETIC_PARAMETER_NAME_COUNT;
+}
+
+// The values together, as the arithmetic's constructor checks them (a bound that one parameter
+// sets on another: fixed's fraction_bits below its word_bits), refused naming the argument of the
+// parameter the constructor names, or of the arithmetic. Made only to be checked: an arithmetic
+// whose tables cost memory has no bound between its parameters, so it makes none here.
+bool arithmetic_settings_fit(const RunSettings& settings, const int* given, CheckMessage& message) noexcept
+{
+    if (ARITHMETIC_OWN_PARAMETERS[static_cast<std::size_t>(settings.arithmetic)] < 2) {
+        return true;
+    }
+    try {
+        (void)make_arithmetic(settings.arithmetic, settings.parameters);
+    } catch (const std::invalid_argument& refusal) {
+        int arg = settings.arithmetic_arg;
+        for (int n = 0; n < ARITHMETIC_PARAMETER_NAME_COUNT; ++n) {
+            const int option = BATCH_OPTION_FIRST_PARAMETER + n;
+            const std::string_view said = refusal.what();
+            const std::string_view named = BATCH_OPTION_NAMES[option];
+            if (given[option] > 0 && said.find(std::string(": ").append(named).append(" is")) != std::string_view::npos) {
+                arg = given[option] + 1;
+            }
+        }
+        std::snprintf(message.text, sizeof message.text, "argument %d: %s", arg, refusal.what());
+        return false;
+    } catch (const std::exception&) {
+        return true;  // no memory: the run says so when it makes the arithmetic
+    }
+    return true;
 }
 
 // One or more whole numbers from 1 up, increasing: the steps of a trace.
@@ -403,18 +431,46 @@ bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, ch
     return true;
 }
 
-bool read_parameter(const OptionArgument& value, int option, RunSettings& settings, char* expected,
+// The value of the listed parameter p, checked by its kind.
+bool read_parameter(const OptionArgument& value, std::size_t p, RunSettings& settings, char* expected,
                     std::size_t size) noexcept
 {
-    const auto p = static_cast<std::size_t>(option - BATCH_OPTION_FIRST_PARAMETER);
     const ArithmeticParameter& parameter = ARITHMETIC_PARAMETERS[p].parameter;
     const double f = option_scalar(value);
+    if (parameter.kind == SettingKind::choice) {
+        const int found = find_name(value.text, parameter.choices.data(), static_cast<int>(parameter.choices.size()));
+        if (found >= 0 || (f >= 1 && f <= parameter.max + 1 && f == std::floor(f))) {
+            settings.parameters[p] = found >= 0 ? found : static_cast<int>(f) - 1;
+            return true;
+        }
+        list_names(parameter.choices.data(), static_cast<int>(parameter.choices.size()), expected, size);
+        const std::size_t used = std::strlen(expected);
+        std::snprintf(expected + used, size - used, " (or its number, 1 to %d)", parameter.max + 1);
+        return false;
+    }
     if (!(f >= parameter.min && f <= parameter.max && f == std::floor(f))) {
-        std::snprintf(expected, size, "one whole number from %d to %d", parameter.min, parameter.max);
+        if (parameter.kind == SettingKind::logical) {
+            std::snprintf(expected, size, "true or false (or 1 or 0)");
+        } else {
+            std::snprintf(expected, size, "one whole number from %d to %d", parameter.min, parameter.max);
+        }
         return false;
     }
     settings.parameters[p] = static_cast<int>(f);
     return true;
+}
+
+// The arithmetics that have a parameter of that name, for a message.
+void list_owners(const char* name, char* out, std::size_t size) noexcept
+{
+    const char* owners[ARITHMETIC_COUNT] = {};
+    int count = 0;
+    for (int i = 0; i < ARITHMETIC_COUNT; ++i) {
+        if (arithmetic_parameter_named(i, name) >= 0) {
+            owners[count++] = ARITHMETIC_NAMES[static_cast<std::size_t>(i)];
+        }
+    }
+    list_names(owners, count, out, size);
 }
 
 bool read_monitor(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
@@ -455,10 +511,7 @@ bool read_histories(const OptionArgument& value, int, RunSettings& settings, cha
 // The reader of each option, in BATCH_OPTION_NAMES order.
 constexpr std::array<OptionRead, BATCH_OPTION_COUNT> OPTION_READERS = [] {
     std::array<OptionRead, BATCH_OPTION_COUNT> readers{};
-    readers[BATCH_OPTION_ARITHMETIC] = read_arithmetic;
-    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
-        readers[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + p)] = read_parameter;
-    }
+    readers[BATCH_OPTION_ARITHMETIC] = read_arithmetic;  // the parameters' values are read once it is known
     readers[BATCH_OPTION_MONITOR] = read_monitor;
     readers[BATCH_OPTION_TRACE] = read_trace;
     readers[BATCH_OPTION_HISTORIES] = read_histories;
@@ -472,6 +525,7 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
 {
     char expected[192];
     int given[BATCH_OPTION_COUNT] = {};  // where each option's name was given last, 0: not given
+    const OptionArgument* pending[ARITHMETIC_PARAMETER_NAME_COUNT == 0 ? 1 : ARITHMETIC_PARAMETER_NAME_COUNT] = {};
     for (int k = 0; k < count; k += 2) {
         const int option = find_name(options[k].text, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
         if (option < 0) {
@@ -485,7 +539,9 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
                           BATCH_OPTION_NAMES[option]);
             return false;
         }
-        if (!OPTION_READERS[option](options[k + 1], option, settings, expected, sizeof expected)) {
+        if (is_parameter_option(option)) {
+            pending[option - BATCH_OPTION_FIRST_PARAMETER] = &options[k + 1];
+        } else if (!OPTION_READERS[option](options[k + 1], option, settings, expected, sizeof expected)) {
             std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s",
                           first_arg + k + 1, BATCH_OPTION_NAMES[option], expected);
             return false;
@@ -495,12 +551,27 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
     if (given[BATCH_OPTION_ARITHMETIC] > 0) {
         settings.arithmetic_arg = given[BATCH_OPTION_ARITHMETIC] + 1;
     }
-    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
-        const int owner = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].arithmetic;
-        const int arg = given[BATCH_OPTION_FIRST_PARAMETER + p];
-        if (arg > 0 && owner != settings.arithmetic) {
-            return refuse_for_arithmetic(message, arg, BATCH_OPTION_FIRST_PARAMETER + p, owner, settings.arithmetic);
+    for (int n = 0; n < ARITHMETIC_PARAMETER_NAME_COUNT; ++n) {
+        const int option = BATCH_OPTION_FIRST_PARAMETER + n;
+        const int arg = given[option];
+        if (arg == 0) {
+            continue;
         }
+        const int p = arithmetic_parameter_named(settings.arithmetic, BATCH_OPTION_NAMES[option]);
+        if (p < 0) {
+            list_owners(BATCH_OPTION_NAMES[option], expected, sizeof expected);
+            std::snprintf(message.text, sizeof message.text, "argument %d (%s) applies to the arithmetic %s only; the run is in '%s'",
+                          arg, BATCH_OPTION_NAMES[option], expected, ARITHMETIC_NAMES[settings.arithmetic]);
+            return false;
+        }
+        if (!read_parameter(*pending[n], static_cast<std::size_t>(p), settings, expected, sizeof expected)) {
+            std::snprintf(message.text, sizeof message.text, "argument %d (the value of %s) must be %s", arg + 1,
+                          BATCH_OPTION_NAMES[option], expected);
+            return false;
+        }
+    }
+    if (!arithmetic_settings_fit(settings, given, message)) {
+        return false;
     }
     const int monitor_arg = given[BATCH_OPTION_MONITOR], trace_arg = given[BATCH_OPTION_TRACE];
     if (settings.trace_step_count > 0 && settings.monitor) {

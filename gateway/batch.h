@@ -99,20 +99,19 @@ struct OptionArgument {
     const double* value;  // the elements of a real double argument, null for any other
     std::int64_t count;   // its elements
 };
-// The option names: 'arithmetic', the parameters of the listed arithmetics in list order, then
-// the observers and the histories.
+// The option names: 'arithmetic', the parameter names of the listed arithmetics (each once, a
+// shared name meaning the chosen arithmetic's parameter), then the observers and the histories.
 inline constexpr int BATCH_OPTION_ARITHMETIC = 0;
-inline constexpr int BATCH_OPTION_FIRST_PARAMETER = 1;  // + p: ARITHMETIC_PARAMETERS[p]
-inline constexpr int BATCH_OPTION_MONITOR = BATCH_OPTION_FIRST_PARAMETER + ARITHMETIC_PARAMETER_COUNT;
+inline constexpr int BATCH_OPTION_FIRST_PARAMETER = 1;  // + n: ARITHMETIC_PARAMETER_NAMES[n]
+inline constexpr int BATCH_OPTION_MONITOR = BATCH_OPTION_FIRST_PARAMETER + ARITHMETIC_PARAMETER_NAME_COUNT;
 inline constexpr int BATCH_OPTION_TRACE = BATCH_OPTION_MONITOR + 1;
 inline constexpr int BATCH_OPTION_HISTORIES = BATCH_OPTION_TRACE + 1;
 inline constexpr int BATCH_OPTION_COUNT = BATCH_OPTION_HISTORIES + 1;
 inline constexpr std::array<const char*, BATCH_OPTION_COUNT> BATCH_OPTION_NAMES = [] {
     std::array<const char*, BATCH_OPTION_COUNT> names{};
     names[BATCH_OPTION_ARITHMETIC] = "arithmetic";
-    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
-        names[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + p)] =
-            ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name;
+    for (int n = 0; n < ARITHMETIC_PARAMETER_NAME_COUNT; ++n) {
+        names[static_cast<std::size_t>(BATCH_OPTION_FIRST_PARAMETER + n)] = ARITHMETIC_PARAMETER_NAMES[static_cast<std::size_t>(n)];
     }
     names[BATCH_OPTION_MONITOR] = "monitor";
     names[BATCH_OPTION_TRACE] = "trace";
@@ -123,7 +122,10 @@ inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
 // may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES; a
-// parameter of an arithmetic is a whole number in its range and needs that arithmetic. monitor is
+// parameter name means the chosen arithmetic's parameter of that name (whatever the order of
+// the options) and is refused when it has none: an integer is a whole number in its range, a
+// choice one of its names or its number among them (1-based), a logical true or false (1 or 0).
+// The values are checked together as the arithmetic's constructor checks them. monitor is
 // 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, in any
 // arithmetic but without monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
 // output order.

@@ -17,7 +17,7 @@ inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 // StateVector elements in element order (a 1 x count cell); histories, the names of the
 // histories in output order (a 1 x BATCH_HISTORY_COUNT cell); code_unit, the code of 1.0 in the
 // codes of RegressorWork; arithmetics, a 1 x A struct array of the arithmetics the entry runs,
-// each with its name and its parameters (a 1 x P struct array of name, min, max, default).
+// each with its name and its parameters (a 1 x P struct array, ArithmeticParameterField).
 enum BatchLayoutField : int {
     BATCH_LAYOUT_ARGUMENTS,
     BATCH_LAYOUT_CONVERTED,
@@ -34,9 +34,20 @@ inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] 
 inline constexpr const char* BATCH_HISTORY_NAMES[BATCH_HISTORY_COUNT] = {
     "theta", "prior_error", "posterior_error", "noise_variance", "lambda", "sample_count", "codes", "raw"};
 
-enum ArithmeticParameterField : int { PARAMETER_NAME, PARAMETER_MIN, PARAMETER_MAX, PARAMETER_DEFAULT, PARAMETER_FIELD_COUNT };
+// A parameter: its name, kind (SETTING_KIND_NAMES), min, max and default as ArithmeticSetting
+// numbers them (a choice by index from 0), and for a choice its names (a 1 x C cell, else empty).
+enum ArithmeticParameterField : int {
+    PARAMETER_NAME,
+    PARAMETER_MIN,
+    PARAMETER_MAX,
+    PARAMETER_DEFAULT,
+    PARAMETER_KIND,
+    PARAMETER_CHOICES,
+    PARAMETER_FIELD_COUNT
+};
 inline constexpr const char* ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_FIELD_COUNT] = {"name", "min", "max",
-                                                                                         "default"};
+                                                                                         "default", "kind", "choices"};
+inline constexpr const char* SETTING_KIND_NAMES[] = {"integer", "choice", "logical"};  // SettingKind order
 enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS_FIELD, ARITHMETIC_FIELD_COUNT };
 inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters"};
 

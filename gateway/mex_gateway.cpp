@@ -445,6 +445,13 @@ mxArray* arithmetic_rows()
             mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_MAX], mxCreateDoubleScalar(q.max));
             mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_DEFAULT],
                        mxCreateDoubleScalar(q.default_value));
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_KIND],
+                       mxCreateString(SETTING_KIND_NAMES[static_cast<int>(q.kind)]));
+            mxArray* choices = mxCreateCellMatrix(1, static_cast<mwSize>(q.choices.size()));
+            for (std::size_t c = 0; c < q.choices.size(); ++c) {
+                mxSetCell(choices, static_cast<mwIndex>(c), mxCreateString(q.choices[c]));
+            }
+            mxSetField(parameters, i, ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_CHOICES], choices);
         }
         const auto i = static_cast<mwIndex>(a);
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_NAME], mxCreateString(d.name));

@@ -232,7 +232,7 @@ private:
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
-                        w[i] = trunc_to_int32(d[i]);
+                        w[i] = doubles_carried(ar).load(d[i]);
                     }
                 }
             }
@@ -303,7 +303,7 @@ struct ResidentStepsOf {
                 }
                 const LnsWord* w = words.rows[r];
                 for (std::int64_t i = 0; i < words.counts[r]; ++i) {
-                    d[i] = row.carries == Carries::words_written ? static_cast<double>(w[i]) : ar.to_double(w[i]);
+                    d[i] = row.carries == Carries::words_written ? doubles_carried(ar).store(w[i]) : ar.to_double(w[i]);
                 }
             }
         });

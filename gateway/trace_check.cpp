@@ -68,8 +68,15 @@ double double_of(unsigned long long b) noexcept
     return x;
 }
 
+// An arithmetic whose values are doubles but whose words are narrower (a float format) codes them.
+template <class A>
+concept HasWordCode = requires(const A& a, ValueOf<A> v, std::uint64_t w) {
+    { a.word_of(v) } -> std::same_as<std::uint64_t>;
+    { a.value_of_word(w) } -> std::same_as<ValueOf<A>>;
+};
+
 // How a file writes the values of the traced arithmetic: a word as its word_bits() bits (negative
-// numbers carried sign-extended), a double as its 64 bits; each in as many hexadecimal digits
+// numbers carried sign-extended, a float format's in its own coding), a double as its 64 bits; each in as many hexadecimal digits
 // as its bits need, and its status kind beside it.
 class TracedValues {
 public:
@@ -91,7 +98,9 @@ public:
                 using Value = ValueOf<std::decay_t<decltype(a)>>;
                 const unsigned long long f = field_in(a, carried);
                 Value v{};
-                if constexpr (std::is_same_v<Value, double>) {
+                if constexpr (HasWordCode<std::decay_t<decltype(a)>>) {
+                    v = a.value_of_word(f);
+                } else if constexpr (std::is_same_v<Value, double>) {
                     v = double_of(f);
                 } else {
                     v = static_cast<Value>(f);
@@ -110,8 +119,13 @@ public:
         const int first = ARITHMETIC_FIRST_PARAMETER[ar_.index()];
         const int count = ARITHMETIC_OWN_PARAMETERS[ar_.index()];
         for (int p = first; p < first + count; ++p) {
-            appendf(out, "%s%s %d", p == first ? " (" : ", ", ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name,
-                    parameter_value(p));
+            const ArithmeticParameter& q = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter;
+            appendf(out, "%s%s ", p == first ? " (" : ", ", q.name);
+            if (q.kind == SettingKind::choice) {
+                out += q.choices[static_cast<std::size_t>(parameter_value(p))];
+            } else {
+                appendf(out, "%d", parameter_value(p));
+            }
         }
         return count > 0 ? out + ")" : out;
     }
@@ -119,7 +133,10 @@ public:
     std::string values_sentence() const
     {
         std::string out;
-        if (std::visit([](const auto& a) { return std::is_same_v<ValueOf<std::decay_t<decltype(a)>>, double>; }, ar_)) {
+        if (std::visit([](const auto& a) {
+                using A = std::decay_t<decltype(a)>;
+                return std::is_same_v<ValueOf<A>, double> && !HasWordCode<A>;
+            }, ar_)) {
             appendf(out, "Values are the %d bits of doubles.", bits_);
         } else {
             appendf(out, "Words are %d bits.", bits_);
@@ -131,7 +148,9 @@ private:
     template <class A>
     static unsigned long long field_in(const A& a, double carried) noexcept
     {
-        if constexpr (std::is_same_v<ValueOf<A>, double>) {
+        if constexpr (HasWordCode<A>) {
+            return a.word_of(a.load(carried));
+        } else if constexpr (std::is_same_v<ValueOf<A>, double>) {
             return bits_of(a.load(carried));
         } else {
             const auto mask = (std::uint64_t{1} << a.word_bits()) - 1;
@@ -426,6 +445,26 @@ bool read_text(std::string_view text, std::size_t& at, std::string_view piece)
     return true;
 }
 
+// A parameter's value as a label writes it: a choice by name, else in decimal.
+bool read_setting(std::string_view label, std::size_t& at, const ArithmeticParameter& parameter, std::uint64_t& v)
+{
+    if (parameter.kind != SettingKind::choice) {
+        return read_decimal(label, at, v);
+    }
+    for (std::size_t c = 0; c < parameter.choices.size(); ++c) {
+        const std::string_view choice = parameter.choices[c];
+        const std::string_view rest = label.substr(at);
+        // The whole name: up to the separator that follows a parameter.
+        if (rest.starts_with(choice) && (rest.size() == choice.size() || rest[choice.size()] == ',' ||
+                                         rest[choice.size()] == ')')) {
+            at += choice.size();
+            v = c;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The arithmetic that a header's label names (TracedValues::label), or none. The header is
 // compared afterwards with the one this arithmetic writes, so a label is read loosely here.
 std::optional<AnyArithmetic> arithmetic_of_label(std::string_view label)
@@ -446,7 +485,7 @@ std::optional<AnyArithmetic> arithmetic_of_label(std::string_view label)
             const ArithmeticParameter& parameter = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter;
             std::uint64_t v = 0;
             fits = read_text(label, at, p == first ? " (" : ", ") && read_text(label, at, parameter.name) &&
-                   read_text(label, at, " ") && read_decimal(label, at, v) &&
+                   read_text(label, at, " ") && read_setting(label, at, parameter, v) &&
                    v >= static_cast<std::uint64_t>(parameter.min) && v <= static_cast<std::uint64_t>(parameter.max);
             values[static_cast<std::size_t>(p)] = static_cast<int>(v);
         }

@@ -10,11 +10,13 @@
 //   from_double, to_double   between a value and the number it stands for
 //   load, store              between a value and the array element that carries it
 // An arithmetic whose results have an LnsStatus also provides mul_with_status ...
-// sqrt_with_status and from_double_with_status, returning LnsResult.
+// sqrt_with_status and from_double_with_status, returning one result type of its own with the
+// value as word and its LnsStatus as status (LnsResult for the LNS words, FloatResult for floats).
 //
 // An arithmetic that a run may take (one of lns/arithmetics.h) is also described beside its code:
 //   name                     as scripts write it
-//   parameters               std::array of ArithmeticParameter (may be empty), a constructor
+//   parameters               std::array of ArithmeticParameter (may be empty; integers, choices
+//                            by index, logicals as 0 or 1), a constructor
 //                            from their values, A(const int* values), and parameter_values()
 //                            giving them back
 //   keeps_words              its values are not doubles, so a whole record keeps them from step
@@ -28,7 +30,9 @@
 
 #include <array>
 #include <concepts>
+#include <utility>
 
+#include "lns/arithmetic_settings.h"
 #include "lns/lns_word.h"
 
 template <class A>
@@ -44,20 +48,41 @@ concept Arithmetic = requires(const A& a, typename A::Value x, typename A::Carri
     { a.store(x) } -> std::same_as<typename A::Carried>;
 };
 
-// A parameter of an arithmetic as a script passes it: a whole number in min .. max.
-struct ArithmeticParameter {
-    const char* name;
-    int min, max, default_value;
+// A parameter of an arithmetic as a script passes it: a whole number, a choice among names
+// (carried as the index of the name) or a logical (lns/arithmetic_settings.h).
+using ArithmeticParameter = ArithmeticSetting;
+
+// The result type of an arithmetic's *_with_status operations; LnsResult for one without them,
+// so that an observer over it still names a type.
+template <class A>
+struct StatusResultOf {
+    using type = LnsResult;
+};
+template <class A>
+    requires requires(const A& a, typename A::Value x) { a.mul_with_status(x, x); }
+struct StatusResultOf<A> {
+    using type = decltype(std::declval<const A&>().mul_with_status(std::declval<typename A::Value>(),
+                                                                   std::declval<typename A::Value>()));
+};
+template <class A>
+using ResultOf = typename StatusResultOf<A>::type;
+
+// A result: the value as word and its status.
+template <class R, class V>
+concept StatusResult = requires(R r) {
+    requires std::same_as<decltype(r.word), V>;
+    requires std::same_as<decltype(r.status), LnsStatus>;
 };
 
 template <class A>
 concept ArithmeticWithStatus = Arithmetic<A> && requires(const A& a, typename A::Value x, double d) {
-    { a.mul_with_status(x, x) } -> std::same_as<LnsResult>;
-    { a.div_with_status(x, x) } -> std::same_as<LnsResult>;
-    { a.add_with_status(x, x) } -> std::same_as<LnsResult>;
-    { a.sub_with_status(x, x) } -> std::same_as<LnsResult>;
-    { a.sqrt_with_status(x) } -> std::same_as<LnsResult>;
-    { a.from_double_with_status(d) } -> std::same_as<LnsResult>;
+    requires StatusResult<ResultOf<A>, typename A::Value>;
+    { a.mul_with_status(x, x) } -> std::same_as<ResultOf<A>>;
+    { a.div_with_status(x, x) } -> std::same_as<ResultOf<A>>;
+    { a.add_with_status(x, x) } -> std::same_as<ResultOf<A>>;
+    { a.sub_with_status(x, x) } -> std::same_as<ResultOf<A>>;
+    { a.sqrt_with_status(x) } -> std::same_as<ResultOf<A>>;
+    { a.from_double_with_status(d) } -> std::same_as<ResultOf<A>>;
 };
 
 // What a run, the monitor and the option checks read of a listed arithmetic.

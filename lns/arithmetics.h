@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "lns/arithmetic.h"
 #include "lns/double_arithmetic.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
 
@@ -22,7 +25,7 @@ struct ArithmeticList {
     static constexpr int parameter_count = (0 + ... + static_cast<int>(A::parameters.size()));
 };
 
-using Arithmetics = ArithmeticList<LnsArithmetic, DoubleArithmetic, IdealLnsArithmetic>;
+using Arithmetics = ArithmeticList<LnsArithmetic, DoubleArithmetic, IdealLnsArithmetic, FixedArithmetic, FloatArithmetic>;
 
 // One arithmetic of the list, as a run carries it; visited once where the step runs.
 using AnyArithmetic = Arithmetics::Any;
@@ -79,6 +82,53 @@ inline constexpr auto ARITHMETIC_PARAMETERS = arithmetics_detail::listed_paramet
 inline constexpr auto ARITHMETIC_FIRST_PARAMETER = arithmetics_detail::first_parameters(Arithmetics{});
 inline constexpr auto ARITHMETIC_OWN_PARAMETERS = arithmetics_detail::parameter_counts(Arithmetics{});  // of arithmetic i
 inline constexpr auto ARITHMETIC_KEEPS_WORDS = arithmetics_detail::keeping_words(Arithmetics{});
+
+// The names of the parameters, each once in the order they first come: arithmetics may share a
+// name (fraction_bits of ideal_lns, fixed and float), which a script passes as one option that
+// means the parameter of that name of the arithmetic chosen.
+namespace arithmetics_detail {
+constexpr int first_of_name(int p) noexcept
+{
+    const std::string_view name = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name;
+    int q = 0;
+    while (name != ARITHMETIC_PARAMETERS[static_cast<std::size_t>(q)].parameter.name) {
+        ++q;
+    }
+    return q;
+}
+constexpr int distinct_name_count() noexcept
+{
+    int n = 0;
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        n += first_of_name(p) == p;
+    }
+    return n;
+}
+}  // namespace arithmetics_detail
+
+inline constexpr int ARITHMETIC_PARAMETER_NAME_COUNT = arithmetics_detail::distinct_name_count();
+inline constexpr auto ARITHMETIC_PARAMETER_NAMES = [] {
+    std::array<const char*, ARITHMETIC_PARAMETER_NAME_COUNT == 0 ? 1 : ARITHMETIC_PARAMETER_NAME_COUNT> names{};
+    int n = 0;
+    for (int p = 0; p < ARITHMETIC_PARAMETER_COUNT; ++p) {
+        if (arithmetics_detail::first_of_name(p) == p) {
+            names[static_cast<std::size_t>(n++)] = ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name;
+        }
+    }
+    return names;
+}();
+
+// The ARITHMETIC_PARAMETERS index of arithmetic i's parameter of that name, -1 when it has none.
+constexpr int arithmetic_parameter_named(int i, std::string_view name) noexcept
+{
+    const int first = ARITHMETIC_FIRST_PARAMETER[static_cast<std::size_t>(i)];
+    for (int p = first; p < first + ARITHMETIC_OWN_PARAMETERS[static_cast<std::size_t>(i)]; ++p) {
+        if (name == ARITHMETIC_PARAMETERS[static_cast<std::size_t>(p)].parameter.name) {
+            return p;
+        }
+    }
+    return -1;
+}
 
 // The values of every listed parameter, their defaults to start with.
 using ArithmeticParameterValues = std::array<int, ARITHMETIC_PARAMETER_COUNT == 0 ? 1 : ARITHMETIC_PARAMETER_COUNT>;

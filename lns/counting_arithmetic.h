@@ -27,17 +27,17 @@ public:
     Value from_double(double x) const noexcept { return ++counts_->from_double, inner_.from_double(x); }
     double to_double(Value a) const noexcept { return ++counts_->to_double, inner_.to_double(a); }
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->mul, inner_.mul_with_status(a, b); }
-    LnsResult div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->div, inner_.div_with_status(a, b); }
-    LnsResult add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->add, inner_.add_with_status(a, b); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->sub, inner_.sub_with_status(a, b); }
-    LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->sqrt, inner_.sqrt_with_status(a); }
-    LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
     { return ++counts_->from_double, inner_.from_double_with_status(x); }
 
     Value load(Carried c) const noexcept { return inner_.load(c); }

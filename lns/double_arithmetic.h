@@ -6,6 +6,23 @@
 
 #include "lns/arithmetic.h"
 
+// A double classed in the LNS's status numbering: a finite number positive or negative, zero,
+// NaN as invalid, an infinity as an overflow. What a word of a binary floating-point format says
+// of itself too.
+inline LnsStatus status_of_double(double a) noexcept
+{
+    if (std::isnan(a)) {
+        return LnsStatus::invalid;
+    }
+    if (a == 0.0) {
+        return LnsStatus::zero;
+    }
+    if (std::isinf(a)) {
+        return a > 0.0 ? LnsStatus::pos_overflow : LnsStatus::neg_overflow;
+    }
+    return a > 0.0 ? LnsStatus::pos : LnsStatus::neg;
+}
+
 struct DoubleArithmetic {
     using Value = double;
     using Carried = double;
@@ -31,19 +48,7 @@ struct DoubleArithmetic {
     // IEEE double has no statuses; its results are classed in the same numbering: a finite
     // number positive or negative, zero, NaN as invalid, an infinity as an overflow. Nothing
     // underflows: a result below the normal range is still a number, one below that is zero.
-    LnsStatus status_of(Value a) const noexcept
-    {
-        if (std::isnan(a)) {
-            return LnsStatus::invalid;
-        }
-        if (a == 0.0) {
-            return LnsStatus::zero;
-        }
-        if (std::isinf(a)) {
-            return a > 0.0 ? LnsStatus::pos_overflow : LnsStatus::neg_overflow;
-        }
-        return a > 0.0 ? LnsStatus::pos : LnsStatus::neg;
-    }
+    LnsStatus status_of(Value a) const noexcept { return status_of_double(a); }
 
     Value load(Carried c) const noexcept { return c; }
     Carried store(Value a) const noexcept { return a; }

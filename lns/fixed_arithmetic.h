@@ -11,6 +11,7 @@
 // the LNS's, so a monitor counts them the same way.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -45,6 +46,8 @@ public:
     using Value = std::int32_t;
     using Carried = double;
     static constexpr const char* name = "fixed";
+    static constexpr std::array<ArithmeticParameter, std::size(FIXED_SETTINGS)> parameters = std::to_array(FIXED_SETTINGS);
+    static constexpr bool keeps_words = true;  // its values are integers, not the doubles arrays carry
 
     // Throws std::invalid_argument naming the setting out of its range (FIXED_SETTINGS).
     FixedArithmetic(int word_bits = FIXED_SETTINGS[FIXED_WORD_BITS].default_value,
@@ -53,6 +56,16 @@ public:
                     FixedOverflow overflow = static_cast<FixedOverflow>(FIXED_SETTINGS[FIXED_OVERFLOW].default_value));
     // The same with the rounding and the overflow by name.
     FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow);
+    // From the values of parameters (choices as their indices).
+    explicit FixedArithmetic(const int* values)
+        : FixedArithmetic(values[FIXED_WORD_BITS], values[FIXED_FRACTION_BITS],
+                          static_cast<FixedRounding>(values[FIXED_ROUNDING]), static_cast<FixedOverflow>(values[FIXED_OVERFLOW]))
+    {
+    }
+    std::array<int, parameters.size()> parameter_values() const noexcept
+    {
+        return {w_, f_, static_cast<int>(rounding_), static_cast<int>(overflow_)};
+    }
 
     int word_bits() const noexcept { return w_; }
     int fraction_bits() const noexcept { return f_; }
@@ -93,6 +106,13 @@ public:
     // invalid (never: an invalid operation gives a number, with its status).
     double log2_magnitude(Value a) const noexcept { return std::log2(std::fabs(static_cast<double>(a))) - f_; }
     bool is_invalid(Value) const noexcept { return false; }
+    // What a word says of itself: pos, neg or zero. A word may come as its W bits alone (a
+    // golden-vector file's), so its sign is read from bit W - 1.
+    LnsStatus status_of(Value a) const noexcept
+    {
+        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (32 - w_)) >> (32 - w_);
+        return v == 0 ? LnsStatus::zero : v < 0 ? LnsStatus::neg : LnsStatus::pos;
+    }
 
 private:
     static int compare(std::int64_t a, std::int64_t b) noexcept { return (a > b) - (a < b); }
@@ -146,4 +166,4 @@ private:
     bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
 };
 
-static_assert(ArithmeticWithStatus<FixedArithmetic>);
+static_assert(ArithmeticWithStatus<FixedArithmetic> && DescribedArithmetic<FixedArithmetic>);

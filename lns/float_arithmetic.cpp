@@ -157,3 +157,40 @@ FloatResult FloatArithmetic::exact_sqrt(double a) const noexcept
     const double root = std::sqrt(fraction);
     return rounded(root, sign_of(std::fma(-root, root, fraction)), exponent / 2);
 }
+
+std::uint64_t FloatArithmetic::word_of(Value a) const noexcept
+{
+    const std::uint64_t sign = std::signbit(a) ? std::uint64_t{1} << (e_ + m_) : 0;
+    const std::uint64_t top = (std::uint64_t{1} << e_) - 1;  // the biased exponent of infinities and NaNs
+    const double magnitude = std::fabs(a);
+    if (std::isnan(a)) {
+        return sign | (top << m_) | (std::uint64_t{1} << (m_ - 1));
+    }
+    if (std::isinf(a)) {
+        return sign | (top << m_);
+    }
+    if (magnitude < min_normal()) {
+        return sign | static_cast<std::uint64_t>(magnitude / smallest_subnormal_);  // exact: a multiple of it
+    }
+    const int exponent = std::ilogb(magnitude);
+    const auto fraction = static_cast<std::uint64_t>(std::ldexp(magnitude, m_ - exponent)) - (std::uint64_t{1} << m_);
+    return sign | (static_cast<std::uint64_t>(exponent - emin_ + 1) << m_) | fraction;
+}
+
+FloatArithmetic::Value FloatArithmetic::value_of_word(std::uint64_t w) const noexcept
+{
+    const bool negative = ((w >> (e_ + m_)) & 1) != 0;
+    const std::uint64_t top = (std::uint64_t{1} << e_) - 1;
+    const std::uint64_t biased = (w >> m_) & top;
+    const std::uint64_t fraction = w & ((std::uint64_t{1} << m_) - 1);
+    double magnitude = 0.0;
+    if (biased == top) {
+        magnitude = fraction != 0 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+    } else if (biased == 0) {
+        magnitude = static_cast<double>(fraction) * smallest_subnormal_;
+    } else {
+        magnitude = std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << m_)),
+                               static_cast<int>(biased) - 1 + emin_ - m_);
+    }
+    return negative ? -magnitude : magnitude;
+}

@@ -19,6 +19,7 @@
 // on a midpoint of the format.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,7 @@
 
 #include "lns/arithmetic.h"
 #include "lns/arithmetic_settings.h"
+#include "lns/double_arithmetic.h"
 #include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
@@ -64,12 +66,24 @@ public:
     using Value = double;
     using Carried = double;
     static constexpr const char* name = "float";
+    static constexpr std::array<ArithmeticParameter, std::size(FLOAT_SETTINGS)> parameters = std::to_array(FLOAT_SETTINGS);
+    static constexpr bool keeps_words = false;  // its values are the doubles themselves
 
     // Throws std::invalid_argument naming the setting out of its range (FLOAT_SETTINGS).
     FloatArithmetic(int exponent_bits = FLOAT_SETTINGS[FLOAT_EXPONENT_BITS].default_value,
                     int fraction_bits = FLOAT_SETTINGS[FLOAT_FRACTION_BITS].default_value,
                     bool subnormals = FLOAT_SETTINGS[FLOAT_SUBNORMALS].default_value != 0,
                     FloatOverflow overflow = static_cast<FloatOverflow>(FLOAT_SETTINGS[FLOAT_OVERFLOW].default_value));
+    // From the values of parameters (subnormals 0 or 1, overflow as its index).
+    explicit FloatArithmetic(const int* values)
+        : FloatArithmetic(values[FLOAT_EXPONENT_BITS], values[FLOAT_FRACTION_BITS], values[FLOAT_SUBNORMALS] != 0,
+                          static_cast<FloatOverflow>(values[FLOAT_OVERFLOW]))
+    {
+    }
+    std::array<int, parameters.size()> parameter_values() const noexcept
+    {
+        return {e_, m_, static_cast<int>(subnormals_), static_cast<int>(overflow_)};
+    }
     // A format of FLOAT_PRESETS by name; throws std::invalid_argument for any other name, listing them.
     static FloatArithmetic preset(std::string_view preset_name, bool subnormals = true,
                                   FloatOverflow overflow = FloatOverflow::infinity);
@@ -114,6 +128,12 @@ public:
     // What a monitor reads of a value: log2 of its magnitude (finite nonzero values), and whether it is invalid.
     double log2_magnitude(Value a) const noexcept { return std::log2(std::fabs(a)); }
     bool is_invalid(Value a) const noexcept { return std::isnan(a); }
+    // What a value says of itself: NaN invalid, an infinity an overflow, else pos, neg or zero.
+    LnsStatus status_of(Value a) const noexcept { return status_of_double(a); }
+    // A value as a golden-vector file writes it: its 1 + E + M bits, sign, biased exponent, fraction.
+    int word_bits() const noexcept { return 1 + e_ + m_; }
+    std::uint64_t word_of(Value a) const noexcept;
+    Value value_of_word(std::uint64_t w) const noexcept;
 
     // The format's value nearest x + d, d an amount smaller than half a unit in the last place of
     // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's range and
@@ -196,4 +216,4 @@ private:
     double smallest_subnormal_;         // 2^(emin - M)
 };
 
-static_assert(Arithmetic<FloatArithmetic>);
+static_assert(ArithmeticWithStatus<FloatArithmetic> && DescribedArithmetic<FloatArithmetic>);

@@ -34,7 +34,8 @@ public:
     using Carried = double;
     static constexpr const char* name = "ideal_lns";
     static constexpr std::array<ArithmeticParameter, 1> parameters{{
-        {"fraction_bits", IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS, IDEAL_LNS_DEFAULT_FRACTION_BITS}}};
+        {"fraction_bits", SettingKind::integer, IDEAL_LNS_MIN_FRACTION_BITS, IDEAL_LNS_MAX_FRACTION_BITS,
+         IDEAL_LNS_DEFAULT_FRACTION_BITS, {}}}};
     static constexpr bool keeps_words = true;
 
     // Throws std::invalid_argument unless IDEAL_LNS_MIN_FRACTION_BITS <= fraction_bits <= IDEAL_LNS_MAX_FRACTION_BITS.

@@ -104,19 +104,19 @@ public:
     }
     double to_double(Value a) const noexcept { return inner_.to_double(a); }
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::mul, inner_.mul_with_status(a, b)); }
-    LnsResult div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::div, inner_.div_with_status(a, b)); }
-    LnsResult add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::add, inner_.add_with_status(a, b)); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::sub, inner_.sub_with_status(a, b)); }
-    LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
     { return noted(OpKind::sqrt, inner_.sqrt_with_status(a)); }
-    LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
     {
-        const LnsResult r = inner_.from_double_with_status(x);
+        const ResultOf<A> r = inner_.from_double_with_status(x);
         if (std::isnan(x)) {
             record_->note(OpKind::from_double, LnsStatus::invalid, 0.0);
             return r;
@@ -156,7 +156,7 @@ private:
         }
     }
 
-    LnsResult noted(OpKind kind, LnsResult r) const noexcept
+    ResultOf<A> noted(OpKind kind, ResultOf<A> r) const noexcept
     {
         record_->note(kind, r.status, status_has_log(r.status) ? inner_.log2_magnitude(r.word) : 0.0);
         return r;

@@ -149,26 +149,26 @@ public:
             return from_double_with_status(x).word;
         } else {
             const Value v = inner_.from_double(x);
-            trace_->operation(OpKind::from_double, x, 0.0, static_cast<double>(v), inner_.status_of(v));
+            trace_->operation(OpKind::from_double, x, 0.0, inner_.store(v), inner_.status_of(v));
             return v;
         }
     }
     double to_double(Value a) const noexcept { return inner_.to_double(a); }
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> mul_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return traced(OpKind::mul, a, b, inner_.mul_with_status(a, b)); }
-    LnsResult div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> div_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return traced(OpKind::div, a, b, inner_.div_with_status(a, b)); }
-    LnsResult add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> add_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return traced(OpKind::add, a, b, inner_.add_with_status(a, b)); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sub_with_status(Value a, Value b) const noexcept requires ArithmeticWithStatus<A>
     { return traced(OpKind::sub, a, b, inner_.sub_with_status(a, b)); }
-    LnsResult sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> sqrt_with_status(Value a) const noexcept requires ArithmeticWithStatus<A>
     { return traced(OpKind::sqrt, a, Value{}, inner_.sqrt_with_status(a)); }
-    LnsResult from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
+    ResultOf<A> from_double_with_status(double x) const noexcept requires ArithmeticWithStatus<A>
     {
-        const LnsResult r = inner_.from_double_with_status(x);
-        trace_->operation(OpKind::from_double, x, 0.0, static_cast<double>(r.word), r.status);
+        const ResultOf<A> r = inner_.from_double_with_status(x);
+        trace_->operation(OpKind::from_double, x, 0.0, inner_.store(r.word), r.status);
         return r;
     }
 
@@ -186,15 +186,14 @@ private:
             return traced(kind, a, b, with_status(inner_)).word;
         } else {
             const Value v = plain(inner_);
-            trace_->operation(kind, static_cast<double>(a), static_cast<double>(b), static_cast<double>(v),
-                              inner_.status_of(v));
+            trace_->operation(kind, inner_.store(a), inner_.store(b), inner_.store(v), inner_.status_of(v));
             return v;
         }
     }
 
-    LnsResult traced(OpKind kind, Value a, Value b, LnsResult r) const noexcept
+    ResultOf<A> traced(OpKind kind, Value a, Value b, ResultOf<A> r) const noexcept
     {
-        trace_->operation(kind, static_cast<double>(a), static_cast<double>(b), static_cast<double>(r.word), r.status);
+        trace_->operation(kind, inner_.store(a), inner_.store(b), inner_.store(r.word), r.status);
         return r;
     }
 

@@ -23,3 +23,15 @@ template <class A>
 inline constexpr bool is_values_carried = false;
 template <class A>
 inline constexpr bool is_values_carried<ValuesCarried<A>> = true;
+
+// The arithmetic as arrays of doubles carry its values: the values-carried form's own base.
+template <class A>
+const A& doubles_carried(const A& ar) noexcept
+{
+    return ar;
+}
+template <class A>
+const A& doubles_carried(const ValuesCarried<A>& ar) noexcept
+{
+    return ar;
+}

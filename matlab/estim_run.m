@@ -52,9 +52,12 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   'double' is IEEE double precision, what the estimator would do with exact arithmetic
 %   (to 53 bits) on the same quantized regressor; 'ideal_lns' is an LNS of F fraction bits of
 %   log (..., 'fraction_bits', F, F = 4 .. 20, default 10) whose sums and differences are
-%   correctly rounded instead of interpolated. A may also be a struct of ESTIM_ARITHMETIC
-%   (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic runs in the batch
-%   entry only. C keeps the plug-in's format: every step converts the doubles of C into the
+%   correctly rounded instead of interpolated; 'fixed' is two's complement fixed point
+%   ('word_bits', 'fraction_bits', 'rounding', 'overflow') and 'float' a binary float of any
+%   width ('exponent_bits', 'fraction_bits', 'subnormals', 'overflow'; 8 and 23 by default,
+%   single's), their settings as the batch entry's help lists them. A may also be a struct of
+%   ESTIM_ARITHMETIC (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic
+%   runs in the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
 %   takes the numbers in C as they are and leaves them unrounded, and one in 'ideal_lns'
 %   rounds them to its words on its first step and leaves the numbers of its words; a later
@@ -68,7 +71,7 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   caller keeps.
 %
 %   [HIST, C] = ESTIM_RUN(..., 'monitor', true) also notes the status of every result of
-%   every operation (batch entry only; in 'lns', 'ideal_lns' and 'double') and returns it as
+%   every operation (batch entry only; in any arithmetic) and returns it as
 %   HIST.monitor, with the same bits as a run without it (it takes longer: every element is
 %   converted on every step):
 %     mul, div, sqrt, add, sub, from_double   one struct per operation kind, with
@@ -273,7 +276,8 @@ end
 function pairs = arithmetic_options(name, options, batch)
 % The arithmetic options as the batch entry takes them; none for the plug-ins' own LNS, the
 % first of the list. Only the batch entry runs another arithmetic: the plug-ins are the 19-bit
-% LNS alone. A parameter applies to the arithmetics that have it, within its range.
+% LNS alone. A parameter applies to the arithmetics that have it, within its range; a name that
+% several share means the chosen arithmetic's.
 ar = estim_arithmetics();
 known = {ar.name};
 if isstruct(options.arithmetic)  % from estim_arithmetic: its kind and settings as the options
@@ -301,10 +305,11 @@ for p = parameter_names()
         error('estim:run:option', 'estim_run: ''%s'' applies to the arithmetic ''%s'' only', p{1}, ...
               strjoin(owners, ''', '''));
     end
-    if ~(isscalar(value) && estim_parameter_fits(q, value))
-        error('estim:run:option', 'estim_run: ''%s'' must be a whole number from %d to %d', p{1}, q.min, q.max);
+    [ok, value, expected] = estim_parameter_value(q, value);
+    if ~ok
+        error('estim:run:option', 'estim_run: ''%s'' of ''%s'' must be %s', p{1}, a, expected);
     end
-    pairs = [pairs, {p{1}, double(value)}]; %#ok<AGROW>
+    pairs = [pairs, {p{1}, value}]; %#ok<AGROW>
 end
 if strcmp(a, known{1})
     pairs = {};

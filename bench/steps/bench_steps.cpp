@@ -19,6 +19,8 @@
 #include "bench/steps/step_sets.h"
 #include "gateway/batch.h"
 #include "gateway/step.h"
+#include "lns/fixed_arithmetic.h"
+#include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_operations.h"
 #include "lns/lns_convert.h"
@@ -398,16 +400,29 @@ void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, boo
     state.counters["ratio"] = batch / (core + plumb);
 }
 
-// The batch step in an ideal LNS of F = 10 fraction bits against the same record in lns, timed in
-// turns as above (both keep their words from step to step). Counters in ns per sample, and ratio.
-void ideal_lns_against_lns(benchmark::State& state, const StepPlugin& p, int n)
+// The batch step in another arithmetic against the same record in lns, timed in turns as above
+// (the ideal LNS and fixed point keep their words from step to step, a float format converts at
+// each step). Counters in ns per sample, and ratio.
+void arithmetic_against_lns(benchmark::State& state, const StepPlugin& p, int n, const AnyArithmetic& arithmetic)
 {
-    BatchRecord lns(p, n), ideal(p, n, true, IdealLnsArithmetic(10));
-    const auto [in_lns, in_ideal] = ns_in_turns<2>(state, {[&] { lns.run(); }, [&] { ideal.run(); }});
+    BatchRecord lns(p, n), other(p, n, true, arithmetic);
+    const auto [in_lns, in_other] = ns_in_turns<2>(state, {[&] { lns.run(); }, [&] { other.run(); }});
     state.counters["lns_ns"] = in_lns;
-    state.counters["ideal_lns_ns"] = in_ideal;
-    state.counters["ratio"] = in_ideal / in_lns;
+    state.counters["other_ns"] = in_other;
+    state.counters["ratio"] = in_other / in_lns;
 }
+
+// The arithmetics set against lns, named as the benchmarks are: the 19-bit widths of each family
+// and single.
+const struct {
+    const char* name;
+    AnyArithmetic arithmetic;
+} AGAINST_LNS[] = {
+    {"ideal_lns_10", IdealLnsArithmetic(10)},
+    {"fixed_19_12", FixedArithmetic(19, 12)},
+    {"float_e6_m12", FloatArithmetic(6, 12)},
+    {"float_single", FloatArithmetic(8, 23)},
+};
 
 }  // namespace
 
@@ -449,9 +464,11 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(("core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { core_steps(s, p, n); })
                 ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("batch_ideal_lns_10_against_lns/" + suffix).c_str(),
-                                         [&p, n](benchmark::State& s) { ideal_lns_against_lns(s, p, n); })
-                ->Unit(benchmark::kMicrosecond);
+            for (const auto& a : AGAINST_LNS) {
+                benchmark::RegisterBenchmark(("batch_" + std::string(a.name) + "_against_lns/" + suffix).c_str(),
+                                             [&p, n, &a](benchmark::State& s) { arithmetic_against_lns(s, p, n, a.arithmetic); })
+                    ->Unit(benchmark::kMicrosecond);
+            }
             benchmark::RegisterBenchmark(("batch_against_core/" + suffix).c_str(),
                                          [&p, n](benchmark::State& s) { batch_against_core(s, p, n, true); })
                 ->Unit(benchmark::kMicrosecond);

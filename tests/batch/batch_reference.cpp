@@ -255,7 +255,8 @@ std::string traced_text(const BatchSpec& entry, const ArraySet& set, const Recor
 
 void expect_trace_accepted(const BatchSpec& entry, const ArraySet& set, const Record& r)
 {
-    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(12)};
+    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(12),
+                                         FixedArithmetic(19, 12), FloatArithmetic(6, 12)};
     for (const AnyArithmetic& a : arithmetics) {
         const std::string name = std::string(entry.name) + " in " + arithmetic_name(a);
         const std::string text = traced_text(entry, set, r, {1, 2, static_cast<double>(r.samples)}, a);
@@ -287,7 +288,9 @@ void expect_same_bits(const RunResult& per_sample, const RunResult& batch, const
 
 void expect_observed_runs_keep_the_bits(const BatchSpec& entry, const ArraySet& set, const Record& r)
 {
-    const AnyArithmetic arithmetics[] = {LnsArithmetic{}, DoubleArithmetic{}, IdealLnsArithmetic(8)};
+    const AnyArithmetic arithmetics[] = {LnsArithmetic{},         DoubleArithmetic{},
+                                         IdealLnsArithmetic(8),   FixedArithmetic(19, 12, FixedRounding::convergent),
+                                         FloatArithmetic(5, 10),  FloatArithmetic(4, 3, false, FloatOverflow::saturate)};
     for (const AnyArithmetic& a : arithmetics) {
         const std::string name = std::string(entry.name) + " in " + arithmetic_name(a);
         // In lns the plain run keeps its words from step to step; the observed ones convert.
@@ -315,6 +318,19 @@ void expect_converted_nans_noted(const BatchSpec& entry, const ArraySet& set, co
 
 namespace {
 
+// A label for messages: the format's own where it has one.
+template <class A>
+std::string label_of(const A& ar)
+{
+    if constexpr (requires { ar.label(); }) {
+        return ar.label();
+    } else if constexpr (requires { ar.fraction_bits(); }) {
+        return std::string(A::name) + " of " + std::to_string(ar.fraction_bits()) + " bits";
+    } else {
+        return A::name;
+    }
+}
+
 void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sample, const ArraySet& set,
                               const Record& r, const std::string& why)
 {
@@ -323,14 +339,16 @@ void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sampl
     expect_same_bits(per_sample, run_batch(entry, set, r, true), why + ", words kept");
     expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
     expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
-    // An ideal LNS keeps its words as lns does: at a width whose sums are tabulated and at one
-    // whose sums are computed, the same bits as steps that convert every element.
-    for (const int f : {8, 16}) {
-        const IdealLnsArithmetic ideal(f);
-        const std::string in = why + ", ideal_lns of " + std::to_string(f) + " bits";
-        const RunResult converted = run_batch_in(entry, set, r, ideal);
-        expect_same_bits(converted, run_batch(entry, set, r, true, INT64_MAX, ideal), in + ", words kept");
-        expect_same_bits(converted, run_batch(entry, set, r, true, (words + 1) / 2 - 1, ideal),
+    // An ideal LNS and fixed point keep their words as lns does (an ideal LNS at a width whose
+    // sums are tabulated and at one whose sums are computed): the same bits as steps that run the
+    // core in that arithmetic on every element converted. A float format converts at each step.
+    const AnyArithmetic kept[] = {IdealLnsArithmetic(8), IdealLnsArithmetic(16), FixedArithmetic(19, 12),
+                                  FixedArithmetic(12, 6, FixedRounding::floor, FixedOverflow::wrap), FloatArithmetic(6, 12)};
+    for (const AnyArithmetic& a : kept) {
+        const std::string in = why + ", " + std::visit([](const auto& ar) { return label_of(ar); }, a);
+        const RunResult converted = run_batch_in(entry, set, r, a);
+        expect_same_bits(converted, run_batch(entry, set, r, true, INT64_MAX, a), in + ", words kept");
+        expect_same_bits(converted, run_batch(entry, set, r, true, (words + 1) / 2 - 1, a),
                          in + ", a memo too small for the words");
     }
 }

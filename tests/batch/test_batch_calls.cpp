@@ -170,6 +170,18 @@ struct Rejection {
     const char* message;  // the start of the error text
 };
 
+// A call in an arithmetic with one setting after it (a number, or a text where text is set), the
+// two options after w.
+std::function<void(BatchCall&, int&, int&)> in_arithmetic(const char* arithmetic, const char* name, double number,
+                                                          const char* text = nullptr)
+{
+    return [=](BatchCall& c, int&, int& nrhs) {
+        c.option("arithmetic", mex_layer_string(arithmetic))
+            .option(name, text != nullptr ? mex_layer_string(text) : mex_layer_real(1, 1, {number}));
+        nrhs += 4;
+    };
+}
+
 void set_samples(BatchCall& c, std::vector<double> values)
 {
     c.in[0].reset(mex_layer_real(1, static_cast<mwSize>(values.size()), values));
@@ -213,13 +225,14 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "(line u_line, argument 11)"},
         // Options after w: name-value pairs.
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetc", mex_layer_string("double")); nrhs += 2; },
-         "argument 30 (option name) must be 'arithmetic', 'fraction_bits', 'monitor', 'trace' or 'histories'"},
+         "argument 30 (option name) must be 'arithmetic', 'fraction_bits', 'word_bits', 'rounding', 'overflow', "
+         "'exponent_bits', 'subnormals', 'monitor', 'trace' or 'histories'"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_real(1, 1, {1.0})); nrhs += 1; },
          "argument 30 (option name) must be"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
          "argument 30 (arithmetic) has no value after it"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_string("single")); nrhs += 2; },
-         "argument 31 (the value of arithmetic) must be 'lns', 'double' or 'ideal_lns'"},
+         "argument 31 (the value of arithmetic) must be 'lns', 'double', 'ideal_lns', 'fixed' or 'float'"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_real(1, 1, {1.0})); nrhs += 2; },
          "argument 31 (the value of arithmetic) must be"},
         {[](BatchCall& c, int&, int& nrhs) {
@@ -238,7 +251,34 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          },
          "argument 31 (the value of fraction_bits) must be one whole number"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("fraction_bits", mex_layer_real(1, 1, {12.0})); nrhs += 2; },
-         "argument 30 (fraction_bits) applies to the arithmetic 'ideal_lns' only; the run is in 'lns'"},
+         "argument 30 (fraction_bits) applies to the arithmetic 'ideal_lns', 'fixed' or 'float' only; the run is in 'lns'"},
+        // The settings of fixed and float: each refused naming it, a bound set by another too.
+        {in_arithmetic("fixed", "word_bits", 33.0),
+         "argument 33 (the value of word_bits) must be one whole number from 4 to 32"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("word_bits", mex_layer_real(1, 1, {16.0}))
+                 .option("fraction_bits", mex_layer_real(1, 1, {16.0}))
+                 .option("arithmetic", mex_layer_string("fixed"));
+             nrhs += 6;
+         },
+         "argument 33: fixed: fraction_bits is 16, expected 0 to 15 (word_bits - 1)"},
+        {in_arithmetic("fixed", "rounding", 0, "up"),
+         "argument 33 (the value of rounding) must be 'nearest', 'floor', 'zero' or 'convergent' (or its number, 1 to 4)"},
+        {in_arithmetic("fixed", "overflow", 0, "infinity"),
+         "argument 33 (the value of overflow) must be 'saturate' or 'wrap' (or its number, 1 to 2)"},
+        {[](BatchCall& c, int&, int& nrhs) {
+             c.option("overflow", mex_layer_real(1, 1, {3.0})).option("arithmetic", mex_layer_string("float"));
+             nrhs += 4;
+         },
+         "argument 31 (the value of overflow) must be 'infinity' or 'saturate' (or its number, 1 to 2)"},
+        {in_arithmetic("float", "exponent_bits", 12.0),
+         "argument 33 (the value of exponent_bits) must be one whole number from 2 to 11"},
+        {in_arithmetic("float", "fraction_bits", 53.0),
+         "argument 33 (the value of fraction_bits) must be one whole number from 1 to 52"},
+        {in_arithmetic("float", "subnormals", 2.0),
+         "argument 33 (the value of subnormals) must be true or false (or 1 or 0)"},
+        {in_arithmetic("float", "word_bits", 16.0),
+         "argument 32 (word_bits) applies to the arithmetic 'fixed' only; the run is in 'float'"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("monitor", mex_layer_real(1, 1, {2.0})); nrhs += 2; },
          "argument 31 (the value of monitor) must be true or false (or 1 or 0)"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("monitor", mex_layer_string("on")); nrhs += 2; },

@@ -22,6 +22,8 @@ namespace {
 struct Parameter {
     std::string name;
     double min, max, default_value;
+    std::string kind;
+    std::vector<std::string> choices;
 };
 struct Arithmetic {
     std::string name;
@@ -61,7 +63,13 @@ std::vector<Arithmetic> arithmetics_of(const mxArray* rows)
             arithmetic.parameters.push_back({mex_layer_text(mex_layer_field(parameters, p, "name")),
                                              scalar_of(mex_layer_field(parameters, p, "min")),
                                              scalar_of(mex_layer_field(parameters, p, "max")),
-                                             scalar_of(mex_layer_field(parameters, p, "default"))});
+                                             scalar_of(mex_layer_field(parameters, p, "default")),
+                                             mex_layer_text(mex_layer_field(parameters, p, "kind")),
+                                             {}});
+            const mxArray* choices = mex_layer_field(parameters, p, "choices");
+            for (std::size_t c = 0; c < mxGetNumberOfElements(choices); ++c) {
+                arithmetic.parameters.back().choices.push_back(mex_layer_text(mex_layer_cell(choices, c)));
+            }
         }
         list.push_back(arithmetic);
     }
@@ -187,15 +195,51 @@ TEST(BatchLayout, TheQueryReportsTheArithmeticsTheOptionsTake)
             const Parameter& p = a.parameters[k];
             ++with_parameters;
             EXPECT_EQ(p.default_value, RunSettings{}.parameters[first + k]) << a.name << " " << p.name;
+            if (p.kind == "choice") {
+                // By name or by number from 1, as the layout lists them; the index is what a run takes.
+                ASSERT_EQ(p.choices.size(), static_cast<std::size_t>(p.max - p.min + 1)) << a.name << " " << p.name;
+                for (std::size_t c = 0; c < p.choices.size(); ++c) {
+                    const double number = static_cast<double>(c + 1);
+                    const OptionArgument forms[] = {{p.choices[c].c_str(), nullptr, 0}, {nullptr, &number, 1}};
+                    for (const OptionArgument& form : forms) {
+                        OptionArgument options[4] = {chosen[0], chosen[1], {p.name.c_str(), nullptr, 0}, form};
+                        RunSettings s;
+                        CheckMessage m{};
+                        ASSERT_TRUE(batch_read_options(options, 4, 1, s, m)) << a.name << " " << p.name << ": " << m.text;
+                        EXPECT_EQ(s.parameters[first + k], static_cast<int>(c)) << a.name << " " << p.choices[c];
+                    }
+                }
+                const double outside[] = {0.0, static_cast<double>(p.choices.size() + 1)};
+                for (const double& number : outside) {
+                    OptionArgument options[4] = {chosen[0], chosen[1], {p.name.c_str(), nullptr, 0}, {nullptr, &number, 1}};
+                    RunSettings s;
+                    CheckMessage m{};
+                    EXPECT_FALSE(batch_read_options(options, 4, 1, s, m)) << a.name << " " << p.name << " = " << number;
+                }
+                continue;
+            }
+            EXPECT_TRUE(p.kind == "integer" || (p.kind == "logical" && p.min == 0 && p.max == 1)) << a.name << " " << p.name;
             const struct {
                 double value;
                 bool taken;
-            } values[] = {{p.min, true}, {p.max, true}, {p.min - 1, false}, {p.max + 1, false}};
+                bool low;  // the arithmetic's other whole-number parameters at their lower end, else the upper
+            } values[] = {{p.min, true, true}, {p.max, true, false}, {p.min - 1, false, true}, {p.max + 1, false, false}};
             for (const auto& v : values) {
-                OptionArgument options[4] = {chosen[0], chosen[1], {p.name.c_str(), nullptr, 0}, {nullptr, &v.value, 1}};
+                // A bound that one parameter sets on another (fixed's fraction bits below its word
+                // bits) holds with the others at the same end of their ranges.
+                std::vector<OptionArgument> options = {chosen[0], chosen[1]};
+                for (const Parameter& other : a.parameters) {
+                    if (&other != &p && other.kind == "integer") {
+                        options.push_back({other.name.c_str(), nullptr, 0});
+                        options.push_back({nullptr, v.low ? &other.min : &other.max, 1});
+                    }
+                }
+                options.push_back({p.name.c_str(), nullptr, 0});
+                options.push_back({nullptr, &v.value, 1});
                 RunSettings s;
                 CheckMessage m{};
-                EXPECT_EQ(batch_read_options(options, 4, 1, s, m), v.taken) << a.name << " " << p.name << " = " << v.value;
+                EXPECT_EQ(batch_read_options(options.data(), static_cast<int>(options.size()), 1, s, m), v.taken)
+                    << a.name << " " << p.name << " = " << v.value << ": " << m.text;
                 if (v.taken) {
                     EXPECT_EQ(s.parameters[first + k], v.value) << a.name << " " << p.name;
                 }

@@ -270,9 +270,9 @@ TEST(BatchObserve, ATraceHoldsEveryOperationOfItsStepsWithTheResultsTheLnsGives)
 template <class A>
 std::pair<double, LnsStatus> replayed_in(const A& ar, OpKind kind, double a, double b)
 {
-    const auto value = [](double x) { return static_cast<ValueOf<A>>(x); };
+    const auto value = [&](double x) { return ar.load(x); };  // a row holds values as arrays carry them
     if constexpr (ArithmeticWithStatus<A>) {
-        LnsResult r{};
+        ResultOf<A> r{};
         switch (kind) {
         case OpKind::mul: r = ar.mul_with_status(value(a), value(b)); break;
         case OpKind::div: r = ar.div_with_status(value(a), value(b)); break;
@@ -281,9 +281,9 @@ std::pair<double, LnsStatus> replayed_in(const A& ar, OpKind kind, double a, dou
         case OpKind::sub: r = ar.sub_with_status(value(a), value(b)); break;
         default: r = ar.from_double_with_status(a); break;
         }
-        return {static_cast<double>(r.word), r.status};
+        return {ar.store(r.word), r.status};
     } else {
-        const auto both = [&](ValueOf<A> v) { return std::pair{static_cast<double>(v), ar.status_of(v)}; };
+        const auto both = [&](ValueOf<A> v) { return std::pair{ar.store(v), ar.status_of(v)}; };
         switch (kind) {
         case OpKind::mul: return both(ar.mul(value(a), value(b)));
         case OpKind::div: return both(ar.div(value(a), value(b)));
@@ -302,7 +302,8 @@ TEST(BatchObserve, ATraceInAnyArithmeticHoldsTheResultsOfThatArithmetic)
     EstimASetup s;
     s.forgetting_mode = 1;
     const Record r = make_record(6, 1, 1, 0, 5);
-    const AnyArithmetic arithmetics[] = {IdealLnsArithmetic(12), DoubleArithmetic{}};
+    const AnyArithmetic arithmetics[] = {IdealLnsArithmetic(12), DoubleArithmetic{}, FixedArithmetic(19, 12),
+                                         FloatArithmetic(5, 10)};
     for (const AnyArithmetic& traced_in : arithmetics) {
         const TracedResult trace = run_batch_traced(estim_a_batch, set_of(s), r, {3}, traced_in);
         ASSERT_GT(trace.op_count, 0) << arithmetic_name(traced_in);

@@ -48,19 +48,21 @@ expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', struct('x', 1)
 % Misuse is refused by estim_run, and by the batch entry itself with the argument named.
 c0 = estim_setup('estim_b');
 expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', 'single'), ...
-             '''arithmetic'' must be ''lns'', ''double'', ''ideal_lns''', 'estim:run:option');
+             '''arithmetic'' must be ''lns'', ''double'', ''ideal_lns'', ''fixed'', ''float''', 'estim:run:option');
 expect_error(@() estim_run('estim_b', c0, u, y, [], 'fraction_bits', 12), ...
-             'applies to the arithmetic ''ideal_lns'' only', 'estim:run:option');
+             'applies to the arithmetic ''ideal_lns'', ''fixed'', ''float'' only', 'estim:run:option');
 expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', 'ideal_lns', 'fraction_bits', 3), ...
              'whole number from 4 to 20', 'estim:run:option');
 expect_error(@() estim_run('estim_b', c0, u, y, [], 'arithmetic', 'double', 'batch', false), ...
              'runs in the batch entry estim_b_run only', 'estim:run:arithmetic');
 K = numel(c0);
 refusals = {
-  {'arithmetic', 'single'},     'argument 37 (the value of arithmetic) must be ''lns'', ''double'' or ''ideal_lns'''
-  {'fraction_bits', 2 + 1i},    'argument 37 (the value of fraction_bits) must be one whole number from 4 to 20'
+  {'arithmetic', 'single'},     'argument 37 (the value of arithmetic) must be ''lns'', ''double'', ''ideal_lns'', ''fixed'' or ''float'''
+  {'arithmetic', 'ideal_lns', 'fraction_bits', 2 + 1i}, ...
+                                'argument 39 (the value of fraction_bits) must be one whole number from 4 to 20'
   {'arithmetic'},               'argument 36 (arithmetic) has no value after it'
-  {'lambda', 0.99},             'argument 36 (option name) must be ''arithmetic'', ''fraction_bits'', ''monitor'', ''trace'' or ''histories'''
+  {'lambda', 0.99},             ['argument 36 (option name) must be ''arithmetic'', ''fraction_bits'', ''word_bits'', ' ...
+                                 '''rounding'', ''overflow'', ''exponent_bits'', ''subnormals'', ''monitor'', ''trace'' or ''histories''']
 };
 for k = 1:rows(refusals)
   options = refusals{k, 1};

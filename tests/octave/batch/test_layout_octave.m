@@ -35,8 +35,10 @@ for k = 1:size(settings, 1)
   [c{:}] = feval(name, c{:});  % the plug-in takes the set
 end
 
-% The arithmetics: estim_run takes each by its name and each parameter over exactly its range;
-% estim_study takes {name, values} and the name alone at the parameter's default.
+% The arithmetics: estim_run takes each by its name and each parameter over exactly its range
+% (whole numbers with the arithmetic's others at the same end of theirs, so that a bound one sets
+% on another holds), a choice by name or number; estim_study takes {name, values} of the first
+% parameter and the name alone at its default.
 l = estim_a_run('layout');
 c = estim_setup('estim_a');
 run = @(varargin) estim_run('estim_a', c, zeros(4, 1), zeros(4, 1), [], 'progress', false, varargin{:});
@@ -44,16 +46,39 @@ assert(strcmp(l.arithmetics(1).name, 'lns'), 'the plug-ins'' own arithmetic is n
 for a = l.arithmetics
   h = run('arithmetic', a.name, 'monitor', true);
   assert(strcmp(h.monitor.arithmetic, a.name), 'the monitor of a run in %s says %s', a.name, h.monitor.arithmetic);
-  for p = a.parameters
-    run('arithmetic', a.name, p.name, p.min);
-    run('arithmetic', a.name, p.name, p.max);
-    range = sprintf('from %d to %d', p.min, p.max);
-    expect_error(@() run('arithmetic', a.name, p.name, p.max + 1), range, 'estim:run:option');
-    expect_error(@() run('arithmetic', a.name, p.name, p.min - 1), range, 'estim:run:option');
-    expect_error(@() run(p.name, p.default), sprintf('applies to the arithmetic ''%s''', a.name), 'estim:run:option');
-    expect_error(@() estim_study('arithmetics', {{a.name, p.max + 1}}, 'seeds', 1, 'samples', 10), ...
-                 sprintf('%d .. %d', p.min, p.max), 'estim:study:arithmetic');
+  if isempty(a.parameters)
+    continue
   end
+  whole = a.parameters(strcmp({a.parameters.kind}, 'integer'));
+  for p = a.parameters
+    others = whole(~strcmp({whole.name}, p.name));
+    at_min = reshape([{others.name}; {others.min}], 1, []);
+    at_max = reshape([{others.name}; {others.max}], 1, []);
+    switch p.kind
+      case 'choice'
+        for k = 1:numel(p.choices)
+          run('arithmetic', a.name, p.name, p.choices{k});
+          run('arithmetic', a.name, p.name, k);
+        end
+        expect_error(@() run('arithmetic', a.name, p.name, numel(p.choices) + 1), p.choices{end}, 'estim:run:option');
+        expect_error(@() run('arithmetic', a.name, p.name, 'none'), p.choices{1}, 'estim:run:option');
+      case 'logical'
+        run('arithmetic', a.name, p.name, true);
+        run('arithmetic', a.name, p.name, 0);
+        expect_error(@() run('arithmetic', a.name, p.name, 2), 'true or false', 'estim:run:option');
+      otherwise
+        run('arithmetic', a.name, at_min{:}, p.name, p.min);
+        run('arithmetic', a.name, at_max{:}, p.name, p.max);
+        range = sprintf('from %d to %d', p.min, p.max);
+        expect_error(@() run('arithmetic', a.name, p.name, p.max + 1), range, 'estim:run:option');
+        expect_error(@() run('arithmetic', a.name, p.name, p.min - 1), range, 'estim:run:option');
+    end
+    expect_error(@() run(p.name, p.default), sprintf('''%s''', a.name), 'estim:run:option');
+    expect_error(@() run(p.name, p.default), 'applies to the arithmetic', 'estim:run:option');
+  end
+  p = a.parameters(1);
+  expect_error(@() estim_study('arithmetics', {{a.name, p.max + 1}}, 'seeds', 1, 'samples', 10), ...
+               sprintf('%d .. %d', p.min, p.max), 'estim:study:arithmetic');
 end
 expect_error(@() run('arithmetic', 'single'), ['''' strjoin({l.arithmetics.name}, ''', ''') ''''], 'estim:run:option');
 

@@ -108,7 +108,9 @@ expect_error(@() estim_a_run('check_trace'), 'takes one argument after its name'
 % A trace in another arithmetic: the header names it, its words have all their bits, the check
 % replays it there; an edited word of it is refused; a bad option reaches the entry's check.
 c0 = estim_setup('estim_b', 'u_lags', 2, 'y_lags', 2, 'y_scale', 4, 'width', 14);
-for options = {{'arithmetic', 'ideal_lns', 'fraction_bits', 14}, {'arithmetic', 'double'}}
+for options = {{'arithmetic', 'ideal_lns', 'fraction_bits', 14}, {'arithmetic', 'double'}, ...
+               {'arithmetic', 'fixed', 'word_bits', 19, 'fraction_bits', 12, 'rounding', 'floor', 'overflow', 'wrap'}, ...
+               {'arithmetic', 'float', 'exponent_bits', 6, 'fraction_bits', 12}}
   count = estim_trace('estim_b', c0, u, y, [], [2 30], file, options{1}{:});
   [ok, line, message] = estim_trace_check(file);
   assert(ok && line == 0 && count > 0, '%s: %s', options{1}{2}, message);
@@ -117,7 +119,8 @@ for options = {{'arithmetic', 'ideal_lns', 'fraction_bits', 14}, {'arithmetic', 
   assert(~isempty(strfind(lines{1}, [': every ' options{1}{2}])), 'header: %s', lines{1});
   product = find(~cellfun(@isempty, regexp(lines, '^0 ', 'once')), 1);
   fields = strsplit(lines{product}, ' ');
-  digits = struct('ideal_lns', 6, 'double', 16).(options{1}{2});  % 9 + 14 bits; a double's 64
+  % 9 + 14 bits; a double's 64; fixed's 19; float's 1 + 6 + 12
+  digits = struct('ideal_lns', 6, 'double', 16, 'fixed', 5, 'float', 5).(options{1}{2});
   assert(all(cellfun(@numel, fields(2:4)) == digits), '%s: %s', options{1}{2}, lines{product});
   fid = fopen(file, 'w');
   edited = lines;

@@ -31,7 +31,7 @@ function test_study_refusals()
     {'system', failing}, 'estim:study:system', 'no data for this seed';
     {'u_lags', 3}, 'estim:study:setting', '''u_lags'' comes from the system';
     {'speed', 2}, 'estim:study:setting', 'unknown setting ''speed''';
-    {'arithmetics', {'lns', 'float'}}, 'estim:study:arithmetic', 'arithmetic 2 is ''float''';
+    {'arithmetics', {'lns', 'posit'}}, 'estim:study:arithmetic', 'arithmetic 2 is ''posit''';
     {'arithmetics', {{'ideal_lns', 3}}}, 'estim:study:arithmetic', '4 .. 20';
     {'arithmetics', {{'double', 12}}}, 'estim:study:arithmetic', 'belong to ''ideal_lns''';
     {'workers', 0}, 'estim:study:workers', '''workers''';

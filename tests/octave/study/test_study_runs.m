@@ -106,8 +106,11 @@ function summary_of_the_runs(r)
   assert(bits_equal(held.parameter_error, fractions.parameter_error(:, :, 1:2:3, :)), 'held arithmetics run otherwise');
   assert(isequal({held.plan.arithmetics.label}, {'lns', 'ideal_lns<10>'}), 'labels %s', ...
          strjoin({held.plan.arithmetics.label}, ', '));
-  expect_error(@() estim_study('arithmetics', {estim_arithmetic('half')}), 'which the batch entries do not run', ...
-               'estim:study:arithmetic');
+  % A float format held as a struct runs in the batch entries as the LNSs do, under its label.
+  half = estim_study('estimators', {'estim_b', {}}, 'widths', 14, 'runs', 1, 'samples', 300, ...
+                     'arithmetics', {estim_arithmetic('half')}, 'workers', 1, 'progress', false);
+  assert(isequal({half.plan.arithmetics.label}, {'half'}) && all(isfinite(half.parameter_error(:))), ...
+         'a study in half: %s', strjoin({half.plan.arithmetics.label}, ', '));
   estim_study_plot(fractions, 'figure', file);
   info = dir(file);
   assert(info.bytes > 10000, 'the figure with fraction bits was not written');
