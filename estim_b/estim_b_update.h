@@ -119,8 +119,11 @@ void estim_b_update(const A& ar, const EstimBArrays<A>& arrays) noexcept
             V w = ar.load(a.data_vector[j]);
             for (std::int64_t k = 0; k < j; ++k) {
                 const V r = ar.load(a.factor[at(len, j, k)]);
-                a.factor[at(len, j, k)] =
-                    ar.store(ar.add(ar.mul(ar.load(a.rot_c[k]), r), ar.mul(ar.load(a.rot_s[k]), w)));
+                // The two products in the order they are written, so that a trace lists them so
+                // whatever order a compiler evaluates call arguments in.
+                const V c_r = ar.mul(ar.load(a.rot_c[k]), r);
+                const V s_w = ar.mul(ar.load(a.rot_s[k]), w);
+                a.factor[at(len, j, k)] = ar.store(ar.add(c_r, s_w));
                 w = ar.sub(w, ar.mul(ar.load(a.pivot_row[k]), r));
             }
             a.work_row[j] = ar.store(w);

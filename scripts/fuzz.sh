@@ -40,7 +40,7 @@ echo "fuzz: building the sanitizer configurations in $build and $tsan_build"
 mkdir -p "$build" "$tsan_build"
 cmake -S . -B "$build" "${common[@]}" -DESTIM_FUZZ=ON -DCMAKE_CXX_FLAGS="$asan_flags" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target "${plugins[@]/#/fuzz_}" test_property test_threads \
+cmake --build "$build" -j "$jobs" --target "${plugins[@]/#/fuzz_}" test_property test_threads test_batch \
   >"$build/build.log" 2>&1 || { tail -50 "$build/build.log"; exit 1; }
 cmake -S . -B "$tsan_build" "${common[@]}" -DCMAKE_CXX_FLAGS="$tsan_flags" >"$tsan_build/configure.log" 2>&1 ||
   { cat "$tsan_build/configure.log"; exit 1; }
@@ -62,6 +62,9 @@ run_test() {  # name command...
 }
 run_test property_asan "$build/tests/property/test_property"
 run_test threads_asan "$build/tests/threads/test_threads"
+# The committed golden vectors were written by a GCC build: their replay here, built by clang,
+# shows that no operation order is left to a compiler (the order of call arguments).
+run_test traces_asan "$build/tests/batch/test_batch" --gtest_filter='TraceCheck.*'
 run_test threads_tsan "$tsan_build/tests/threads/test_threads"
 
 # Each fuzzer grows its own working corpus from the committed seeds; crashes land in artifacts/.
