@@ -146,9 +146,7 @@ const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
 
 EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept
 {
-    const StateFields f = unpack_state(arg(data, ESTIM_A_STATE_VECTOR), ESTIM_A_STATE_COUNT);
-    // n as to_values sets it, without converting the arrays.
-    return EstimA<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+    return StepsOf<EstimA>::core_arrays(data);
 }
 
 void estim_a_step(double* const* data) noexcept

@@ -147,9 +147,7 @@ const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
 
 EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept
 {
-    const StateFields f = unpack_state(arg(data, ESTIM_B_STATE_VECTOR), ESTIM_B_STATE_COUNT);
-    // n as to_values sets it, without converting the arrays.
-    return EstimB<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+    return StepsOf<EstimB>::core_arrays(data);
 }
 
 void estim_b_step(double* const* data) noexcept

@@ -185,9 +185,7 @@ const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
 
 EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept
 {
-    const StateFields f = unpack_state(arg(data, ESTIM_C_STATE_VECTOR), ESTIM_C_STATE_COUNT);
-    // n as to_values sets it, without converting the arrays.
-    return EstimC<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+    return StepsOf<EstimC>::core_arrays(data);
 }
 
 void estim_c_step(double* const* data) noexcept

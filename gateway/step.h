@@ -163,4 +163,13 @@ struct StepsOf {
         },
     };
     static constexpr EstimatorSteps steps{&step, &resident, &refilled};
+
+    // The core's arrays of a call in the 19-bit LNS, bound as a step binds them (n set as
+    // to_values sets it, without converting the arrays): what the binding tests look at.
+    static auto core_arrays(double* const* data) noexcept
+    {
+        const PluginLayout& layout = *Table::layout;
+        const StateFields f = unpack_state(arg(data, layout.state_arg), layout.state_count);
+        return Estimator<LnsArithmetic>{{LnsArithmetic{}, data, nullptr, nullptr, f.regressor_length}}.core_arrays(f);
+    }
 };
