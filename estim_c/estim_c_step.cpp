@@ -83,6 +83,9 @@ struct EstimCTable {
 template <class A>
 struct EstimC {
     using Table = EstimCTable;
+    template <class B>
+    using CoreArrays = EstimCArrays<B>;
+    static void update_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_update_lanes(a); }
     StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
 
@@ -119,6 +122,14 @@ struct EstimC {
     // The update in the arithmetic's values; returns the residual sample pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
+        const EstimCArrays<A> arrays = prepare(f, w);
+        estim_c_update(s.ar, arrays);
+        return conclude(f, arrays);
+    }
+
+    // What comes before the update: the arrays in the arithmetic's values, bound for the core.
+    EstimCArrays<A> prepare(StateFields& f, const RegressorWork& w) noexcept
+    {
         const std::int32_t n = f.regressor_length;
         double* sample_count = s.at(ESTIM_C_SAMPLE_COUNT);
         // With lambda as passed in: on the first step that is the caller's value, not its word.
@@ -126,8 +137,13 @@ struct EstimC {
         fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
         s.to_values(f);
         normalize_data_vector(n);
-        const EstimCArrays<A> arrays = core_arrays(f);
-        estim_c_update(s.ar, arrays);
+        return core_arrays(f);
+    }
+
+    // What follows the update; returns the residual sample.
+    double* conclude(StateFields& f, const EstimCArrays<A>& arrays) noexcept
+    {
+        const std::int32_t n = f.regressor_length;
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
