@@ -8,6 +8,7 @@
 #include "estim_a/estim_a_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -160,6 +161,10 @@ const PluginLayout estim_a_layout{
 
 const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimA>::steps;
+}  // namespace
+
 EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimA>::core_arrays(data);
@@ -186,4 +191,5 @@ const BatchSpec estim_a_batch{
     .noise_variance_arg = ESTIM_A_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_A_SAMPLE_COUNT,
     .lambda_arg = ESTIM_A_LAMBDA,
+    .lanes = &LANE_STEPS,
 };

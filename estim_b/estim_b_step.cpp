@@ -11,6 +11,7 @@
 #include "estim_b/estim_b_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -160,6 +161,10 @@ const PluginLayout estim_b_layout{
 
 const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimB>::steps;
+}  // namespace
+
 EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimB>::core_arrays(data);
@@ -186,4 +191,5 @@ const BatchSpec estim_b_batch{
     .noise_variance_arg = ESTIM_B_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_B_SAMPLE_COUNT,
     .lambda_arg = ESTIM_B_LAMBDA,
+    .lanes = &LANE_STEPS,
 };

@@ -11,6 +11,7 @@
 #include "estim_c/estim_c_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -199,6 +200,10 @@ const PluginLayout estim_c_layout{
 
 const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimC>::steps;
+}  // namespace
+
 EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimC>::core_arrays(data);
@@ -225,4 +230,5 @@ const BatchSpec estim_c_batch{
     .noise_variance_arg = ESTIM_C_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_C_SAMPLE_COUNT,
     .lambda_arg = ESTIM_C_LAMBDA,
+    .lanes = &LANE_STEPS,
 };
