@@ -72,17 +72,23 @@ struct LaneStepsOf {
             return;
         }
         LaneArrays lanes = bind_lanes(arrays[first], g.room);
+        // An idle lane runs on the first record's words; its results are never read.
+        ArrayWords words[LNS_LANES];
         for (int l = 0; l < LNS_LANES; ++l) {
-            if (g.data[l] != nullptr) {
-                move_lane(arrays[l], lanes, l, true);
+            words[l] = words_of(arrays[g.data[l] != nullptr ? l : first]);
+        }
+        move_lanes<true>(words, lanes);
+        Driver::update_in_lanes(lanes);
+        for (int l = 0; l < LNS_LANES; ++l) {
+            if (g.data[l] == nullptr) {
+                words[l].count = 0;  // nothing to give back
             }
         }
-        Driver::update_in_lanes(lanes);
+        move_lanes<false>(words, lanes);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_lane(arrays[l], lanes, l, false);
             StateFields& f = g.words[l]->fields;
             double* residual = drivers[l]->conclude(f, arrays[l]);
             step_push_tail(common[l], f, residual);
@@ -114,31 +120,52 @@ private:
         }
     }
 
-    // Lane l of every array from the record's words (in) or back to them (out: the arrays the
-    // core may write).
-    static void move_lane(const KeptArrays& record, const LaneArrays& lanes, int l, bool in) noexcept
-    {
-        LnsWord* words[MAX_ARRAYS] = {};
+    // A record's arrays as words: where each starts, and whether the core may write it. count: the
+    // arrays to move (0: none).
+    struct ArrayWords {
+        LnsWord* at[MAX_ARRAYS] = {};
         bool written[MAX_ARRAYS] = {};
-        int k = 0;
+        int count = 0;
+    };
+    static ArrayWords words_of(const KeptArrays& record) noexcept
+    {
+        ArrayWords w;
         KeptArrays r = record;
         each_array(r, [&](auto& field, std::int64_t) {
             using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
-            words[k] = const_cast<LnsWord*>(field);
-            written[k++] = !std::is_const_v<Element>;
+            w.at[w.count] = const_cast<LnsWord*>(field);
+            w.written[w.count++] = !std::is_const_v<Element>;
         });
-        k = 0;
+        return w;
+    }
+
+    // Every array's words into the lanes (every lane has words: an idle one the first record's),
+    // or the written arrays' words out of them into the lanes that have a record. A lane
+    // element's eight words are moved together.
+    template <bool into_lanes>
+    static void move_lanes(const ArrayWords (&words)[LNS_LANES], const LaneArrays& lanes) noexcept
+    {
+        int k = 0;
         LaneArrays la = lanes;
         each_array(la, [&](auto& field, std::int64_t elements) {
             LnsLanes* lane_array = const_cast<LnsLanes*>(field);
-            LnsWord* w = words[k];
-            if (in) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    lane_array[i].w[l] = w[i];
-                }
-            } else if (written[k]) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    w[i] = lane_array[i].w[l];
+            LnsWord* at[LNS_LANES] = {};
+            for (int l = 0; l < LNS_LANES; ++l) {
+                const bool moved = k < words[l].count && (into_lanes || words[l].written[k]);
+                at[l] = moved ? words[l].at[k] : nullptr;
+            }
+            for (std::int64_t i = 0; i < elements; ++i) {
+                if constexpr (into_lanes) {
+                    for (int l = 0; l < LNS_LANES; ++l) {
+                        lane_array[i].w[l] = at[l][i];
+                    }
+                } else {
+                    const LnsLanes e = lane_array[i];
+                    for (int l = 0; l < LNS_LANES; ++l) {
+                        if (at[l] != nullptr) {
+                            at[l][i] = e.w[l];
+                        }
+                    }
                 }
             }
             ++k;
