@@ -31,7 +31,8 @@ struct LaneSteps {
 
 // The LaneSteps of an estimator driver Estimator<A>, which names its core's arrays
 // (CoreArrays<A>, each_array of them), splits its estimate into prepare and conclude around
-// the core, and runs the core on lanes (update_in_lanes).
+// the core, and runs the core on lanes (update_in_lanes). A driver with an extraction splits
+// conclude into extraction_is_due, extract and finish, and runs it on lanes (extract_in_lanes).
 template <template <class> class Estimator>
 struct LaneStepsOf {
     using Driver = Estimator<ResidentLns>;
@@ -39,6 +40,8 @@ struct LaneStepsOf {
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
     static constexpr int MAX_ARRAYS = 32;
+    // A driver with a periodic extraction after its update splits its conclude around it.
+    static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
 
     static std::int64_t lane_elements(double* const* data) noexcept
     {
@@ -79,9 +82,23 @@ struct LaneStepsOf {
         }
         move_lanes<true>(words, lanes);
         Driver::update_in_lanes(lanes);
+        // The extraction in lanes when every record is due at this step (records of one period
+        // whose countdowns agree), else record by record.
+        bool due[LNS_LANES] = {};
+        bool all_due = true;
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 words[l].count = 0;  // nothing to give back
+                continue;
+            }
+            if constexpr (extracts) {
+                due[l] = Driver::extraction_is_due(g.words[l]->fields);
+            }
+            all_due = all_due && due[l];
+        }
+        if constexpr (extracts) {
+            if (all_due) {
+                Driver::extract_in_lanes(lanes);
             }
         }
         move_lanes<false>(words, lanes);
@@ -90,7 +107,15 @@ struct LaneStepsOf {
                 continue;
             }
             StateFields& f = g.words[l]->fields;
-            double* residual = drivers[l]->conclude(f, arrays[l]);
+            double* residual = nullptr;
+            if constexpr (extracts) {
+                if (due[l] && !all_due) {
+                    drivers[l]->extract(arrays[l]);
+                }
+                residual = drivers[l]->finish(f, arrays[l], due[l]);
+            } else {
+                residual = drivers[l]->conclude(f, arrays[l]);
+            }
             step_push_tail(common[l], f, residual);
             drivers[l]->after_push(f);
         }
