@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "batch_entry_call.h"
 #include "batch_reference.h"
-#include "gateway/mex_gateway.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
 
@@ -43,21 +43,7 @@ struct RecordsCall {
         }
     }
 
-    std::vector<MexArrayPtr> run(int nlhs, std::string& error)
-    {
-        std::vector<const mxArray*> prhs;
-        for (const MexArrayPtr& a : in) prhs.push_back(a.get());
-        std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs), nullptr);
-        std::vector<MexArrayPtr> out;
-        try {
-            gateway_batch_run(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data(), estim_a_batch);
-        } catch (const MexError& e) {
-            error = e.what();
-            return out;
-        }
-        for (mxArray* a : plhs) out.emplace_back(a);
-        return out;
-    }
+    std::vector<MexArrayPtr> run(int nlhs, std::string& error) { return call_batch_entry(estim_a_batch, in, nlhs, error); }
 };
 
 std::vector<ArraySet> sets_of(int count)
