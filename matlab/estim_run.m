@@ -55,7 +55,8 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   correctly rounded instead of interpolated; 'fixed' is two's complement fixed point
 %   ('word_bits', 'fraction_bits', 'rounding', 'overflow') and 'float' a binary float of any
 %   width ('exponent_bits', 'fraction_bits', 'subnormals', 'overflow'; 8 and 23 by default,
-%   single's), their settings as the batch entry's help lists them. A may also be a struct of
+%   single's), their settings as the batch entry's help lists them; the presets 'half',
+%   'bfloat16', 'tf32' and 'single' are float with their widths. A may also be a struct of
 %   ESTIM_ARITHMETIC (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic
 %   runs in the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
