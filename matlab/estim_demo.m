@@ -435,8 +435,8 @@ end
 
 function find_plugins(root)
 % The plug-ins and lns_op are needed; the batch entries only make the runs fast.
-names = {'estim_a', 'estim_b', 'estim_c', 'lns_op'};
-batch = {'estim_a_run', 'estim_b_run', 'estim_c_run'};
+names = [estim_plugins(), {'lns_op'}];
+batch = strcat(estim_plugins(), '_run');
 if ~all(cellfun(@(n) exist(n, 'file') == 3, names))
     addpath(fullfile(root, 'build', 'mex'));
 end

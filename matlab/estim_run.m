@@ -209,20 +209,12 @@ end
 % ---------------------------------------------------------------------------------------
 
 function is_e = residual_entries(sv, N)
-% The entries 1 .. N that hold residual samples: the e group comes last, grouped in either
-% layout, after the y, u, y and w groups. A StateVector that estim_entries would refuse goes
-% to it, for its message.
-if ~(isnumeric(sv) && isreal(sv)) || numel(sv) < 22 || any(~isfinite(sv(1:22))) || ...
-        any(fix(double(sv([1:3, 12:16]))) < 0)
-    entries = estim_entries(sv);
-    is_e = strcmp(entries.source(1:min(end, N)), 'e');
-    return
-end
-s = fix(double(sv(1:15)));
-[nu, ny, nw, ul, yl, wl, el] = deal(s(1), s(2), s(3), s(12), s(13), s(14), s(15));
-first = ny + ul * nu + yl * ny + wl * nw;  % entries before the e group
+% The entries 1 .. N that hold residual samples (estim_entries' source 'e'). A StateVector that
+% estim_entries refuses gets its message.
+entries = estim_entries(sv);
 is_e = false(N, 1);
-is_e(first + 1:min(N, first + el * ny)) = true;
+shown = min(N, numel(entries.source));
+is_e(1:shown) = strcmp(entries.source(1:shown), 'e');
 end
 
 function passed = passed_entries(scales)
