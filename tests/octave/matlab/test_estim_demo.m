@@ -1,8 +1,8 @@
 % The demo runs headless on a short record, writes its figure, and ranks the estimators as
 % its long run does: estim_a close to the double-precision reference, every estimator better
 % at 14 bits than at 8, and in the wider formats of equal total width. Also: `help` of each
-% plug-in shows its argument list while the call still reaches the MEX file. The demo leaves the session as it found it and shows the
-% forgetting factor that runs.
+% plug-in shows its argument list while the call still reaches the MEX file. The demo leaves
+% the session as it found it and shows the forgetting factor that runs.
 function test_estim_demo()
   out = fullfile(tempdir(), sprintf('estim_demo_test_%d.png', getpid()));
   if exist(out, 'file')
