@@ -47,8 +47,9 @@ function result = estim_demo(varargin)
 %   at the widest word length (ESTIM_STUDY_BUDGET): no quantizer, quantized, ideal LNS of 10
 %   fraction bits, the 19-bit words, and what each step adds; the demo prints it as a table.
 %   RESULT.equal_width holds the arithmetics of equal width (labels, and bits: each one's
-%   total width), parameter_error (estimators x arithmetics, the mean over the seeds) and
-%   parameter_error_ci (x 2), rows as RESULT.fraction_bits_estimators.
+%   total width), parameter_error (estimators x arithmetics, the mean over the seeds),
+%   parameter_error_ci (x 2), rows as RESULT.fraction_bits_estimators, and integer_bits, the
+%   integer part of the fixed rows (W - 1 - integer_bits fraction bits).
 %
 %   The plug-ins must be on the path (build/mex, or the folder of ESTIM_BUILD); if they are
 %   not, the demo adds build/mex of the source tree. From a shell: make demo. The demo
@@ -249,12 +250,12 @@ end
 
 function equal = equal_width_numbers(study, est, opt)
 % Every estimator at the widest word length in each arithmetic of estim_equal_width.
+table = estim_equal_width();
 equal = struct('labels', {{}}, 'bits', [], 'parameter_error', zeros(numel(est), 0), ...
-               'parameter_error_ci', zeros(numel(est), 0, 2));
+               'parameter_error_ci', zeros(numel(est), 0, 2), 'integer_bits', table.integer_bits);
 if ~opt.equal_width
     return
 end
-table = estim_equal_width();
 arithmetics = [table.rows{:}];
 equal.labels = cellfun(@(a) a.label, arithmetics, 'UniformOutput', false);
 equal.bits = repelem(table.widths, cellfun(@numel, table.rows));
