@@ -481,6 +481,10 @@ end
 if ~ischar(opt.figure)
     error('estim:demo:figure', 'estim_demo: ''figure'' must be the name of a PNG file, or '''' for none');
 end
+e = opt.equal_width;
+if ~((islogical(e) || isnumeric(e)) && isscalar(e) && (e == 0 || e == 1))
+    error('estim:demo:equalWidth', 'estim_demo: ''equal_width'' must be true or false');
+end
 end
 
 function find_plugins(root)

@@ -6,9 +6,11 @@ function names = estim_common_fields()
 persistent common
 if isempty(common)
     plugins = estim_plugins();
-    common = estim_layout(plugins{1}).state_fields;
+    first = estim_layout(plugins{1});
+    common = first.state_fields;
     for k = 2:numel(plugins)
-        fields = estim_layout(plugins{k}).state_fields;
+        layout = estim_layout(plugins{k});
+        fields = layout.state_fields;
         n = min(numel(common), numel(fields));
         same = strcmp(common(1:n), fields(1:n));
         common = common(1:find([~same, true], 1) - 1);
