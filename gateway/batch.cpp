@@ -459,7 +459,8 @@ bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, ch
                 names[count++] = p.name;
             }
             std::size_t used = std::strlen(expected);
-            used += static_cast<std::size_t>(std::snprintf(expected + used, size - used, ", or a preset of '%s': ", family.arithmetic));
+            const int wrote = std::snprintf(expected + used, size - used, ", or a preset of '%s': ", family.arithmetic);
+            used += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
             list_names(names, count, expected + std::min(used, size - 1), size - std::min(used, size - 1));
         }
         return false;
@@ -477,7 +478,7 @@ bool preset_applied(const OptionArgument* arithmetic, int arithmetic_arg, const 
     if (found.preset == nullptr) {
         return true;
     }
-    const int values[2] = {found.preset->exponent_bits, found.preset->fraction_bits};
+    const std::array<int, 2> values = batch_preset_values(*found.preset);
     for (std::size_t k = 0; k < found.family->sets.size(); ++k) {
         const char* name = found.family->sets[k];
         const int option = find_name(name, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
@@ -488,7 +489,8 @@ bool preset_applied(const OptionArgument* arithmetic, int arithmetic_arg, const 
                           given[option], name, found.preset->name, arithmetic_arg, values[k], found.family->arithmetic);
             return false;
         }
-        settings.parameters[static_cast<std::size_t>(arithmetic_parameter_named(settings.arithmetic, name))] = values[k];
+        const int p = arithmetic_parameter_named(settings.arithmetic, name);
+        settings.parameters[static_cast<std::size_t>(p)] = values[k];
     }
     return true;
 }

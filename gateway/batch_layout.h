@@ -51,7 +51,12 @@ inline constexpr const char* ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_FIELD_CO
 inline constexpr const char* SETTING_KIND_NAMES[] = {"integer", "choice", "logical"};  // SettingKind order
 // An arithmetic: its name, its parameters and its presets (a 1 x S struct array of PresetField,
 // empty for an arithmetic without presets).
-enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS_FIELD, ARITHMETIC_PRESETS_FIELD, ARITHMETIC_FIELD_COUNT };
+enum ArithmeticField : int {
+    ARITHMETIC_NAME,
+    ARITHMETIC_PARAMETERS_FIELD,
+    ARITHMETIC_PRESETS_FIELD,
+    ARITHMETIC_FIELD_COUNT
+};
 inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters", "presets"};
 // A preset: the name 'arithmetic' takes for it, and the values it sets as a 1 x 4 cell of
 // name-value pairs ({'exponent_bits', 5, 'fraction_bits', 10} for half).

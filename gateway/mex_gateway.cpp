@@ -437,7 +437,7 @@ mxArray* preset_rows(const BatchPresets* family)
     mxArray* rows = struct_row(count, PRESET_FIELD_NAMES);
     for (int s = 0; s < count; ++s) {
         const ArithmeticPreset& p = family->presets[static_cast<std::size_t>(s)];
-        const int values[2] = {p.exponent_bits, p.fraction_bits};
+        const std::array<int, 2> values = batch_preset_values(p);
         mxArray* settings = mxCreateCellMatrix(1, static_cast<mwSize>(2 * family->sets.size()));
         for (std::size_t k = 0; k < family->sets.size(); ++k) {
             mxSetCell(settings, static_cast<mwIndex>(2 * k), mxCreateString(family->sets[k]));
