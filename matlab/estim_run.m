@@ -293,6 +293,10 @@ for p = parameter_names()
         continue
     end
     q = chosen.parameters(strcmp({chosen.parameters.name}, p{1}));
+    if isempty(q) && any(strcmp(chosen.sets(1:2:end), p{1}))
+        error('estim:run:option', 'estim_run: ''%s'' is set by the preset ''%s'' (%d); give ''%s'' to choose it', ...
+              p{1}, a, chosen.sets{find(strcmp(chosen.sets, p{1})) + 1}, chosen.preset_of);
+    end
     if isempty(q)
         owners = known(arrayfun(@(x) any(strcmp({x.parameters.name}, p{1})), ar));
         error('estim:run:option', 'estim_run: ''%s'' applies to the arithmetic ''%s'' only', p{1}, ...
