@@ -14,6 +14,8 @@ function out = estim_run_records(entry, nout, T, S, U, Y, W, varargin)
 %   PREVIOUS = ESTIM_RUN_RECORDS('form', FORM) makes every later call use FORM: 'single' (one
 %   call per record), 'records' (the many-record form, without asking) or 'auto' (asks, the
 %   default); PREVIOUS is the form that was in use, for a caller to put back.
+%   YES = ESTIM_RUN_RECORDS('answers', ENTRY) says whether this session's ENTRY has the
+%   many-record form.
 persistent chosen has_form
 if isempty(chosen)
     chosen = 'auto';
@@ -27,14 +29,19 @@ if strcmp(entry, 'form')
     chosen = nout;
     return
 end
-R = numel(S);
-side_by_side = R > 1 && strcmp(chosen, 'records');
-if R > 1 && strcmp(chosen, 'auto')
-    if ~isfield(has_form, entry)
-        has_form.(entry) = answers_records(entry);
-    end
-    side_by_side = has_form.(entry);
+if strcmp(entry, 'answers')
+    entry = nout;
 end
+asked = nargin == 2 || (numel(S) > 1 && strcmp(chosen, 'auto'));
+if asked && ~isfield(has_form, entry)
+    has_form.(entry) = answers_records(entry);
+end
+if nargin == 2
+    out = has_form.(entry);
+    return
+end
+R = numel(S);
+side_by_side = R > 1 && (strcmp(chosen, 'records') || (strcmp(chosen, 'auto') && has_form.(entry)));
 if side_by_side
     out = cell(1, nout);
     [out{:}] = feval(entry, T, S, U, Y, W, varargin{:});
