@@ -642,7 +642,7 @@ function check_memory(opt, plan)
 % The memory a study needs, estimated before anything runs, against what the machine has:
 % the seed stream of the runs (the generator holds six vectors of their length), the
 % results of the runs (kept and copied once into the result, with the monitor's 48 counts),
-% and in each process that runs runs a record, its histories and their scores.
+% and in each process that runs runs the records of a group, their histories and scores.
 if isstruct(plan.system)
     channels = size(plan.system.b, 1) + 1;
     N = numel(plan.system.theta) + 1;
@@ -660,12 +660,14 @@ if isempty(opt.cluster)
     end
     processes = processes + min(workers, share);
 end
+group = min(plan.lanes, share);
 needed = 8 * 6 * plan.runs + 2 * share * cells * (8 + 8 + 1 + 1 + 48 * 8 * plan.monitor) + ...
-         processes * 8 * plan.samples * (2 * channels + 4 * N + 8);
+         processes * group * 8 * plan.samples * (2 * channels + 4 * N + 8);
 [available, source] = memory_available();
 if needed > available
-    if plan.samples * processes * (2 * channels + 4 * N + 8) > 6 * plan.runs
-        what = sprintf('''samples'' %d (a record and its histories in each of %d processes)', plan.samples, processes);
+    if plan.samples * processes * group * (2 * channels + 4 * N + 8) > 6 * plan.runs
+        what = sprintf(['''samples'' %d (the records of a group of %d runs and their histories in each of %d ' ...
+                        'processes)'], plan.samples, group, processes);
     else
         what = sprintf('''runs'' %d', plan.runs);
     end
