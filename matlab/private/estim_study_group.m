@@ -60,9 +60,13 @@ for e = 1:E
     % monitor, or where the batch entry is not built.
     direct = ~monitored && exist([plan.estimators(e).name '_run'], 'file') == 3;
     for j = 1:W
+        % The quantizer's input of the signals' entries comes from the delay lines alone, the
+        % same in every arithmetic and at every width: the clipping counted in the first
+        % arithmetic holds in the others, and at the widths whose clip levels are the first's.
+        count = j == 1 || ~all(cellfun(@(r) same_clip_levels(r.sets{e, j}, r.sets{e, 1}), records(1:stop - 1)));
         for a = 1:A
             live = find(scored(1:stop - 1));
-            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored);
+            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count);
             failed = find(~cellfun(@isempty, errors), 1);
             if ~isempty(failed)
                 stop = live(failed);
@@ -73,9 +77,7 @@ for e = 1:E
             end
             for q = 1:numel(live)
                 i = live(q);
-                if a == 1
-                    % The quantizer's input of the signals' entries comes from the delay lines
-                    % alone, the same in every arithmetic: the first one's run counts for all.
+                if a == 1 && count
                     shares(i, :) = clipped_shares(got{q}.clipped);
                 end
                 part.clipped(e, j, a, i, :) = reshape(shares(i, :), 1, 1, 1, 1, 3);
@@ -141,9 +143,15 @@ r.per_parameter = abs(r.theta);  % the scale of each parameter's relative error
 r.per_parameter(r.theta == 0) = norm(r.theta);
 end
 
-function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored)
+function same = same_clip_levels(set, first)
+% Whether every record gets the same clip levels of its signals' entries from SET as from FIRST.
+same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
+       isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
+end
+
+function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping)
 % The histories of estimator e at width j in arithmetic a over each record of GROUP (and,
-% in the first arithmetic, the clipping): all records in one call of the batch entry, records
+% when COUNT_CLIPPING, the clipping): all records in one call of the batch entry, records
 % of other channels apart; where that fails, each record alone, so that ERRORS{q} holds the
 % error of record q as a run of its own would raise it ([] where it ran).
 est = plan.estimators(e);
@@ -169,7 +177,7 @@ if direct && numel(ready) > 1
     for g = 1:max(kind)
         together = ready(kind == g);
         try
-            got(together) = batch_cell(est, c(together), group(together), got(together), options, a == 1);
+            got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping);
         catch
             alone = [alone, together]; %#ok<AGROW>
         end
@@ -179,7 +187,7 @@ end
 for q = ready
     try
         if direct
-            got(q) = batch_cell(est, c(q), group(q), got(q), options, a == 1);
+            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping);
         else
             got{q} = monitored_cell(est, c{q}, group{q}, got{q}, options, monitored);
         end
