@@ -84,13 +84,20 @@ for e = 1:E
                 if monitored
                     part.status_counts(e, j, a, i, :, :) = reshape(got{q}.counts, 1, 1, 1, 1, 8, 6);
                 end
-                s = scores(records{i}, got{q});
+            end
+            % Records of one length and number of parameters are scored together.
+            [~, ~, kind] = unique(cellfun(@(r) r.T + 1i * numel(r.theta), records(live)));
+            for g = 1:max([kind(:); 0])
+                at = find(kind == g);
+                i = live(at);
+                s = scores(records(i), got(at));
+                m = numel(i);
                 part.parameter_error(e, j, a, i) = s.pe;
                 part.parameter_mse(e, j, a, i) = s.ms;
                 part.residual_variance(e, j, a, i) = s.rv;
                 part.diverged(e, j, a, i) = s.dv;
-                part.parameter_offset(e, j, a, i, :) = reshape(s.po, 1, 1, 1, 1, P);
-                part.parameter_square(e, j, a, i, :) = reshape(s.ps, 1, 1, 1, 1, P);
+                part.parameter_offset(e, j, a, i, :) = reshape(permute(s.po, [3 2 1]), 1, 1, 1, m, P);
+                part.parameter_square(e, j, a, i, :) = reshape(permute(s.ps, [3 2 1]), 1, 1, 1, m, P);
             end
         end
     end
@@ -257,20 +264,23 @@ if monitored
 end
 end
 
-function s = scores(record, got)
-% The scores of one cell over one record: the parameter error against the true parameters
-% and the prediction error, over the last quarter.
-T = record.T;
-theta = record.theta;
-last = record.last;
-p = estim_signal_parameters(got.theta, got.unit);
-d = p - repmat(theta, T, 1);
-rel = relative_error(d, norm(theta));
-e_prior = got.prior * got.unit(1);
-relative = bsxfun(@rdivide, d(last, :), record.per_parameter);
-s = struct('pe', mean(rel(last)), 'ms', mean(rel(last) .^ 2), 'rv', mean(e_prior(last) .^ 2), ...
-           'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), ...
-           'dv', any(~isfinite(p(:))) || any(~isfinite(e_prior(last))) || any(p(T, :) == 0 & theta ~= 0));
+function s = scores(records, got)
+% The scores of one cell over records of one length and number of parameters, along
+% dimension 3 (each record's the bits of its own): the parameter error against the true
+% parameters and the prediction error, over the last quarter.
+T = records{1}.T;
+last = records{1}.last;
+stacked = @(f) cat(3, f{:});
+theta = stacked(cellfun(@(r) r.theta, records, 'UniformOutput', false));
+p = stacked(cellfun(@(g) estim_signal_parameters(g.theta, g.unit), got, 'UniformOutput', false));
+d = bsxfun(@minus, p, theta);
+rel = relative_error(d, stacked(cellfun(@(r) norm(r.theta), records, 'UniformOutput', false)));
+e_prior = stacked(cellfun(@(g) g.prior * g.unit(1), got, 'UniformOutput', false));
+relative = bsxfun(@rdivide, d(last, :, :), stacked(cellfun(@(r) r.per_parameter, records, 'UniformOutput', false)));
+s = struct('pe', mean(rel(last, :, :), 1), 'ms', mean(rel(last, :, :) .^ 2, 1), ...
+           'rv', mean(e_prior(last, :, :) .^ 2, 1), 'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), ...
+           'dv', any(any(~isfinite(p), 1), 2) | any(~isfinite(e_prior(last, :, :)), 1) | ...
+                 any(p(T, :, :) == 0 & theta ~= 0, 2));
 end
 
 function share = clipped_shares(clipped)
@@ -312,7 +322,7 @@ function rel = relative_error(d, theta_norm)
 % scale comes back after the division (a parameter error of 1e200 / 1e200 is 1, not Inf).
 [~, e] = log2(max(abs(d), [], 2));
 m = pow2(e);
-rel = (sqrt(sum(bsxfun(@rdivide, d, m) .^ 2, 2)) / theta_norm) .* m;
+rel = bsxfun(@rdivide, sqrt(sum(bsxfun(@rdivide, d, m) .^ 2, 2)), theta_norm) .* m;
 end
 
 function [c, unit] = run_arrays(plan, set, est, width, u_scale, y_scale)
