@@ -63,7 +63,8 @@ for e = 1:E
         % The quantizer's input of the signals' entries comes from the delay lines alone, the
         % same in every arithmetic and at every width: the clipping counted in the first
         % arithmetic holds in the others, and at the widths whose clip levels are the first's.
-        count = j == 1 || ~all(cellfun(@(r) same_clip_levels(r.sets{e, j}, r.sets{e, 1}), records(1:stop - 1)));
+        count = j == 1 || ~same_clip_levels(plan.arrays{e, j}, plan.arrays{e, 1}) || ...
+                any(cellfun(@(r) r.own_sets && ~same_clip_levels(r.sets{e, j}, r.sets{e, 1}), records(1:stop - 1)));
         for a = 1:A
             live = find(scored(1:stop - 1));
             [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count);
@@ -136,6 +137,7 @@ if ~isequal(sets{1}.channels, [size(u, 2), size(y, 2)])
 end
 estim_study_record_check(plan, k, u, y, theta, sets{1});
 r = struct('k', k, 'u', u, 'y', y, 'T', T, 'last', (T - floor(T / 4) + 1):T, 'sets', {sets}, ...
+           'own_sets', ~isequal(sets{1}.channels, plan.arrays{1}.channels), ...
            'theta', theta(:).', 'scored', all(isfinite(u(:))) && all(isfinite(y(:))), ...
            'moment', zeros(0, 0), 'u_scale', [], 'y_scale', [], 'per_parameter', []);
 if ~r.scored
@@ -178,8 +180,8 @@ end
 ready = find(cellfun(@isempty, errors));
 options = plan.arithmetics(a).options;
 if direct && numel(ready) > 1
-    channels = cellfun(@(r) mat2str(r.sets{1}.channels), group(ready), 'UniformOutput', false);
-    [~, ~, kind] = unique(channels);
+    channels = cellfun(@(r) r.sets{1}.channels, group(ready), 'UniformOutput', false);
+    [~, ~, kind] = unique(cat(1, channels{:}), 'rows');
     alone = [];
     for g = 1:max(kind)
         together = ready(kind == g);
