@@ -11,6 +11,7 @@ function test_study_lanes()
   pkg load parallel
   every_group_size_gives_the_same_study();
   a_run_that_fails_in_a_group_is_its_own();
+  a_group_lost_with_its_worker_costs_only_the_faulty_run();
   records_give_the_bits_of_their_single_calls();
   bad_lanes_are_refused();
 end
@@ -92,6 +93,30 @@ function a_run_that_fails_in_a_group_is_its_own()
   % estim_study_run, the public work of a share, raises the same error for a group of runs.
   study_fault = struct('seed', whole.seeds(3), 'action', 'huge');
   expect_error(@() estim_study_run(whole.plan, 1:6), text, 'estim:study:run');
+  study_fault = [];
+end
+
+% A worker killed in run 3 takes its group (runs 1 .. 3 or 1 .. 4) with it: the runs of the
+% group go again one by one, so that only run 3 is missing, and the others keep their bits.
+function a_group_lost_with_its_worker_costs_only_the_faulty_run()
+  global study_fault
+  settings = {'system', @study_faulty_plant, 'u_lags', 1, 'y_lags', 1, 'estimators', {'estim_b'}, ...
+              'widths', 12, 'runs', 8, 'samples', 300, 'progress', false};
+  study_fault = [];
+  whole = estim_study(settings{:}, 'workers', 1);
+  study_fault = struct('seed', whole.seeds(3), 'action', 'kill');
+  for run_with = [8 2; 3 2].'
+    lastwarn('');
+    r = estim_study(settings{:}, 'lanes', run_with(1), 'workers', run_with(2));
+    [~, warned] = lastwarn();
+    assert(strcmp(warned, 'estim:study:unfinished') && isequal(r.missing, 3) && ...
+           isequal(r.run_index, [1 2 4:8]), 'lanes %d: missing %s, held %s', run_with(1), mat2str(r.missing), ...
+           mat2str(r.run_index));
+    assert(~isempty(strfind(r.missing_reason{1}, 'its worker ended (signal 9)')), 'lanes %d: %s', run_with(1), ...
+           r.missing_reason{1});
+    assert(bits_equal(r.parameter_error, whole.parameter_error(:, :, :, [1 2 4:8])), 'lanes %d: other bits', ...
+           run_with(1));
+  end
   study_fault = [];
 end
 
