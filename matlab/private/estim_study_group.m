@@ -79,7 +79,7 @@ for e = 1:E
             for q = 1:numel(live)
                 i = live(q);
                 if a == 1 && count
-                    shares(i, :) = clipped_shares(got{q}.clipped);
+                    shares(i, :) = got{q}.shares;
                 end
                 part.clipped(e, j, a, i, :) = reshape(shares(i, :), 1, 1, 1, 1, 3);
                 if monitored
@@ -170,9 +170,9 @@ errors = cell(1, m);
 c = cell(1, m);
 for q = 1:m
     try
-        [c{q}, unit] = run_arrays(plan, group{q}.sets{e, j}, est, plan.widths(j), group{q}.u_scale, ...
-                                  group{q}.y_scale);
-        got{q} = struct('unit', unit);
+        [c{q}, unit, scale] = run_arrays(plan, group{q}.sets{e, j}, est, plan.widths(j), group{q}.u_scale, ...
+                                         group{q}.y_scale);
+        got{q} = struct('unit', unit, 'scale', scale);
     catch err
         errors{q} = cell_error(plan, group{q}.k, e, j, a, err);
     end
@@ -238,10 +238,51 @@ for q = 1:m
     got{q}.theta = out{at('theta')}{q};
     got{q}.prior = out{at('prior_error')}{q};
     got{q}.counts = zeros(8, 6);
-    got{q}.clipped = [];
-    if count_clipping
-        got{q}.clipped = estim_clipped('add', estim_clipped('start', est.name, c{q}), out{at('raw')}{q});
+    got{q}.shares = [];
+end
+if count_clipping
+    [~, ~, kind] = unique(T);
+    for g = 1:max(kind)
+        at_length = find(kind == g);
+        shares = records_clipped(est.name, c{at_length(1)}, got(at_length), out{at('raw')}(at_length));
+        for q = 1:numel(at_length)
+            got{at_length(q)}.shares = shares(q, :);
+        end
     end
+end
+end
+
+function shares = records_clipped(name, c, got, raws)
+% The share of each signal's samples that the quantizer clipped in each record of one
+% length (one row each), counted by ESTIM_CLIPPED in one pass over the records' quantizer
+% inputs side by side: the records share the configuration of the array set C, so record
+% q's entries are C's moved by its place among them, at its own clip levels GOT{q}.scale.
+cl = estim_clipped('start', name, c);
+N = size(raws{1}, 2);
+m = numel(raws);
+signals = estim_study_run('clipped signals');
+for k = 1:numel(signals)
+    g = cl.(signals{k});
+    has = g.entry > 0;
+    z = zeros(1, numel(g.entry) * m);
+    side = struct('entry', z, 'scale', z, 'samples', z, 'count', z, 'share', z, 'largest', z, 'scale_needed', z);
+    for q = 1:m
+        block = (q - 1) * numel(g.entry) + find(has);
+        side.entry(block) = g.entry(has) + (q - 1) * N;
+        side.scale(block) = got{q}.scale(g.entry(has));
+    end
+    cl.(signals{k}) = side;
+end
+cl = estim_clipped('add', cl, [raws{:}]);
+shares = zeros(m, numel(signals));
+for q = 1:m
+    record = struct();
+    for k = 1:numel(signals)
+        g = cl.(signals{k});
+        block = (q - 1) * numel(g.entry) / m + (1:numel(g.entry) / m);
+        record.(signals{k}) = struct('count', g.count(block), 'samples', g.samples(block));
+    end
+    shares(q, :) = clipped_shares(record);
 end
 end
 
@@ -256,7 +297,7 @@ h = estim_run_quiet(est.name, c, record.u, record.y, [], 'histories', {'theta', 
                     monitor{:});
 got.theta = h.theta;
 got.prior = h.prior_error;
-got.clipped = h.clipped;
+got.shares = clipped_shares(h.clipped);
 got.counts = zeros(8, 6);
 if monitored
     kinds = estim_study_run('status kinds');
@@ -327,17 +368,17 @@ m = pow2(e);
 rel = bsxfun(@rdivide, sqrt(sum(bsxfun(@rdivide, d, m) .^ 2, 2)), theta_norm) .* m;
 end
 
-function [c, unit] = run_arrays(plan, set, est, width, u_scale, y_scale)
+function [c, unit, scale] = run_arrays(plan, set, est, width, u_scale, y_scale)
 % The array set of the study's estimator at this width with the clip levels of the run's
 % record: those estim_setup makes with 'u_scale' and 'y_scale' before the estimator's own
 % settings, which set the scales block of RegressorWork and nothing else. Levels that
 % estim_setup would refuse go to it, for its message.
 c = set.c;
 unit = set.unit;
+scale = set.scale;
 if plan.scales_given
     return
 end
-scale = set.scale;
 if ~set.own_u_scale
     scale(set.is_u) = u_scale(set.channel(set.is_u));
 end
