@@ -84,10 +84,11 @@ function a_run_that_fails_in_a_group_is_its_own()
     held = cellfun(@(p) p.run_index, kept.checkpoint.parts);
     assert(isequal(sort(held), [1 2]), 'lanes %d: the checkpoint holds runs %s', run_with(1), mat2str(held));
   end
-  % Started again with the plant mended, the study runs only runs 3 .. 6, in a group of its own.
+  % Started again with the plant mended and other groups (the checkpoint was written with lanes
+  % 8), the study runs only runs 3 .. 6.
   study_fault = [];
   study_plant_calls = 0;
-  again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file);
+  again = estim_study(settings{:}, 'workers', 1, 'checkpoint', file, 'lanes', 3);
   assert(study_plant_calls == 2 + 4, 'the plant ran %d times (checks, then runs 3 .. 6)', study_plant_calls);
   assert(bits_equal(again.parameter_error, whole.parameter_error), 'the study started again differs');
   % estim_study_run, the public work of a share, raises the same error for a group of runs.
