@@ -41,38 +41,9 @@ bool signal_shape_fits(const ArgumentShape& shape, std::int64_t samples, std::in
     return channels == 1 && shape.rows == 1 && shape.cols == samples;  // a row vector of one channel
 }
 
-// Sample t of every channel of a signal into the first channels of its new-sample argument.
-void put_sample(double* new_samples, const double* signal, std::int64_t samples, std::int32_t channels,
-                std::int64_t t) noexcept
-{
-    for (std::int32_t c = 0; c < channels; ++c) {
-        new_samples[c] = signal[t + c * samples];
-    }
-}
-
-// Row t of a T x width history from the doubles of the first width words of an array, in the
-// arithmetic ar whose words they are.
-template <class A>
-void record_word_row(const A& ar, double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
-                     std::int64_t width) noexcept
-{
-    for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = ar.to_double(words[j]);
-    }
-}
-
 // An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
 template <class A>
 constexpr bool keeps_word_arrays = A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>;
-
-// Row t of a T x width history from the first width elements of an array.
-void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
-                std::int64_t width) noexcept
-{
-    for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = values[j];
-    }
-}
 
 }  // namespace
 
@@ -200,61 +171,16 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
 
 namespace {
 
-// The record loop around one step: the samples in before it, the histories out after it. With
-// words (a record whose word arrays stay words, in arithmetic words_in), a history of a kept array
-// records the doubles of its words, which are what its array would hold after a single step.
+// The record loop around one step: the samples in before it, the histories out after it.
 template <class Step, class WordsIn = LnsArithmetic>
 void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                 Step step, const ResidentWords* words = nullptr, const WordsIn& words_in = {}) noexcept
 {
-    const StateFields f = batch_state_fields(entry, data);
-    const std::int32_t n = f.regressor_length;  // no step changes it
-    const double* const signals[3] = {s.u, s.y, s.w};
-
-    // What each history records: the first elements of these arrays, in BatchHistory order.
-    const RegressorWork w = regressor_work(arg(data, entry.plugin->layout->work_arg), n);
-    const double* const sources[BATCH_HISTORY_COUNT] = {
-        arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
-        arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),
-        w.codes,                            w.raw};
-    const int positions[BATCH_HISTORY_COUNT] = {entry.theta_arg, ARG_PRIOR_ERROR, ARG_POSTERIOR_ERROR,
-                                                entry.noise_variance_arg, entry.lambda_arg, entry.sample_count_arg,
-                                                0, 0};
-    // The histories asked for, in two lists: those recorded from doubles and those from words.
-    struct Recorded {
-        double* history;
-        const double* doubles;
-        const LnsWord* words;
-        std::int64_t width;
-    };
-    Recorded from_doubles[BATCH_HISTORY_COUNT] = {}, from_words[BATCH_HISTORY_COUNT] = {};
-    int doubles_count = 0, words_count = 0;
-    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-        if (histories[h] == nullptr) {
-            continue;
-        }
-        const LnsWord* kept = words != nullptr && positions[h] > 0 ? words->by_position[positions[h] - 1] : nullptr;
-        const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
-        if (kept != nullptr) {
-            from_words[words_count++] = r;
-        } else {
-            from_doubles[doubles_count++] = r;
-        }
-    }
-    const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
-    double* const new_samples[3] = {arg(data, ARG_U_NEW), arg(data, ARG_Y_NEW), arg(data, ARG_W_NEW)};
-
+    BatchRecorder<WordsIn> recorder(entry, data, s, histories, words, words_in);
     for (std::int64_t t = 0; t < s.samples; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            put_sample(new_samples[k], signals[k], s.samples, channels[k], t);
-        }
+        recorder.put_samples(t);
         step();
-        for (int i = 0; i < doubles_count; ++i) {
-            record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
-        }
-        for (int i = 0; i < words_count; ++i) {
-            record_word_row(words_in, from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
-        }
+        recorder.record(t);
     }
 }
 
