@@ -372,7 +372,7 @@ if size(list, 2) ~= 2 || ~all(cellfun(@iscell, list(:, 2)))
                'one row per estimator {name, {settings}}']);
     end
 end
-known = {'estim_a', 'estim_b', 'estim_c'};
+known = estim_plugins();
 est = struct('name', {}, 'settings', {}, 'label', {});
 for k = 1:size(list, 1)
     [is_text, name] = estim_text(list{k, 1});
@@ -417,7 +417,7 @@ function ar = study_arithmetics(list)
 % arithmetic's first parameter ({'ideal_lns', F}), each value an arithmetic of its own.
 known = estim_arithmetics();
 names = {known.name};
-with = known(arrayfun(@(a) ~isempty(a.parameters), known));  % those that take a value
+with = known(arrayfun(@(a) ~isempty(a.parameters) && isempty(a.preset_of), known));  % those that take a value
 values_of = @(a) strrep(a.parameters(1).name, '_', ' ');      % 'fraction bits'
 paired = arrayfun(@(a) sprintf('{''%s'', %s}', a.name, values_of(a)), with, 'UniformOutput', false);
 plain = strcat('''', names(~ismember(names, {with.name})), '''');
@@ -466,7 +466,7 @@ for k = 1:numel(list)
               k, estim_study_describe(item), strjoin(names, ', '));
     end
     a = known(strcmp(names, name));
-    if isempty(a.parameters)
+    if isempty(a.parameters) || ~isempty(a.preset_of)  % a preset is one format, not a sweep
         if iscell(list{k}) && numel(list{k}) == 2
             error('estim:study:arithmetic', 'estim_study: %s belong to %s, not to ''%s''', ...
                   strjoin(unique(arrayfun(values_of, with, 'UniformOutput', false)), ', '), ...

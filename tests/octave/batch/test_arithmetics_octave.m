@@ -63,6 +63,7 @@ assert(strcmp(half.monitor.arithmetic, 'half') && sum(counts(5:6)) > 0 && sum(co
 r = estim_study('estimators', {'estim_b'}, 'widths', 14, 'arithmetics', {'half'}, 'runs', 1, 'samples', 200, ...
                 'workers', 1, 'progress', false);
 assert(isfinite(r.parameter_error) && r.parameter_error < 0.5, 'estim_study in half: %g', r.parameter_error);
+assert(isequal(r.arithmetics, {'half'}), 'a preset is one column under its name: %s', strjoin(r.arithmetics, ', '));
 file = [tempname() '.hex'];
 estim_trace('estim_b', c0, u(1:20), y(1:20), [], [2 5], file, 'arithmetic', 'tf32');
 header = fgetl(fopen(file));
