@@ -346,14 +346,78 @@ bool read_history_numbers(const OptionArgument& value, unsigned& histories) noex
 using OptionRead = bool (*)(const OptionArgument& value, int option, RunSettings& settings, char* expected,
                             std::size_t size) noexcept;
 
+constexpr std::size_t MOST_PRESETS = [] {
+    std::size_t most = 1;
+    for (const BatchPresets& family : BATCH_PRESETS) {
+        most = std::max(most, family.presets.size());
+    }
+    return most;
+}();
+
+// The preset of BATCH_PRESETS named text: its family and its values, or null.
+struct PresetFound {
+    const BatchPresets* family;
+    const ArithmeticPreset* preset;
+};
+PresetFound find_preset(const char* text) noexcept
+{
+    for (const BatchPresets& family : BATCH_PRESETS) {
+        for (const ArithmeticPreset& p : family.presets) {
+            if (text != nullptr && std::strcmp(text, p.name) == 0) {
+                return {&family, &p};
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
 bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
 {
-    const int found = find_name(value.text, ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
+    const PresetFound preset = find_preset(value.text);
+    const int found = find_name(preset.family != nullptr ? preset.family->arithmetic : value.text,
+                                ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
     if (found < 0) {
         list_names(ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT, expected, size);
+        for (const BatchPresets& family : BATCH_PRESETS) {
+            const char* names[MOST_PRESETS] = {};
+            int count = 0;
+            for (const ArithmeticPreset& p : family.presets) {
+                names[count++] = p.name;
+            }
+            std::size_t used = std::strlen(expected);
+            const int wrote = std::snprintf(expected + used, size - used, ", or a preset of '%s': ", family.arithmetic);
+            used += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+            list_names(names, count, expected + std::min(used, size - 1), size - std::min(used, size - 1));
+        }
         return false;
     }
     settings.arithmetic = found;
+    return true;
+}
+
+// The values of the preset named by the arithmetic's option, if it names one, into the settings;
+// refused where the call sets one of them by its own option as well.
+bool preset_applied(const OptionArgument* arithmetic, int arithmetic_arg, const int* given, RunSettings& settings,
+                    CheckMessage& message) noexcept
+{
+    const PresetFound found = find_preset(arithmetic != nullptr ? arithmetic->text : nullptr);
+    if (found.preset == nullptr) {
+        return true;
+    }
+    const std::array<int, 2> values = batch_preset_values(*found.preset);
+    for (std::size_t k = 0; k < found.family->sets.size(); ++k) {
+        const char* name = found.family->sets[k];
+        const int option = find_name(name, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
+        if (given[option] > 0) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (%s) cannot change the preset '%s' (argument %d), which sets it to %d; "
+                          "give the arithmetic '%s' to choose it",
+                          given[option], name, found.preset->name, arithmetic_arg, values[k], found.family->arithmetic);
+            return false;
+        }
+        const int p = arithmetic_parameter_named(settings.arithmetic, name);
+        settings.parameters[static_cast<std::size_t>(p)] = values[k];
+    }
     return true;
 }
 
@@ -476,6 +540,10 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
     }
     if (given[BATCH_OPTION_ARITHMETIC] > 0) {
         settings.arithmetic_arg = given[BATCH_OPTION_ARITHMETIC] + 1;
+        if (!preset_applied(&options[given[BATCH_OPTION_ARITHMETIC] - first_arg + 1], settings.arithmetic_arg, given,
+                            settings, message)) {
+            return false;
+        }
     }
     for (int n = 0; n < ARITHMETIC_PARAMETER_NAME_COUNT; ++n) {
         const int option = BATCH_OPTION_FIRST_PARAMETER + n;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "gateway/arguments.h"
 #include "gateway/plugin.h"
@@ -122,13 +123,31 @@ inline constexpr std::array<const char*, BATCH_OPTION_COUNT> BATCH_OPTION_NAMES 
     names[BATCH_OPTION_HISTORIES] = "histories";
     return names;
 }();
+// The names 'arithmetic' takes besides ARITHMETIC_NAMES: the presets of an arithmetic of the list,
+// each a pair of values of two of its whole-number parameters ('half' runs as 'float' with
+// exponent_bits 5 and fraction_bits 10). A preset set again by its parameters is refused.
+struct BatchPresets {
+    const char* arithmetic;              // of ARITHMETIC_NAMES
+    std::array<const char*, 2> sets;     // the parameters, in ArithmeticPreset's order
+    std::span<const ArithmeticPreset> presets;
+};
+inline constexpr BatchPresets BATCH_PRESETS[] = {
+    {FloatArithmetic::name, {FLOAT_SETTINGS[FLOAT_EXPONENT_BITS].name, FLOAT_SETTINGS[FLOAT_FRACTION_BITS].name},
+     FLOAT_PRESETS},
+};
+// The values a preset sets, in the order of BatchPresets::sets.
+constexpr std::array<int, 2> batch_preset_values(const ArithmeticPreset& p) noexcept
+{
+    return {p.exponent_bits, p.fraction_bits};
+}
 inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
-// may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES; a
-// parameter name means the chosen arithmetic's parameter of that name (whatever the order of
-// the options) and is refused when it has none: an integer is a whole number in its range, a
-// choice one of its names or its number among them (1-based), a logical true or false (1 or 0).
+// may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES or a
+// preset of BATCH_PRESETS; a parameter name means the chosen arithmetic's parameter of that
+// name (whatever the order of the options) and is refused when it has none: an integer is a
+// whole number in its range, a choice one of its names or its number among them (1-based), a
+// logical true or false (1 or 0).
 // The values are checked together as the arithmetic's constructor checks them. monitor is
 // 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, in any
 // arithmetic but without monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in

@@ -481,7 +481,26 @@ mxArray* struct_row(int count, const char* const (&names)[F])
     return mxCreateStructMatrix(1, static_cast<mwSize>(count), static_cast<int>(F), fields);
 }
 
-// The arithmetics the entry runs, with their parameters (gateway/batch_layout.h).
+// The presets of an arithmetic (gateway/batch_layout.h), a 1 x 0 struct array for none.
+mxArray* preset_rows(const BatchPresets* family)
+{
+    const int count = family != nullptr ? static_cast<int>(family->presets.size()) : 0;
+    mxArray* rows = struct_row(count, PRESET_FIELD_NAMES);
+    for (int s = 0; s < count; ++s) {
+        const ArithmeticPreset& p = family->presets[static_cast<std::size_t>(s)];
+        const std::array<int, 2> values = batch_preset_values(p);
+        mxArray* settings = mxCreateCellMatrix(1, static_cast<mwSize>(2 * family->sets.size()));
+        for (std::size_t k = 0; k < family->sets.size(); ++k) {
+            mxSetCell(settings, static_cast<mwIndex>(2 * k), mxCreateString(family->sets[k]));
+            mxSetCell(settings, static_cast<mwIndex>(2 * k + 1), mxCreateDoubleScalar(values[k]));
+        }
+        mxSetField(rows, static_cast<mwIndex>(s), PRESET_FIELD_NAMES[PRESET_NAME], mxCreateString(p.name));
+        mxSetField(rows, static_cast<mwIndex>(s), PRESET_FIELD_NAMES[PRESET_SETTINGS], settings);
+    }
+    return rows;
+}
+
+// The arithmetics the entry runs, with their parameters and presets (gateway/batch_layout.h).
 mxArray* arithmetic_rows()
 {
     mxArray* rows = struct_row(LAYOUT_ARITHMETIC_COUNT, ARITHMETIC_FIELD_NAMES);
@@ -507,6 +526,7 @@ mxArray* arithmetic_rows()
         const auto i = static_cast<mwIndex>(a);
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_NAME], mxCreateString(d.name));
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PARAMETERS_FIELD], parameters);
+        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PRESETS_FIELD], preset_rows(d.presets));
     }
     return rows;
 }
