@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "lns/arithmetic_settings.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
 template <class A>
@@ -103,12 +104,13 @@ concept DescribedArithmetic = Arithmetic<A> && requires(const A& a, typename A::
 // *_with_status forms of Derived (struct MyLns : StatusDropped<MyLns, Word> { ... }).
 template <class Derived, class V>
 struct StatusDropped {
-    V mul(V a, V b) const noexcept { return self().mul_with_status(a, b).word; }
-    V div(V a, V b) const noexcept { return self().div_with_status(a, b).word; }
-    V add(V a, V b) const noexcept { return self().add_with_status(a, b).word; }
-    V sub(V a, V b) const noexcept { return self().sub_with_status(a, b).word; }
-    V sqrt(V a) const noexcept { return self().sqrt_with_status(a).word; }
-    V from_double(double x) const noexcept { return self().from_double_with_status(x).word; }
+    // Inline, so that a status the core drops is never made: a call apiece would return it.
+    ARITHMETIC_INLINE V mul(V a, V b) const noexcept { return self().mul_with_status(a, b).word; }
+    ARITHMETIC_INLINE V div(V a, V b) const noexcept { return self().div_with_status(a, b).word; }
+    ARITHMETIC_INLINE V add(V a, V b) const noexcept { return self().add_with_status(a, b).word; }
+    ARITHMETIC_INLINE V sub(V a, V b) const noexcept { return self().sub_with_status(a, b).word; }
+    ARITHMETIC_INLINE V sqrt(V a) const noexcept { return self().sqrt_with_status(a).word; }
+    ARITHMETIC_INLINE V from_double(double x) const noexcept { return self().from_double_with_status(x).word; }
 
 private:
     const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }

@@ -30,6 +30,7 @@ FloatArithmetic::FloatArithmetic(int exponent_bits, int fraction_bits, bool subn
     half_less_one_ = m_ == 52 ? 0 : (std::uint64_t{1} << (unit_shift_ - 1)) - 1;
     tie_bit_ = m_ == 52 ? 0 : 1;
     smallest_subnormal_ = std::ldexp(1.0, emin_ - m_);
+    min_normal_bits_ = std::bit_cast<std::uint64_t>(min_normal());
     max_bits_ = (static_cast<std::uint64_t>(emax_ + 1023) << 52) | (((std::uint64_t{1} << m_) - 1) << (52 - m_));
 }
 
@@ -66,6 +67,40 @@ FloatResult FloatArithmetic::overflowed(bool negative) const noexcept
 {
     const double magnitude = overflow_ == FloatOverflow::saturate ? max_finite() : std::numeric_limits<double>::infinity();
     return {negative ? -magnitude : magnitude, lns_overflow_status(negative ? 1 : 0)};
+}
+
+FloatResult FloatArithmetic::rounded_in_full(double x, int direction, int scale) const noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t sign = bits & SIGN_BIT;
+    std::uint64_t magnitude = bits ^ sign;
+    const auto biased = static_cast<std::int64_t>(magnitude >> 52);
+    const int magnitude_direction = sign != 0 ? -direction : direction;
+    if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) {
+        return overflowed(sign != 0);  // in the normal range, the short path's result was beyond the largest finite value
+    }
+    if (scale == 0 && biased > 0 && biased < normal_biased_min_) {
+        // A normal double below the format's normal range: its significand in units of the
+        // smallest subnormal, rounded on the bits as in the normal range.
+        const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
+        if (drop > 53) {
+            return underflowed(sign != 0);  // below half the smallest subnormal
+        }
+        // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
+        const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
+        const std::uint64_t tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
+                                                              : static_cast<std::uint64_t>(magnitude_direction > 0);
+        const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + tie_up) >> drop;
+        if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
+            return underflowed(sign != 0);
+        }
+        const double r = static_cast<double>(units) * smallest_subnormal_;  // exact
+        return {sign != 0 ? -r : r, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+    }
+    if (x == 0.0 && direction == 0) {
+        return {x, LnsStatus::zero};
+    }
+    return rounded_outside(x, direction, scale);
 }
 
 // A subnormal double, a double beyond the format's range, an infinity, a NaN or a scaled result: the

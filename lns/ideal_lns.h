@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lns/arithmetic.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
 inline constexpr int IDEAL_LNS_MIN_FRACTION_BITS = 4;
@@ -48,20 +49,20 @@ public:
     Value invalid() const noexcept { return std::int32_t{3} << (7 + f_); }
     std::int32_t log_max() const noexcept { return (std::int32_t{1} << (7 + f_)) - 1; }
     int sign_bit(Value w) const noexcept { return static_cast<int>((static_cast<std::uint32_t>(w) >> (8 + f_)) & 1U); }
-    std::int32_t log_field(Value w) const noexcept;  // bits 7 + F .. 0 as a two's complement number
-    Value signed_word(std::int32_t log, int sign) const noexcept;  // the word of a log in range
+    ARITHMETIC_INLINE std::int32_t log_field(Value w) const noexcept;  // bits 7 + F .. 0 as a two's complement number
+    ARITHMETIC_INLINE Value signed_word(std::int32_t log, int sign) const noexcept;  // the word of a log in range
 
     // The rounded correction that add and sub put on the larger log; 0 from the cut-off on.
-    std::int32_t correction(int path, std::int64_t delta) const noexcept;
+    ARITHMETIC_INLINE std::int32_t correction(int path, std::int64_t delta) const noexcept;
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept;
-    LnsResult div_with_status(Value a, Value b) const noexcept;
-    LnsResult add_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 0); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 1); }
-    LnsResult sqrt_with_status(Value a) const noexcept;
+    ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept;
+    ARITHMETIC_INLINE LnsResult div_with_status(Value a, Value b) const noexcept;
+    ARITHMETIC_INLINE LnsResult add_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 0); }
+    ARITHMETIC_INLINE LnsResult sub_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 1); }
+    ARITHMETIC_INLINE LnsResult sqrt_with_status(Value a) const noexcept;
     LnsResult from_double_with_status(double x) const noexcept;
 
-    double to_double(Value a) const noexcept;  // zero and invalid give +0.0
+    ARITHMETIC_INLINE double to_double(Value a) const noexcept;  // zero and invalid give +0.0
 
     double log2_magnitude(Value a) const noexcept { return std::ldexp(static_cast<double>(log_field(a)), -f_); }
     bool is_invalid(Value a) const noexcept { return a == invalid(); }
@@ -75,9 +76,9 @@ public:
     Carried store(Value a) const noexcept { return a; }
 
 private:
-    bool is_reserved(Value w) const noexcept { return (w & ~(std::int32_t{1} << (8 + f_))) == zero(); }
-    LnsResult range_limit(std::int64_t log, int sign) const noexcept;
-    LnsResult add_or_sub(Value a, Value b, int b_sign_flip) const noexcept;
+    ARITHMETIC_INLINE bool is_reserved(Value w) const noexcept { return (w & ~(std::int32_t{1} << (8 + f_))) == zero(); }
+    ARITHMETIC_INLINE LnsResult range_limit(std::int64_t log, int sign) const noexcept;
+    ARITHMETIC_INLINE LnsResult add_or_sub(Value a, Value b, int b_sign_flip) const noexcept;
 
     int f_;
     // Rounded corrections of both paths for every delta below the cut-off, built for the small F
