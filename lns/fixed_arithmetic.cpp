@@ -13,9 +13,19 @@ FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding
     max_ = (std::int64_t{1} << (w_ - 1)) - 1;
     fraction_mask_ = (std::int64_t{1} << f_) - 1;
     half_ = f_ == 0 ? 1 : std::int64_t{1} << (f_ - 1);
+    // With F = 0 nothing is dropped. Nearest: half up, less one for a negative product (its tie goes
+    // down, away from zero); convergent: half less one, one more for an odd kept part; zero: all but
+    // the kept bits for a negative product.
+    const std::int64_t half = f_ == 0 ? 0 : half_;
+    round_base_ = rounding_ == FixedRounding::nearest ? half : rounding_ == FixedRounding::convergent && f_ > 0 ? half - 1 : 0;
+    round_if_negative_ = rounding_ == FixedRounding::nearest && f_ > 0 ? -1 : rounding_ == FixedRounding::zero ? fraction_mask_ : 0;
+    round_if_odd_ = rounding_ == FixedRounding::convergent && f_ > 0 ? 1 : 0;
     unit_ = std::ldexp(1.0, -f_);
     scale_ = std::ldexp(1.0, f_);
     doubles_exact_ = w_ - 1 + f_ <= 52;
+    roots_by_double_ = w_ - 1 + f_ <= 49;
+    // A root is >= 0 and never a tie: floor and toward zero truncate, nearest and convergent round to nearest.
+    root_half_ = rounding_ == FixedRounding::nearest || rounding_ == FixedRounding::convergent ? 0.5 : 0.0;
 }
 
 FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow)

@@ -90,8 +90,9 @@ public:
     ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept
     {
         const std::int64_t p = std::int64_t{a} * b;  // |p| <= 2^62: exact
-        const std::int64_t rest = p & fraction_mask_;
-        return limited(rounded(p >> f_, rest != 0, compare(rest, half_)), compare(p, 0));
+        // p 2^-F rounded: the rounding's carry into the bits kept, without a branch, as rounded decides it.
+        const std::int64_t carry = round_base_ + (round_if_negative_ & (p >> 63)) + (round_if_odd_ & (p >> f_));
+        return limited((p + carry) >> f_, compare(p, 0));
     }
     ARITHMETIC_INLINE LnsResult div_with_status(Value a, Value b) const noexcept
     {
@@ -115,10 +116,17 @@ public:
         if (a < 0) [[unlikely]] {
             return {0, LnsStatus::invalid};
         }
-        // floor(sqrt(a 2^F)) from the double root; n < 2^62.
-        const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;
-        auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::sqrt(static_cast<double>(n))));
-        if (doubles_exact_) [[likely]] {
+        const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
+        const double root = std::sqrt(static_cast<double>(static_cast<std::int64_t>(n)));
+        if (roots_by_double_) [[likely]] {
+            // n < 2^49: the double root lies nearer to sqrt(n) than any integer or half-integer
+            // that sqrt(n) is not (those are at least 1 / (8 sqrt(n)) away), so its truncation is
+            // the floor and truncating it plus 1/2 rounds to nearest; no root is a tie.
+            return limited(static_cast<std::int64_t>(root + root_half_), n != 0 ? 1 : 0);
+        }
+        // floor(sqrt(n)) from the double root.
+        auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(root));
+        if (doubles_exact_) {
             r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
         } else {
             r = root_floor(n, r);
@@ -211,9 +219,14 @@ private:
     std::int64_t max_;            // 2^(W-1) - 1
     std::int64_t fraction_mask_;  // 2^F - 1
     std::int64_t half_;           // 2^(F-1): the half of a unit, in units of 2^-2F; 1 for F = 0 (never reached)
+    // What mul adds to a product before dropping its F bits, so that the drop rounds: round_base_,
+    // round_if_negative_ more for a negative product, round_if_odd_ (0 or 1) times its lowest kept bit.
+    std::int64_t round_base_, round_if_negative_, round_if_odd_;
     double unit_;                 // 2^-F
     double scale_;                // 2^F
     bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
+    bool roots_by_double_;        // W - 1 + F <= 49: a root rounds from the double root
+    double root_half_;            // what a root gets before its truncation: 1/2 where it rounds to nearest
 };
 
 static_assert(ArithmeticWithStatus<FixedArithmetic> && DescribedArithmetic<FixedArithmetic>);
