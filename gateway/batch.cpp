@@ -63,7 +63,7 @@ void record_word_row(const A& ar, double* history, std::int64_t samples, std::in
 
 // An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
 template <class A>
-constexpr bool keeps_word_arrays = A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>;
+constexpr bool keeps_word_arrays = kept_in_record<A>;
 
 // Row t of a T x width history from the first width elements of an array.
 void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
@@ -233,7 +233,10 @@ void run_record(const BatchSpec& entry, double* const* data, const BatchSignals&
         if (histories[h] == nullptr) {
             continue;
         }
-        const LnsWord* kept = words != nullptr && positions[h] > 0 ? words->by_position[positions[h] - 1] : nullptr;
+        // Values that are doubles stay in the arrays themselves, where a history reads them.
+        const LnsWord* kept = words != nullptr && !values_are_doubles<WordsIn> && positions[h] > 0
+                                  ? words->by_position[positions[h] - 1]
+                                  : nullptr;
         const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
         if (kept != nullptr) {
             from_words[words_count++] = r;

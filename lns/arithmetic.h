@@ -19,8 +19,9 @@
 //                            by index, logicals as 0 or 1), a constructor
 //                            from their values, A(const int* values), and parameter_values()
 //                            giving them back
-//   keeps_words              its values are not doubles, so a whole record keeps them from step
-//                            to step instead of converting every element on every step
+//   keeps_words              a whole record keeps its values from step to step instead of
+//                            converting every element on every step (not for double, whose
+//                            conversions are nothing)
 //   log2_magnitude, is_invalid   what the monitor reads of a value that stands for a number
 //   status_of                the status kind of a value, in the numbering of LnsStatus: what a
 //                            word says of itself (pos, neg, zero, invalid), or for an arithmetic

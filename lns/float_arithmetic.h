@@ -67,7 +67,9 @@ public:
     using Carried = double;
     static constexpr const char* name = "float";
     static constexpr std::array<ArithmeticParameter, std::size(FLOAT_SETTINGS)> parameters = std::to_array(FLOAT_SETTINGS);
-    static constexpr bool keeps_words = false;  // its values are the doubles themselves
+    // A whole record keeps its values from step to step, in the arrays themselves (they are
+    // doubles): converting them again at every step would change none.
+    static constexpr bool keeps_words = true;
 
     // Throws std::invalid_argument naming the setting out of its range (FLOAT_SETTINGS).
     FloatArithmetic(int exponent_bits = FLOAT_SETTINGS[FLOAT_EXPONENT_BITS].default_value,
