@@ -73,29 +73,9 @@ FloatResult FloatArithmetic::rounded_in_full(double x, int direction, int scale)
 {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     const std::uint64_t sign = bits & SIGN_BIT;
-    std::uint64_t magnitude = bits ^ sign;
-    const auto biased = static_cast<std::int64_t>(magnitude >> 52);
-    const int magnitude_direction = sign != 0 ? -direction : direction;
+    const auto biased = static_cast<std::int64_t>((bits ^ sign) >> 52);
     if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) {
         return overflowed(sign != 0);  // in the normal range, the short path's result was beyond the largest finite value
-    }
-    if (scale == 0 && biased > 0 && biased < normal_biased_min_) {
-        // A normal double below the format's normal range: its significand in units of the
-        // smallest subnormal, rounded on the bits as in the normal range.
-        const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
-        if (drop > 53) {
-            return underflowed(sign != 0);  // below half the smallest subnormal
-        }
-        // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
-        const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
-        const std::uint64_t tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
-                                                              : static_cast<std::uint64_t>(magnitude_direction > 0);
-        const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + tie_up) >> drop;
-        if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
-            return underflowed(sign != 0);
-        }
-        const double r = static_cast<double>(units) * smallest_subnormal_;  // exact
-        return {sign != 0 ? -r : r, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
     }
     if (x == 0.0 && direction == 0) {
         return {x, LnsStatus::zero};
@@ -103,7 +83,7 @@ FloatResult FloatArithmetic::rounded_in_full(double x, int direction, int scale)
     return rounded_outside(x, direction, scale);
 }
 
-// A subnormal double, a double beyond the format's range, an infinity, a NaN or a scaled result: the
+// A zero or subnormal double, a double beyond the format's range, an infinity, a NaN or a scaled result: the
 // rounding done on the value's parts.
 FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale) const noexcept
 {

@@ -163,6 +163,25 @@ public:
         if (scale == 0 && r - min_normal_bits_ <= max_bits_ - min_normal_bits_) [[likely]] {
             return {std::bit_cast<double>(r | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
+        const auto biased = static_cast<std::int64_t>(magnitude >> 52);
+        if (scale == 0 && biased > 0 && biased < normal_biased_min_) [[unlikely]] {
+            // A normal double below the format's normal range: its significand in units of the
+            // smallest subnormal, rounded on the bits as in the normal range.
+            const int drop = 52 - m_ + static_cast<int>(normal_biased_min_ - biased);
+            if (drop > 53) {
+                return underflowed(sign != 0);  // below half the smallest subnormal
+            }
+            // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
+            const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
+            const std::uint64_t below_tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
+                                                                        : static_cast<std::uint64_t>(magnitude_direction > 0);
+            const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + below_tie_up) >> drop;
+            if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
+                return underflowed(sign != 0);
+            }
+            const double below = static_cast<double>(units) * smallest_subnormal_;  // exact
+            return {sign != 0 ? -below : below, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+        }
         return rounded_in_full(x, direction, scale);
     }
 
@@ -176,7 +195,8 @@ private:
         return {negative ? -0.0 : 0.0, lns_underflow_status(negative ? 1 : 0)};
     }
 
-    // rounded outside its short path: the normal range bounded and overflow, the subnormals, the rest.
+    // rounded beyond its short path and the normal doubles below the normal range: overflow, zeros
+    // and the rest.
     FloatResult rounded_in_full(double x, int direction, int scale) const noexcept;
     FloatResult rounded_outside(double x, int direction, int scale) const noexcept;
     FloatResult overflowed(bool negative) const noexcept;
