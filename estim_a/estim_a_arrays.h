@@ -33,3 +33,25 @@ struct EstimAArrays {
     C* weighted_errors = nullptr;
     C* partial_sums = nullptr;
 };
+
+// visit(field, elements) for every array of a, in the order above: for code that treats them all
+// alike (records side by side gather and scatter them).
+template <class A, class Visit>
+void each_array(EstimAArrays<A>& a, Visit visit)
+{
+    const std::int64_t n = a.n;
+    visit(a.theta, n);
+    visit(a.ud_upper, n * (n - 1) / 2);
+    visit(a.ud_diag, n);
+    visit(a.normalized, n);
+    visit(a.sample_count, 1);
+    visit(a.zeta, 1);
+    visit(a.zeta_threshold, 1);
+    visit(a.prior_error, 1);
+    visit(a.lambda, 1);
+    visit(a.lambda_min, 1);
+    visit(a.forgetting_scale, 1);
+    visit(a.row_errors, n);
+    visit(a.weighted_errors, n);
+    visit(a.partial_sums, n);
+}

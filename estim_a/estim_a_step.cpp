@@ -8,6 +8,7 @@
 #include "estim_a/estim_a_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -83,6 +84,9 @@ struct EstimATable {
 template <class A>
 struct EstimA {
     using Table = EstimATable;
+    template <class B>
+    using CoreArrays = EstimAArrays<B>;
+    static void update_in_lanes(const EstimAArrays<LnsLanesScalar>& a) noexcept { estim_a_update_lanes(a); }
     StepArrays<Table, A> s;
 
     // The update's arrays, each the table's row of its own name; made after to_values, which
@@ -100,10 +104,23 @@ struct EstimA {
 #undef BOUND_BY_NAME
 
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
-    double* estimate(StateFields& f, const RegressorWork&) noexcept
+    double* estimate(StateFields& f, const RegressorWork& w) noexcept
+    {
+        const EstimAArrays<A> arrays = prepare(f, w);
+        estim_a_update(s.ar, arrays);
+        return conclude(f, arrays);
+    }
+
+    // What comes before the update: the arrays in the arithmetic's values, bound for the core.
+    EstimAArrays<A> prepare(StateFields& f, const RegressorWork&) noexcept
     {
         s.to_values(f);
-        estim_a_update(s.ar, core_arrays(f));
+        return core_arrays(f);
+    }
+
+    // What follows the update; returns the residual samples.
+    double* conclude(StateFields& f, const EstimAArrays<A>&) noexcept
+    {
         s.to_doubles(f);
         // Entries 2 .. y_channels of posterior_error are pushed as the caller passed them.
         double* posterior_error = s.at(ARG_POSTERIOR_ERROR);
@@ -144,6 +161,10 @@ const PluginLayout estim_a_layout{
 
 const EstimatorSteps estim_a_steps = StepsOf<EstimA>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimA>::steps;
+}  // namespace
+
 EstimAArrays<LnsArithmetic> estim_a_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimA>::core_arrays(data);
@@ -170,4 +191,5 @@ const BatchSpec estim_a_batch{
     .noise_variance_arg = ESTIM_A_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_A_SAMPLE_COUNT,
     .lambda_arg = ESTIM_A_LAMBDA,
+    .lanes = &LANE_STEPS,
 };

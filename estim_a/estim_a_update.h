@@ -11,6 +11,7 @@
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_lanes.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
@@ -91,18 +92,27 @@ V computed_forgetting(const A& ar, V zeta, V a1, V a0, V nu, V t1, V two, V forg
     const V h = ar.div(ar.mul(nu, t1), a0);
     const V l = ar.mul(q, ar.add(ar.div(q, ar.sub(two, q)), h));
     const V lambda = ar.div(two, ar.add(l, ar.add(two, ar.div(l, forgetting_scale))));
-    return ar.to_double(lambda_min) > ar.to_double(lambda) ? lambda_min : lambda;
+    return arith_select(ar, arith_less(ar, lambda, lambda_min), lambda_min, lambda);
 }
 
-// Rows n up to 1 of the factor. The covariance rows 2 .. n forget with weight g in the direction
-// of the regressor; row 1, the parameters, takes the plain correction (weight one, alpha = a1).
-template <class A, class C = CarriedOf<A>, class V = ValueOf<A>>
-void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* weighted_errors, const C* partial_sums,
-                 std::int64_t n, V lambda, V zeta, V one, V a1) noexcept
+// Element c takes v where the choice 'where' holds, and keeps its value elsewhere.
+template <class A, class Mask, class C = CarriedOf<A>, class V = ValueOf<A>>
+void store_where(const A& ar, const Mask& where, C& c, V v) noexcept
+{
+    c = ar.store(arith_select(ar, where, v, ar.load(c)));
+}
+
+// Rows n up to 1 of the factor, where excited holds (every value of it, since the caller comes
+// here only where it holds somewhere). The covariance rows 2 .. n forget with weight g in the
+// direction of the regressor; row 1, the parameters, takes the plain correction (weight one,
+// alpha = a1).
+template <class A, class Mask, class C = CarriedOf<A>, class V = ValueOf<A>>
+void full_update(const A& ar, const Mask& excited, C* ud_upper, C* ud_diag, const C* row_errors, C* weighted_errors,
+                 const C* partial_sums, std::int64_t n, V lambda, V zeta, V one, V a1) noexcept
 {
     V g = ar.sub(lambda, ar.div(ar.sub(one, lambda), zeta));
     V alpha = ar.add(ar.mul(g, ar.load(partial_sums[n - 1])), one);
-    ud_diag[n - 1] = ar.store(ar.div(ar.load(ud_diag[n - 1]), alpha));
+    store_where(ar, excited, ud_diag[n - 1], ar.div(ar.load(ud_diag[n - 1]), alpha));
     for (std::int64_t r = n - 1; r >= 1; --r) {
         if (r == 1) {
             g = one;
@@ -111,7 +121,7 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
         const V p = ar.mul(ar.load(ud_diag[r - 1]), alpha);
         const V kappa = ar.div(ar.mul(g, ar.load(row_errors[r - 1])), alpha);
         alpha = ar.add(ar.mul(g, ar.load(partial_sums[r - 1])), one);
-        ud_diag[r - 1] = ar.store(ar.div(p, alpha));
+        store_where(ar, excited, ud_diag[r - 1], ar.div(p, alpha));
         // G(r) is final here: only row r itself changed it, in the data transform.
         const V weighted_r = ar.load(weighted_errors[r - 1]);
         // The columns are independent, and row r of the factor and G(r + 1 .. n) lie in order.
@@ -121,9 +131,9 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
                 const std::int64_t at = upper_index(r, c, n);
                 const V uold = ar.load(ud_upper[at]);
                 const V weighted_c = ar.load(weighted_errors[c - 1]);
-                ud_upper[at] = ar.store(ar.add(uold, ar.mul(kappa, weighted_c)));
+                store_where(ar, excited, ud_upper[at], ar.add(uold, ar.mul(kappa, weighted_c)));
                 if (r > 1) {
-                    weighted_errors[c - 1] = ar.store(ar.sub(weighted_c, ar.mul(uold, weighted_r)));
+                    store_where(ar, excited, weighted_errors[c - 1], ar.sub(weighted_c, ar.mul(uold, weighted_r)));
                 }
             }
         }
@@ -134,7 +144,7 @@ void full_update(const A& ar, C* ud_upper, C* ud_diag, const C* row_errors, C* w
 
 // One sample: the factor, the parameters and the scalars of arrays (estim_a/estim_a_arrays.h) are
 // updated in place. Allocates nothing.
-template <Arithmetic A>
+template <CoreArithmetic A>
 void estim_a_update(const A& ar, const EstimAArrays<A>& arrays) noexcept
 {
     // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
@@ -173,12 +183,16 @@ void estim_a_update(const A& ar, const EstimAArrays<A>& arrays) noexcept
         a.lambda[0] = ar.store(lam);
     }
 
-    if (ar.to_double(ar.load(a.zeta_threshold[0])) < ar.to_double(ar.load(a.zeta[0]))) {
-        estim_a_detail::full_update(ar, a.ud_upper, a.ud_diag, a.row_errors, a.weighted_errors, a.partial_sums, rows,
-                                    lam, ar.load(a.zeta[0]), one, a1);
-    } else {
+    // Records side by side (lns/lns_lanes.h) may take either branch, each its own.
+    const auto excited = arith_less(ar, ar.load(a.zeta_threshold[0]), ar.load(a.zeta[0]));
+    if (arith_any(ar, excited)) {
+        estim_a_detail::full_update(ar, excited, a.ud_upper, a.ud_diag, a.row_errors, a.weighted_errors,
+                                    a.partial_sums, rows, lam, ar.load(a.zeta[0]), one, a1);
+    }
+    if (!arith_all(ar, excited)) {
         // Too little excitation: only the remainder learns from this sample.
-        a.ud_diag[0] = ar.store(ar.mul(ar.load(a.ud_diag[0]), ar.div(a1, a0)));
+        const V d0 = ar.load(a.ud_diag[0]);
+        a.ud_diag[0] = ar.store(arith_select(ar, excited, d0, ar.mul(d0, ar.div(a1, a0))));
     }
 
     a.ud_diag[0] = ar.store(ar.div(ar.load(a.ud_diag[0]), lam));
@@ -208,3 +222,8 @@ extern ESTIM_A_UPDATE_INSTANCE(IdealLnsArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(FixedArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(FloatArithmetic);
 extern ESTIM_A_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);
+extern ESTIM_A_UPDATE_INSTANCE(LnsLanesScalar);
+
+// Eight records at once, one per lane, each lane's words those of the update of that record
+// alone: in AVX2 where lns_row_path() is avx2, else in the scalar lane form (estim_a_lanes.cpp).
+void estim_a_update_lanes(const EstimAArrays<LnsLanesScalar>& a) noexcept;

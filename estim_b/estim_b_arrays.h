@@ -32,3 +32,24 @@ struct EstimBArrays {
     // Written by the extraction.
     C* theta = nullptr;
 };
+
+// visit(field, elements) for every array of a, in the order above: for code that treats them all
+// alike (records side by side gather and scatter them).
+template <class A, class Visit>
+void each_array(EstimBArrays<A>& a, Visit visit)
+{
+    const std::int64_t n = a.n;
+    visit(a.lambda, 1);
+    visit(a.factor, n * n);
+    visit(a.diag, n);
+    visit(a.sample_count, 1);
+    visit(a.data_vector, n);
+    visit(a.pivot_row, n);
+    visit(a.work_row, n);
+    visit(a.row_weight, n);
+    visit(a.inv_row_weight, n);
+    visit(a.rot_c, n);
+    visit(a.rot_s, n);
+    visit(a.scaled_factor, n * n);
+    visit(a.theta, n);
+}

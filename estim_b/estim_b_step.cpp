@@ -11,6 +11,7 @@
 #include "estim_b/estim_b_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -81,6 +82,9 @@ struct EstimBTable {
 template <class A>
 struct EstimB {
     using Table = EstimBTable;
+    template <class B>
+    using CoreArrays = EstimBArrays<B>;
+    static void update_in_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept { estim_b_update_lanes(a); }
     StepArrays<Table, A> s;
 
     // The arrays of the update and the extraction, each the table's row of its own name.
@@ -97,11 +101,23 @@ struct EstimB {
     // The update in the arithmetic's values; returns the residual samples pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
-        const std::int32_t n = f.regressor_length;
-        s.to_values(f);  // the data vector is not converted: it is written here
-        fill_data_vector(s.ar, w.normalized, n, s.carried(R_DATA_VECTOR));
-        const EstimBArrays<A> arrays = core_arrays(f);
+        const EstimBArrays<A> arrays = prepare(f, w);
         estim_b_update(s.ar, arrays);
+        return conclude(f, arrays);
+    }
+
+    // What comes before the update: the arrays in the arithmetic's values, bound for the core.
+    EstimBArrays<A> prepare(StateFields& f, const RegressorWork& w) noexcept
+    {
+        s.to_values(f);  // the data vector is not converted: it is written here
+        fill_data_vector(s.ar, w.normalized, f.regressor_length, s.carried(R_DATA_VECTOR));
+        return core_arrays(f);
+    }
+
+    // What follows the update; returns the residual samples.
+    double* conclude(StateFields& f, const EstimBArrays<A>& arrays) noexcept
+    {
+        const std::int32_t n = f.regressor_length;
         if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
             estim_b_extract(s.ar, arrays);
         }
@@ -145,6 +161,10 @@ const PluginLayout estim_b_layout{
 
 const EstimatorSteps estim_b_steps = StepsOf<EstimB>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimB>::steps;
+}  // namespace
+
 EstimBArrays<LnsArithmetic> estim_b_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimB>::core_arrays(data);
@@ -171,4 +191,5 @@ const BatchSpec estim_b_batch{
     .noise_variance_arg = ESTIM_B_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_B_SAMPLE_COUNT,
     .lambda_arg = ESTIM_B_LAMBDA,
+    .lanes = &LANE_STEPS,
 };

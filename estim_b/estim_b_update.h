@@ -11,6 +11,7 @@
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_lanes.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
@@ -89,7 +90,7 @@ bool rotate_by_columns(const A& ar, const GivensArrays<A>& g, const C* data_vect
 // One sample of the rotations on arrays (estim_b/estim_b_arrays.h): the factor, its
 // diagonal and sample_count updated, the rows of the rotation written. Allocates nothing;
 // inspects no status.
-template <Arithmetic A>
+template <CoreArithmetic A>
 void estim_b_update(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
     // A copy in the update's own frame, whose address nothing else holds: its pointers stay in
@@ -163,3 +164,8 @@ extern ESTIM_B_UPDATE_INSTANCE(IdealLnsArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(FixedArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(FloatArithmetic);
 extern ESTIM_B_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);
+extern ESTIM_B_UPDATE_INSTANCE(LnsLanesScalar);
+
+// Eight records at once, one per lane, each lane's words those of the update of that record
+// alone: in AVX2 where lns_row_path() is avx2, else in the scalar lane form (estim_b_lanes.cpp).
+void estim_b_update_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept;

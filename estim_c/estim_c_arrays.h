@@ -21,3 +21,17 @@ struct EstimCArrays {
     C* residual_root = nullptr;          // square: written by the extraction
     C* theta = nullptr;                  // entries 1 .. n-1 written by the extraction
 };
+
+// visit(field, elements) for every array of a, in the order above: for code that treats them all
+// alike (records side by side gather and scatter them).
+template <class A, class Visit>
+void each_array(EstimCArrays<A>& a, Visit visit)
+{
+    const std::int64_t n = a.n;
+    visit(a.rho, n * n);
+    visit(a.rho_comp, n * n);
+    visit(a.gamma_root, n);
+    visit(a.energy_root, n);
+    visit(a.residual_root, n * n);
+    visit(a.theta, n);
+}

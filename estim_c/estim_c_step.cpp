@@ -11,6 +11,7 @@
 #include "estim_c/estim_c_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
+#include "gateway/lane_steps.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
 
@@ -83,6 +84,9 @@ struct EstimCTable {
 template <class A>
 struct EstimC {
     using Table = EstimCTable;
+    template <class B>
+    using CoreArrays = EstimCArrays<B>;
+    static void update_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_update_lanes(a); }
     StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
 
@@ -119,6 +123,14 @@ struct EstimC {
     // The update in the arithmetic's values; returns the residual sample pushed into e_line.
     double* estimate(StateFields& f, const RegressorWork& w) noexcept
     {
+        const EstimCArrays<A> arrays = prepare(f, w);
+        estim_c_update(s.ar, arrays);
+        return conclude(f, arrays);
+    }
+
+    // What comes before the update: the arrays in the arithmetic's values, bound for the core.
+    EstimCArrays<A> prepare(StateFields& f, const RegressorWork& w) noexcept
+    {
         const std::int32_t n = f.regressor_length;
         double* sample_count = s.at(ESTIM_C_SAMPLE_COUNT);
         // With lambda as passed in: on the first step that is the caller's value, not its word.
@@ -126,8 +138,13 @@ struct EstimC {
         fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
         s.to_values(f);
         normalize_data_vector(n);
-        const EstimCArrays<A> arrays = core_arrays(f);
-        estim_c_update(s.ar, arrays);
+        return core_arrays(f);
+    }
+
+    // What follows the update; returns the residual sample.
+    double* conclude(StateFields& f, const EstimCArrays<A>& arrays) noexcept
+    {
+        const std::int32_t n = f.regressor_length;
         const bool extracted =
             extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
         if (extracted) {
@@ -183,6 +200,10 @@ const PluginLayout estim_c_layout{
 
 const EstimatorSteps estim_c_steps = StepsOf<EstimC>::steps;
 
+namespace {
+constexpr const LaneSteps& LANE_STEPS = LaneStepsOf<EstimC>::steps;
+}  // namespace
+
 EstimCArrays<LnsArithmetic> estim_c_core_arrays(double* const* data) noexcept
 {
     return StepsOf<EstimC>::core_arrays(data);
@@ -209,4 +230,5 @@ const BatchSpec estim_c_batch{
     .noise_variance_arg = ESTIM_C_NOISE_VARIANCE,
     .sample_count_arg = ESTIM_C_SAMPLE_COUNT,
     .lambda_arg = ESTIM_C_LAMBDA,
+    .lanes = &LANE_STEPS,
 };

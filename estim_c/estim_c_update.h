@@ -12,6 +12,7 @@
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_lanes.h"
 #include "lns/values_carried.h"
 
 namespace estim_c_detail {
@@ -30,7 +31,7 @@ V root_complement(const A& ar, V v, V one) noexcept
 // the coefficients of the previous step. On return rho holds the new coefficients and this
 // sample's residuals (upper triangle), rho_comp the complement sqrt(1 - v^2) of every rho
 // element, gamma_root the products of the diagonal complements.
-template <Arithmetic A>
+template <CoreArithmetic A>
 void estim_c_update(const A& ar, const EstimCArrays<A>& arrays) noexcept
 {
     using estim_c_detail::root_complement;
@@ -83,3 +84,8 @@ extern ESTIM_C_UPDATE_INSTANCE(IdealLnsArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(FixedArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(FloatArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);
+extern ESTIM_C_UPDATE_INSTANCE(LnsLanesScalar);
+
+// Eight records at once, one per lane, each lane's words those of the update of that record
+// alone: in AVX2 where lns_row_path() is avx2, else in the scalar lane form (estim_c_lanes.cpp).
+void estim_c_update_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept;

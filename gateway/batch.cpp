@@ -41,38 +41,9 @@ bool signal_shape_fits(const ArgumentShape& shape, std::int64_t samples, std::in
     return channels == 1 && shape.rows == 1 && shape.cols == samples;  // a row vector of one channel
 }
 
-// Sample t of every channel of a signal into the first channels of its new-sample argument.
-void put_sample(double* new_samples, const double* signal, std::int64_t samples, std::int32_t channels,
-                std::int64_t t) noexcept
-{
-    for (std::int32_t c = 0; c < channels; ++c) {
-        new_samples[c] = signal[t + c * samples];
-    }
-}
-
-// Row t of a T x width history from the doubles of the first width words of an array, in the
-// arithmetic ar whose words they are.
-template <class A>
-void record_word_row(const A& ar, double* history, std::int64_t samples, std::int64_t t, const LnsWord* words,
-                     std::int64_t width) noexcept
-{
-    for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = ar.to_double(words[j]);
-    }
-}
-
 // An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
 template <class A>
 constexpr bool keeps_word_arrays = kept_in_record<A>;
-
-// Row t of a T x width history from the first width elements of an array.
-void record_row(double* history, std::int64_t samples, std::int64_t t, const double* values,
-                std::int64_t width) noexcept
-{
-    for (std::int64_t j = 0; j < width; ++j) {
-        history[t + j * samples] = values[j];
-    }
-}
 
 }  // namespace
 
@@ -200,64 +171,16 @@ void batch_memo_release(BatchMemoRoom& room) noexcept
 
 namespace {
 
-// The record loop around one step: the samples in before it, the histories out after it. With
-// words (a record whose word arrays stay words, in arithmetic words_in), a history of a kept array
-// records the doubles of its words, which are what its array would hold after a single step.
+// The record loop around one step: the samples in before it, the histories out after it.
 template <class Step, class WordsIn = LnsArithmetic>
 void run_record(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
                 Step step, const ResidentWords* words = nullptr, const WordsIn& words_in = {}) noexcept
 {
-    const StateFields f = batch_state_fields(entry, data);
-    const std::int32_t n = f.regressor_length;  // no step changes it
-    const double* const signals[3] = {s.u, s.y, s.w};
-
-    // What each history records: the first elements of these arrays, in BatchHistory order.
-    const RegressorWork w = regressor_work(arg(data, entry.plugin->layout->work_arg), n);
-    const double* const sources[BATCH_HISTORY_COUNT] = {
-        arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
-        arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),
-        w.codes,                            w.raw};
-    const int positions[BATCH_HISTORY_COUNT] = {entry.theta_arg, ARG_PRIOR_ERROR, ARG_POSTERIOR_ERROR,
-                                                entry.noise_variance_arg, entry.lambda_arg, entry.sample_count_arg,
-                                                0, 0};
-    // The histories asked for, in two lists: those recorded from doubles and those from words.
-    struct Recorded {
-        double* history;
-        const double* doubles;
-        const LnsWord* words;
-        std::int64_t width;
-    };
-    Recorded from_doubles[BATCH_HISTORY_COUNT] = {}, from_words[BATCH_HISTORY_COUNT] = {};
-    int doubles_count = 0, words_count = 0;
-    for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
-        if (histories[h] == nullptr) {
-            continue;
-        }
-        // Values that are doubles stay in the arrays themselves, where a history reads them.
-        const LnsWord* kept = words != nullptr && !values_are_doubles<WordsIn> && positions[h] > 0
-                                  ? words->by_position[positions[h] - 1]
-                                  : nullptr;
-        const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
-        if (kept != nullptr) {
-            from_words[words_count++] = r;
-        } else {
-            from_doubles[doubles_count++] = r;
-        }
-    }
-    const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
-    double* const new_samples[3] = {arg(data, ARG_U_NEW), arg(data, ARG_Y_NEW), arg(data, ARG_W_NEW)};
-
+    BatchRecorder<WordsIn> recorder(entry, data, s, histories, words, words_in);
     for (std::int64_t t = 0; t < s.samples; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            put_sample(new_samples[k], signals[k], s.samples, channels[k], t);
-        }
+        recorder.put_samples(t);
         step();
-        for (int i = 0; i < doubles_count; ++i) {
-            record_row(from_doubles[i].history, s.samples, t, from_doubles[i].doubles, from_doubles[i].width);
-        }
-        for (int i = 0; i < words_count; ++i) {
-            record_word_row(words_in, from_words[i].history, s.samples, t, from_words[i].words, from_words[i].width);
-        }
+        recorder.record(t);
     }
 }
 
@@ -423,14 +346,78 @@ bool read_history_numbers(const OptionArgument& value, unsigned& histories) noex
 using OptionRead = bool (*)(const OptionArgument& value, int option, RunSettings& settings, char* expected,
                             std::size_t size) noexcept;
 
+constexpr std::size_t MOST_PRESETS = [] {
+    std::size_t most = 1;
+    for (const BatchPresets& family : BATCH_PRESETS) {
+        most = std::max(most, family.presets.size());
+    }
+    return most;
+}();
+
+// The preset of BATCH_PRESETS named text: its family and its values, or null.
+struct PresetFound {
+    const BatchPresets* family;
+    const ArithmeticPreset* preset;
+};
+PresetFound find_preset(const char* text) noexcept
+{
+    for (const BatchPresets& family : BATCH_PRESETS) {
+        for (const ArithmeticPreset& p : family.presets) {
+            if (text != nullptr && std::strcmp(text, p.name) == 0) {
+                return {&family, &p};
+            }
+        }
+    }
+    return {nullptr, nullptr};
+}
+
 bool read_arithmetic(const OptionArgument& value, int, RunSettings& settings, char* expected, std::size_t size) noexcept
 {
-    const int found = find_name(value.text, ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
+    const PresetFound preset = find_preset(value.text);
+    const int found = find_name(preset.family != nullptr ? preset.family->arithmetic : value.text,
+                                ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT);
     if (found < 0) {
         list_names(ARITHMETIC_NAMES.data(), ARITHMETIC_COUNT, expected, size);
+        for (const BatchPresets& family : BATCH_PRESETS) {
+            const char* names[MOST_PRESETS] = {};
+            int count = 0;
+            for (const ArithmeticPreset& p : family.presets) {
+                names[count++] = p.name;
+            }
+            std::size_t used = std::strlen(expected);
+            const int wrote = std::snprintf(expected + used, size - used, ", or a preset of '%s': ", family.arithmetic);
+            used += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+            list_names(names, count, expected + std::min(used, size - 1), size - std::min(used, size - 1));
+        }
         return false;
     }
     settings.arithmetic = found;
+    return true;
+}
+
+// The values of the preset named by the arithmetic's option, if it names one, into the settings;
+// refused where the call sets one of them by its own option as well.
+bool preset_applied(const OptionArgument* arithmetic, int arithmetic_arg, const int* given, RunSettings& settings,
+                    CheckMessage& message) noexcept
+{
+    const PresetFound found = find_preset(arithmetic != nullptr ? arithmetic->text : nullptr);
+    if (found.preset == nullptr) {
+        return true;
+    }
+    const std::array<int, 2> values = batch_preset_values(*found.preset);
+    for (std::size_t k = 0; k < found.family->sets.size(); ++k) {
+        const char* name = found.family->sets[k];
+        const int option = find_name(name, BATCH_OPTION_NAMES.data(), BATCH_OPTION_COUNT);
+        if (given[option] > 0) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (%s) cannot change the preset '%s' (argument %d), which sets it to %d; "
+                          "give the arithmetic '%s' to choose it",
+                          given[option], name, found.preset->name, arithmetic_arg, values[k], found.family->arithmetic);
+            return false;
+        }
+        const int p = arithmetic_parameter_named(settings.arithmetic, name);
+        settings.parameters[static_cast<std::size_t>(p)] = values[k];
+    }
     return true;
 }
 
@@ -553,6 +540,10 @@ bool batch_read_options(const OptionArgument* options, int count, int first_arg,
     }
     if (given[BATCH_OPTION_ARITHMETIC] > 0) {
         settings.arithmetic_arg = given[BATCH_OPTION_ARITHMETIC] + 1;
+        if (!preset_applied(&options[given[BATCH_OPTION_ARITHMETIC] - first_arg + 1], settings.arithmetic_arg, given,
+                            settings, message)) {
+            return false;
+        }
     }
     for (int n = 0; n < ARITHMETIC_PARAMETER_NAME_COUNT; ++n) {
         const int option = BATCH_OPTION_FIRST_PARAMETER + n;

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "gateway/arguments.h"
 #include "gateway/plugin.h"
+#include "gateway/regressor.h"
 #include "gateway/state.h"
 #include "gateway/step.h"
 #include "gateway/step_conversions.h"
@@ -32,11 +35,13 @@ std::int64_t batch_history_width(int h, std::int32_t n) noexcept;
 // Where a plug-in keeps the arrays the batch entry records (1-based argument positions of the
 // plug-in's own call); prior_error, posterior_error, the StateVector and RegressorWork are
 // where its layout says.
+struct LaneSteps;  // gateway/lane_steps.h
 struct BatchSpec {
     const PluginSpec* plugin;  // an estimator: plugin->layout is set
     const EstimatorSteps* steps;  // its step in any listed arithmetic, under any observer
     const char* name;  // of the batch entry, "estim_a_run"
     int theta_arg, noise_variance_arg, sample_count_arg, lambda_arg;
+    const LaneSteps* lanes = nullptr;  // its steps with records side by side
 };
 
 // The signals of a record: samples x channels, column-major (sample t of channel c at
@@ -118,13 +123,31 @@ inline constexpr std::array<const char*, BATCH_OPTION_COUNT> BATCH_OPTION_NAMES 
     names[BATCH_OPTION_HISTORIES] = "histories";
     return names;
 }();
+// The names 'arithmetic' takes besides ARITHMETIC_NAMES: the presets of an arithmetic of the list,
+// each a pair of values of two of its whole-number parameters ('half' runs as 'float' with
+// exponent_bits 5 and fraction_bits 10). A preset set again by its parameters is refused.
+struct BatchPresets {
+    const char* arithmetic;              // of ARITHMETIC_NAMES
+    std::array<const char*, 2> sets;     // the parameters, in ArithmeticPreset's order
+    std::span<const ArithmeticPreset> presets;
+};
+inline constexpr BatchPresets BATCH_PRESETS[] = {
+    {FloatArithmetic::name, {FLOAT_SETTINGS[FLOAT_EXPONENT_BITS].name, FLOAT_SETTINGS[FLOAT_FRACTION_BITS].name},
+     FLOAT_PRESETS},
+};
+// The values a preset sets, in the order of BatchPresets::sets.
+constexpr std::array<int, 2> batch_preset_values(const ArithmeticPreset& p) noexcept
+{
+    return {p.exponent_bits, p.fraction_bits};
+}
 inline constexpr int BATCH_MAX_OPTION_ARGS = 16;  // name-value arguments a call may pass
 
 // Reads the options (first_arg: the 1-based position of the first, for messages); a name
-// may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES; a
-// parameter name means the chosen arithmetic's parameter of that name (whatever the order of
-// the options) and is refused when it has none: an integer is a whole number in its range, a
-// choice one of its names or its number among them (1-based), a logical true or false (1 or 0).
+// may come more than once, the last one holds. arithmetic is one of ARITHMETIC_NAMES or a
+// preset of BATCH_PRESETS; a parameter name means the chosen arithmetic's parameter of that
+// name (whatever the order of the options) and is refused when it has none: an integer is a
+// whole number in its range, a choice one of its names or its number among them (1-based), a
+// logical true or false (1 or 0).
 // The values are checked together as the arithmetic's constructor checks them. monitor is
 // 1 or 0; trace is one or more steps, whole numbers from 1 up in increasing order, in any
 // arithmetic but without monitor; histories is one or more history numbers, 1 .. BATCH_HISTORY_COUNT in
@@ -167,3 +190,94 @@ struct BatchMemoRoom {
 };
 double* batch_memo_reserve(void* room, std::int64_t doubles) noexcept;
 void batch_memo_release(BatchMemoRoom& room) noexcept;
+
+// One record's loop as batch_run makes it, a step at a time: put_samples(t) before step t puts
+// sample t of the signals into the first channels of u_new, y_new and w_new, as a script
+// assigns them; record(t) after it writes row t of every history whose pointer is not null.
+// With words (a record whose word arrays stay words, in arithmetic words_in), a history of a
+// kept array records the doubles of its words, which are what its array would hold after a
+// single step.
+template <class WordsIn>
+class BatchRecorder {
+public:
+    BatchRecorder(const BatchSpec& entry, double* const* data, const BatchSignals& s, double* const* histories,
+                  const ResidentWords* words, const WordsIn& words_in) noexcept
+        : s_(s), words_in_(words_in)
+    {
+        const StateFields f = batch_state_fields(entry, data);
+        const std::int32_t n = f.regressor_length;  // no step changes it
+        // What each history records: the first elements of these arrays, in BatchHistory order.
+        const RegressorWork w = regressor_work(arg(data, entry.plugin->layout->work_arg), n);
+        const double* const sources[BATCH_HISTORY_COUNT] = {
+            arg(data, entry.theta_arg),          arg(data, ARG_PRIOR_ERROR), arg(data, ARG_POSTERIOR_ERROR),
+            arg(data, entry.noise_variance_arg), arg(data, entry.lambda_arg),  arg(data, entry.sample_count_arg),
+            w.codes,                            w.raw};
+        const int positions[BATCH_HISTORY_COUNT] = {entry.theta_arg, ARG_PRIOR_ERROR, ARG_POSTERIOR_ERROR,
+                                                    entry.noise_variance_arg, entry.lambda_arg, entry.sample_count_arg,
+                                                    0, 0};
+        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+            if (histories[h] == nullptr) {
+                continue;
+            }
+            // Values that are doubles stay in the arrays themselves, where a history reads them.
+            const LnsWord* kept = words != nullptr && !values_are_doubles<WordsIn> && positions[h] > 0
+                                      ? words->by_position[positions[h] - 1]
+                                      : nullptr;
+            const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
+            if (kept != nullptr) {
+                from_words_[words_count_++] = r;
+            } else {
+                from_doubles_[doubles_count_++] = r;
+            }
+        }
+        const double* const signals[3] = {s.u, s.y, s.w};
+        const std::int32_t channels[3] = {f.u_channels, f.y_channels, f.w_channels};
+        double* const new_samples[3] = {arg(data, ARG_U_NEW), arg(data, ARG_Y_NEW), arg(data, ARG_W_NEW)};
+        for (int k = 0; k < 3; ++k) {
+            signals_[k] = signals[k];
+            channels_[k] = channels[k];
+            new_samples_[k] = new_samples[k];
+        }
+    }
+
+    void put_samples(std::int64_t t) const noexcept
+    {
+        for (int k = 0; k < 3; ++k) {
+            for (std::int32_t c = 0; c < channels_[k]; ++c) {
+                new_samples_[k][c] = signals_[k][t + c * s_.samples];
+            }
+        }
+    }
+
+    void record(std::int64_t t) const noexcept
+    {
+        for (int i = 0; i < doubles_count_; ++i) {
+            const Recorded& r = from_doubles_[i];
+            for (std::int64_t j = 0; j < r.width; ++j) {
+                r.history[t + j * s_.samples] = r.doubles[j];
+            }
+        }
+        for (int i = 0; i < words_count_; ++i) {
+            const Recorded& r = from_words_[i];
+            for (std::int64_t j = 0; j < r.width; ++j) {
+                r.history[t + j * s_.samples] = words_in_.to_double(r.words[j]);
+            }
+        }
+    }
+
+private:
+    // The histories asked for, in two lists: those recorded from doubles and those from words.
+    struct Recorded {
+        double* history;
+        const double* doubles;
+        const LnsWord* words;
+        std::int64_t width;
+    };
+    BatchSignals s_;
+    const WordsIn& words_in_;  // outlives the recorder
+    Recorded from_doubles_[BATCH_HISTORY_COUNT] = {}, from_words_[BATCH_HISTORY_COUNT] = {};
+    int doubles_count_ = 0, words_count_ = 0;
+    const double* signals_[3] = {};
+    std::int32_t channels_[3] = {};
+    double* new_samples_[3] = {};
+};

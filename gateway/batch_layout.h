@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iterator>
+#include <string_view>
 
 #include "gateway/arguments.h"
 #include "gateway/batch.h"
@@ -48,13 +49,25 @@ enum ArithmeticParameterField : int {
 inline constexpr const char* ARITHMETIC_PARAMETER_FIELD_NAMES[PARAMETER_FIELD_COUNT] = {"name", "min", "max",
                                                                                          "default", "kind", "choices"};
 inline constexpr const char* SETTING_KIND_NAMES[] = {"integer", "choice", "logical"};  // SettingKind order
-enum ArithmeticField : int { ARITHMETIC_NAME, ARITHMETIC_PARAMETERS_FIELD, ARITHMETIC_FIELD_COUNT };
-inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters"};
+// An arithmetic: its name, its parameters and its presets (a 1 x S struct array of PresetField,
+// empty for an arithmetic without presets).
+enum ArithmeticField : int {
+    ARITHMETIC_NAME,
+    ARITHMETIC_PARAMETERS_FIELD,
+    ARITHMETIC_PRESETS_FIELD,
+    ARITHMETIC_FIELD_COUNT
+};
+inline constexpr const char* ARITHMETIC_FIELD_NAMES[ARITHMETIC_FIELD_COUNT] = {"name", "parameters", "presets"};
+// A preset: the name 'arithmetic' takes for it, and the values it sets as a 1 x 4 cell of
+// name-value pairs ({'exponent_bits', 5, 'fraction_bits', 10} for half).
+enum PresetField : int { PRESET_NAME, PRESET_SETTINGS, PRESET_FIELD_COUNT };
+inline constexpr const char* PRESET_FIELD_NAMES[PRESET_FIELD_COUNT] = {"name", "settings"};
 
 struct ArithmeticDescription {
     const char* name;  // as scripts write it
     int parameter_count;
     const ListedParameter* parameters;  // parameter_count of them
+    const BatchPresets* presets;        // null for none
 };
 inline constexpr int LAYOUT_ARITHMETIC_COUNT = ARITHMETIC_COUNT;
 
@@ -63,8 +76,14 @@ inline constexpr int LAYOUT_ARITHMETIC_COUNT = ARITHMETIC_COUNT;
 constexpr ArithmeticDescription layout_arithmetic(int a) noexcept
 {
     const auto i = static_cast<std::size_t>(a);
+    const BatchPresets* presets = nullptr;
+    for (const BatchPresets& family : BATCH_PRESETS) {
+        if (std::string_view(family.arithmetic) == ARITHMETIC_NAMES[i]) {
+            presets = &family;
+        }
+    }
     return {ARITHMETIC_NAMES[i], ARITHMETIC_OWN_PARAMETERS[i],
-            ARITHMETIC_PARAMETERS.data() + ARITHMETIC_FIRST_PARAMETER[i]};
+            ARITHMETIC_PARAMETERS.data() + ARITHMETIC_FIRST_PARAMETER[i], presets};
 }
 
 // The name of StateVector element k of a plug-in (0-based, below layout.state_count).

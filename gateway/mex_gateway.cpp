@@ -8,12 +8,14 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gateway/batch_layout.h"
 #include "gateway/batch_observe.h"
+#include "gateway/batch_records.h"
 #include "gateway/trace_check.h"
 
 namespace {
@@ -379,10 +381,21 @@ struct MonitorTables {
     double* out[MONITOR_OUTPUTS] = {};
 };
 
+// The shapes of the monitor's tables for a record of samples steps.
+struct MonitorShapes {
+    mwSize rows[MONITOR_OUTPUTS], cols[MONITOR_OUTPUTS];
+};
+MonitorShapes monitor_shapes(std::int64_t samples)
+{
+    return {{OP_KIND_COUNT, OP_KIND_COUNT, OP_KIND_COUNT, static_cast<mwSize>(samples)},
+            {LNS_STATUS_COUNT, LNS_STATUS_COUNT, 2, BATCH_HEALTH_COLUMNS}};
+}
+
 MonitorTables monitor_outputs(int nlhs, mxArray* plhs[], int arrays, std::int64_t samples)
 {
-    const mwSize rows[MONITOR_OUTPUTS] = {OP_KIND_COUNT, OP_KIND_COUNT, OP_KIND_COUNT, static_cast<mwSize>(samples)};
-    const mwSize cols[MONITOR_OUTPUTS] = {LNS_STATUS_COUNT, LNS_STATUS_COUNT, 2, BATCH_HEALTH_COLUMNS};
+    const MonitorShapes shapes = monitor_shapes(samples);
+    const auto& rows = shapes.rows;
+    const auto& cols = shapes.cols;
     MonitorTables tables;
     outputs_after_histories(nlhs, plhs, arrays, rows, cols, tables.out);
     return tables;
@@ -395,6 +408,44 @@ void monitored_run(const BatchSpec& entry, double* const* data, const BatchSigna
     MonitorRecord record;
     batch_run_monitored(entry, data, signals, histories, arithmetic, record, tables.out[3]);
     batch_monitor_tables(record, tables.out[0], tables.out[1], tables.out[2]);
+}
+
+// The plain run of a record. The memo takes room for the kept words, or for the arrays the steps
+// convert as the first step converts them. No host call comes between the reservations and
+// their release.
+void memo_run(const BatchSpec& entry, double* const* data, const BatchSignals& signals, double* const* histories,
+              const AnyArithmetic& ar) noexcept
+{
+    BatchMemoRoom room;
+    room.budget = BATCH_MEMO_BUDGET;
+    ConversionMemo memo;
+    conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
+    batch_run(entry, data, signals, histories, &memo, ar);
+    batch_memo_release(room);
+}
+
+// The records through the cores in lanes: their pointers gathered in memory taken here and
+// freed before returning. False when the heap refused it.
+template <class RecordOf>
+bool run_records_in_lanes(const BatchSpec& entry, std::int64_t records, int arrays, RecordOf record_of) noexcept
+{
+    const auto count = static_cast<std::size_t>(records);
+    auto* pointers = new (std::nothrow) double*[count * static_cast<std::size_t>(arrays + BATCH_HISTORY_COUNT)];
+    auto* runs = new (std::nothrow) BatchRecord[count];
+    bool ran = false;
+    if (pointers != nullptr && runs != nullptr) {
+        for (std::size_t r = 0; r < count; ++r) {
+            double** data = pointers + r * static_cast<std::size_t>(arrays + BATCH_HISTORY_COUNT);
+            double** histories = data + arrays;
+            MonitorTables none;
+            const BatchSignals signals = record_of(static_cast<std::int64_t>(r), data, histories, none);
+            runs[r] = BatchRecord{data, signals, histories};
+        }
+        ran = batch_records_run_lanes(entry, runs, static_cast<int>(records));
+    }
+    delete[] runs;
+    delete[] pointers;
+    return ran;
 }
 
 // A char array holding exactly text (the host's copy of it is freed before returning).
@@ -430,7 +481,26 @@ mxArray* struct_row(int count, const char* const (&names)[F])
     return mxCreateStructMatrix(1, static_cast<mwSize>(count), static_cast<int>(F), fields);
 }
 
-// The arithmetics the entry runs, with their parameters (gateway/batch_layout.h).
+// The presets of an arithmetic (gateway/batch_layout.h), a 1 x 0 struct array for none.
+mxArray* preset_rows(const BatchPresets* family)
+{
+    const int count = family != nullptr ? static_cast<int>(family->presets.size()) : 0;
+    mxArray* rows = struct_row(count, PRESET_FIELD_NAMES);
+    for (int s = 0; s < count; ++s) {
+        const ArithmeticPreset& p = family->presets[static_cast<std::size_t>(s)];
+        const std::array<int, 2> values = batch_preset_values(p);
+        mxArray* settings = mxCreateCellMatrix(1, static_cast<mwSize>(2 * family->sets.size()));
+        for (std::size_t k = 0; k < family->sets.size(); ++k) {
+            mxSetCell(settings, static_cast<mwIndex>(2 * k), mxCreateString(family->sets[k]));
+            mxSetCell(settings, static_cast<mwIndex>(2 * k + 1), mxCreateDoubleScalar(values[k]));
+        }
+        mxSetField(rows, static_cast<mwIndex>(s), PRESET_FIELD_NAMES[PRESET_NAME], mxCreateString(p.name));
+        mxSetField(rows, static_cast<mwIndex>(s), PRESET_FIELD_NAMES[PRESET_SETTINGS], settings);
+    }
+    return rows;
+}
+
+// The arithmetics the entry runs, with their parameters and presets (gateway/batch_layout.h).
 mxArray* arithmetic_rows()
 {
     mxArray* rows = struct_row(LAYOUT_ARITHMETIC_COUNT, ARITHMETIC_FIELD_NAMES);
@@ -456,6 +526,7 @@ mxArray* arithmetic_rows()
         const auto i = static_cast<mwIndex>(a);
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_NAME], mxCreateString(d.name));
         mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PARAMETERS_FIELD], parameters);
+        mxSetField(rows, i, ARITHMETIC_FIELD_NAMES[ARITHMETIC_PRESETS_FIELD], preset_rows(d.presets));
     }
     return rows;
 }
@@ -577,6 +648,225 @@ void gateway_check_trace(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
     }
 }
 
+// The many-record form NAME_run(T, S, U, Y, W, options...), told by its cell S
+// (gateway/batch_records.h). Each record is checked as the single form checks its call, the
+// message prefixed by the record; the options are read once, numbered in this call.
+constexpr int RECORDS_INPUTS = 5;  // T, S, U, Y, W
+constexpr const char* RECORDS_ARG_NAMES[RECORDS_INPUTS] = {BATCH_SAMPLES_NAME, "S", "U", "Y", "W"};
+constexpr int RECORDS_SETS_ARG = 2;
+constexpr std::int64_t RECORDS_MAX = std::int64_t{1} << 24;
+
+bool is_records_call(int nrhs, const mxArray* prhs[]) { return nrhs >= RECORDS_SETS_ARG && mxIsCell(prhs[1]); }
+
+// "record r: " before the message of a check.
+void name_record(std::int64_t r, CheckMessage& message)
+{
+    char text[sizeof message.text + 32];
+    std::snprintf(text, sizeof text, "record %lld: %s", static_cast<long long>(r + 1), message.text);
+    std::memcpy(message.text, text, sizeof message.text - 1);  // cut where the buffer ends
+    message.text[sizeof message.text - 1] = '\0';
+}
+
+// The arguments of record r as the single form takes them: T(r) (a new scalar), the K arrays
+// of S{r}, U{r}, Y{r}, W{r}. False, with the message, when S{r} does not hold K arrays.
+bool record_arguments(const mxArray* prhs[], std::int64_t r, int arrays, const mxArray** single, CheckMessage& message)
+{
+    const mxArray* set = mxGetCell(prhs[1], static_cast<mwIndex>(r));
+    if (set == nullptr || !mxIsCell(set) || element_count(set) != arrays) {
+        std::snprintf(message.text, sizeof message.text,
+                      "S{%lld} must be a cell of the %d arrays of the plug-in in its call order (what estim_setup "
+                      "returns as c)",
+                      static_cast<long long>(r + 1), arrays);
+        return false;
+    }
+    for (int k = 0; k < arrays; ++k) {
+        single[k + 1] = mxGetCell(set, static_cast<mwIndex>(k));
+    }
+    for (int s = 0; s < BATCH_SIGNAL_COUNT; ++s) {
+        single[arrays + 1 + s] = mxGetCell(prhs[2 + s], static_cast<mwIndex>(r));
+    }
+    for (int k = 1; k < arrays + 1 + BATCH_SIGNAL_COUNT; ++k) {
+        if (single[k] == nullptr) {
+            std::snprintf(message.text, sizeof message.text, "argument %d of the record's call is an unset cell", k + 1);
+            return false;
+        }
+    }
+    const std::int64_t t_count = element_count(prhs[0]);
+    single[0] = mxCreateDoubleScalar(mxGetPr(prhs[0])[t_count == 1 ? 0 : r]);
+    return true;
+}
+
+// The checks of the call as a whole: the cells, T, the options and the outputs.
+bool check_records_call(int nlhs, int nrhs, const mxArray* prhs[], const BatchSpec& entry, std::int64_t& records,
+                        RunSettings& settings, CheckMessage& message)
+{
+    if (!check_array_count(*entry.plugin, message)) {
+        return false;
+    }
+    if (nrhs < RECORDS_INPUTS) {
+        std::snprintf(message.text, sizeof message.text,
+                      "expected %d input arguments (T, S, U, Y, W: the records' samples, array sets and signals) "
+                      "and options, got %d",
+                      RECORDS_INPUTS, nrhs);
+        return false;
+    }
+    records = element_count(prhs[1]);
+    if (records < 1 || records > RECORDS_MAX) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument 2 (S) holds %lld records; expected a 1 x R cell of array sets, R from 1 to %lld",
+                      static_cast<long long>(records), static_cast<long long>(RECORDS_MAX));
+        return false;
+    }
+    for (int a = 3; a <= RECORDS_INPUTS; ++a) {
+        if (!mxIsCell(prhs[a - 1]) || element_count(prhs[a - 1]) != records) {
+            std::snprintf(message.text, sizeof message.text,
+                          "argument %d (%s) must be a cell of %lld signals, one per record as S holds them", a,
+                          RECORDS_ARG_NAMES[a - 1], static_cast<long long>(records));
+            return false;
+        }
+    }
+    const std::int64_t t_count = element_count(prhs[0]);
+    if (!mxIsDouble(prhs[0]) || mxIsSparse(prhs[0]) || mxIsComplex(prhs[0]) || (t_count != 1 && t_count != records)) {
+        std::snprintf(message.text, sizeof message.text,
+                      "argument 1 (T) must be a real double of %lld elements, the samples of each record, or one "
+                      "for every record",
+                      static_cast<long long>(records));
+        return false;
+    }
+    if (!read_batch_options(RECORDS_INPUTS, nrhs, prhs, settings, message)) {
+        return false;
+    }
+    if (settings.trace_step_count > 0) {
+        std::snprintf(message.text, sizeof message.text,
+                      "the option %s is for one record: write a trace record by record with the single form",
+                      BATCH_OPTION_NAMES[BATCH_OPTION_TRACE]);
+        return false;
+    }
+    const int most = 1 + BATCH_HISTORY_COUNT + (settings.monitor ? MONITOR_OUTPUTS : 0);
+    if (nlhs > most) {
+        std::snprintf(message.text, sizeof message.text,
+                      "expected 1 to %d outputs (the array sets, then up to %d histories%s), got %d", most,
+                      BATCH_HISTORY_COUNT, settings.monitor ? " and the monitor's tables" : "", nlhs);
+        return false;
+    }
+    return true;
+}
+
+// Cell element r of an output cell, as a new array of its own.
+mxArray* cell_output(mxArray* cell, std::int64_t r, mxArray* value)
+{
+    mxSetCell(cell, static_cast<mwIndex>(r), value);
+    return value;
+}
+
+void gateway_records_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
+{
+    CheckMessage message{};
+    std::int64_t records = 0;
+    RunSettings settings;
+    if (!check_records_call(nlhs, nrhs, prhs, entry, records, settings, message)) {
+        refuse(entry.name, message);
+        return;
+    }
+    const int arrays = entry.plugin->array_count;
+    const mxArray* single[GATEWAY_MAX_ARRAYS + 1 + BATCH_SIGNAL_COUNT] = {};
+    const double* first[GATEWAY_MAX_ARRAYS] = {};
+    for (std::int64_t r = 0; r < records; ++r) {
+        std::int64_t samples = 0;
+        RunSettings unused;
+        single[0] = nullptr;
+        bool fits = record_arguments(prhs, r, arrays, single, message) &&
+                    check_batch_call(arrays, arrays + 1 + BATCH_SIGNAL_COUNT, single, entry, samples, unused, message);
+        const double* data[GATEWAY_MAX_ARRAYS] = {};
+        for (int k = 0; fits && k < arrays; ++k) {
+            data[k] = mxGetPr(single[k + 1]);
+            first[k] = r == 0 ? data[k] : first[k];
+        }
+        fits = fits && (r == 0 || batch_records_agree(entry, first, data, message));
+        if (single[0] != nullptr) {
+            mxDestroyArray(const_cast<mxArray*>(single[0]));
+        }
+        if (!fits) {
+            name_record(r, message);
+            refuse(entry.name, message);
+            return;
+        }
+    }
+    // The outputs, every one made before the run: S2, the histories, the monitor's tables.
+    const int outputs = nlhs > 0 ? nlhs : 1;
+    for (int m = 0; m < outputs; ++m) {
+        plhs[m] = mxCreateCellMatrix(1, static_cast<mwSize>(records));
+    }
+    for (std::int64_t r = 0; r < records; ++r) {
+        const mxArray* set = mxGetCell(prhs[1], static_cast<mwIndex>(r));
+        mxArray* set_out = cell_output(plhs[0], r, mxCreateCellMatrix(1, static_cast<mwSize>(arrays)));
+        for (int k = 0; k < arrays; ++k) {
+            mxSetCell(set_out, static_cast<mwIndex>(k), copy_of(mxGetCell(set, static_cast<mwIndex>(k))));
+        }
+        const std::int64_t samples = static_cast<std::int64_t>(mxGetPr(prhs[0])[element_count(prhs[0]) == 1 ? 0 : r]);
+        double* data[GATEWAY_MAX_ARRAYS] = {};
+        for (int k = 0; k < arrays; ++k) {
+            data[k] = mxGetPr(mxGetCell(set_out, static_cast<mwIndex>(k)));
+        }
+        const std::int32_t n = batch_state_fields(entry, data).regressor_length;
+        for (int h = 0; h < BATCH_HISTORY_COUNT && 1 + h < outputs; ++h) {
+            const bool kept = (settings.histories >> h & 1U) != 0;
+            cell_output(plhs[1 + h], r,
+                        kept ? output_zeros(static_cast<mwSize>(samples), static_cast<mwSize>(batch_history_width(h, n)))
+                             : mxCreateDoubleMatrix(0, 0, mxREAL));
+        }
+        const MonitorShapes shapes = monitor_shapes(samples);
+        for (int m = 0; m < MONITOR_OUTPUTS && 1 + BATCH_HISTORY_COUNT + m < outputs; ++m) {
+            cell_output(plhs[1 + BATCH_HISTORY_COUNT + m], r, output_zeros(shapes.rows[m], shapes.cols[m]));
+        }
+    }
+    // Record r's pointers, read from the outputs; no host call follows until the run is done.
+    const auto record_of = [&](std::int64_t r, double** data, double** histories, MonitorTables& tables) {
+        const mxArray* set_out = mxGetCell(plhs[0], static_cast<mwIndex>(r));
+        for (int k = 0; k < arrays; ++k) {
+            data[k] = mxGetPr(mxGetCell(set_out, static_cast<mwIndex>(k)));
+        }
+        for (int h = 0; h < BATCH_HISTORY_COUNT; ++h) {
+            const bool kept = 1 + h < outputs && (settings.histories >> h & 1U) != 0;
+            histories[h] = kept ? mxGetPr(mxGetCell(plhs[1 + h], static_cast<mwIndex>(r))) : nullptr;
+        }
+        for (int m = 0; m < MONITOR_OUTPUTS; ++m) {
+            const bool made = 1 + BATCH_HISTORY_COUNT + m < outputs;
+            tables.out[m] = made ? mxGetPr(mxGetCell(plhs[1 + BATCH_HISTORY_COUNT + m], static_cast<mwIndex>(r))) : nullptr;
+        }
+        const std::int64_t samples = static_cast<std::int64_t>(mxGetPr(prhs[0])[element_count(prhs[0]) == 1 ? 0 : r]);
+        return BatchSignals{samples, mxGetPr(mxGetCell(prhs[2], static_cast<mwIndex>(r))),
+                            mxGetPr(mxGetCell(prhs[3], static_cast<mwIndex>(r))),
+                            mxGetPr(mxGetCell(prhs[4], static_cast<mwIndex>(r)))};
+    };
+    bool enough_memory = true;
+    const bool ran = in_run_arithmetic(settings, [&](const AnyArithmetic& ar) {
+        if (settings.arithmetic == 0 && !settings.monitor && entry.lanes != nullptr) {
+            enough_memory = run_records_in_lanes(entry, records, arrays, record_of);
+            return;
+        }
+        for (std::int64_t r = 0; r < records; ++r) {
+            double* data[GATEWAY_MAX_ARRAYS] = {};
+            double* histories[BATCH_HISTORY_COUNT] = {};
+            MonitorTables tables;
+            const BatchSignals signals = record_of(r, data, histories, tables);
+            if (settings.monitor) {
+                monitored_run(entry, data, signals, histories, ar, tables);
+            } else {
+                memo_run(entry, data, signals, histories, ar);
+            }
+        }
+    });
+    if (!ran) {
+        refuse_arithmetic_memory(entry, settings);
+    }
+    if (!enough_memory) {
+        std::snprintf(message.text, sizeof message.text, "the records' words found no memory for %lld records",
+                      static_cast<long long>(records));
+        refuse(entry.name, message);
+    }
+}
+
 }  // namespace
 
 void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const PluginSpec& entry)
@@ -614,6 +904,10 @@ void gateway_copy_and_step(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
 
 void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
+    if (is_records_call(nrhs, prhs)) {
+        gateway_records_run(nlhs, plhs, nrhs, prhs, entry);
+        return;
+    }
     if (is_check_trace_call(nrhs, prhs)) {
         gateway_check_trace(nlhs, plhs, nrhs, prhs, entry);
         return;
@@ -659,14 +953,7 @@ void gateway_batch_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
             monitored_run(entry, data, signals, histories, ar, tables);
             return;
         }
-        // The memo takes room for the kept words, or for the arrays the steps convert as the
-        // first step converts them. No host call comes between the reservations and their release.
-        BatchMemoRoom room;
-        room.budget = BATCH_MEMO_BUDGET;
-        ConversionMemo memo;
-        conversion_memo_start_reserving(memo, batch_memo_reserve, &room);
-        batch_run(entry, data, signals, histories, &memo, ar);
-        batch_memo_release(room);
+        memo_run(entry, data, signals, histories, ar);
     });
     if (!ran) {
         refuse_arithmetic_memory(entry, settings);

@@ -37,18 +37,73 @@
 #include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
+// The value and array element types of an arithmetic; as parameter types they are not deduced,
+// so a core's arrays must be of the element type its arithmetic names.
 template <class A>
-concept Arithmetic = requires(const A& a, typename A::Value x, typename A::Carried c, double d) {
+using ValueOf = typename A::Value;
+template <class A>
+using CarriedOf = typename A::Carried;
+
+// What a core runs on: the operations, the constants and the arrays. A value here may stand for
+// several numbers at once (lns/lns_lanes.h: one per record), so it need not become one double.
+template <class A>
+concept CoreArithmetic = requires(const A& a, typename A::Value x, typename A::Carried c, double d) {
     { a.mul(x, x) } -> std::same_as<typename A::Value>;
     { a.div(x, x) } -> std::same_as<typename A::Value>;
     { a.add(x, x) } -> std::same_as<typename A::Value>;
     { a.sub(x, x) } -> std::same_as<typename A::Value>;
     { a.sqrt(x) } -> std::same_as<typename A::Value>;
     { a.from_double(d) } -> std::same_as<typename A::Value>;
-    { a.to_double(x) } -> std::same_as<double>;
     { a.load(c) } -> std::same_as<typename A::Value>;
     { a.store(x) } -> std::same_as<typename A::Carried>;
 };
+
+template <class A>
+concept Arithmetic = CoreArithmetic<A> && requires(const A& a, typename A::Value x) {
+    { a.to_double(x) } -> std::same_as<double>;
+};
+
+// The value-dependent choices of a core, written once for every arithmetic: whether x < y as the
+// numbers they stand for, a choice between two values by such a comparison, and whether it held
+// anywhere or everywhere. An arithmetic of one number per value compares the doubles of its
+// values and chooses by a conditional; one of several numbers per value (lns/lns_lanes.h)
+// provides less, select, any and all itself, comparing and choosing number by number.
+template <class A>
+auto arith_less(const A& ar, ValueOf<A> x, ValueOf<A> y) noexcept
+{
+    if constexpr (requires { ar.less(x, y); }) {
+        return ar.less(x, y);
+    } else {
+        return ar.to_double(x) < ar.to_double(y);
+    }
+}
+template <class A, class Mask>
+ValueOf<A> arith_select(const A& ar, const Mask& where, ValueOf<A> if_set, ValueOf<A> otherwise) noexcept
+{
+    if constexpr (requires { ar.select(where, if_set, otherwise); }) {
+        return ar.select(where, if_set, otherwise);
+    } else {
+        return where ? if_set : otherwise;
+    }
+}
+template <class A, class Mask>
+bool arith_any(const A& ar, const Mask& where) noexcept
+{
+    if constexpr (requires { ar.any(where); }) {
+        return ar.any(where);
+    } else {
+        return where;
+    }
+}
+template <class A, class Mask>
+bool arith_all(const A& ar, const Mask& where) noexcept
+{
+    if constexpr (requires { ar.all(where); }) {
+        return ar.all(where);
+    } else {
+        return where;
+    }
+}
 
 // A parameter of an arithmetic as a script passes it: a whole number, a choice among names
 // (carried as the index of the name) or a logical (lns/arithmetic_settings.h).
@@ -116,10 +171,3 @@ struct StatusDropped {
 private:
     const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
 };
-
-// The value and array element types of an arithmetic; as parameter types they are not deduced,
-// so a core's arrays must be of the element type its arithmetic names.
-template <class A>
-using ValueOf = typename A::Value;
-template <class A>
-using CarriedOf = typename A::Carried;

@@ -1,16 +1,14 @@
-// Eight LNS operations at once in the int32 lanes of AVX2: the word forms of lns_muldiv.h and
-// lns_addsub.h step for step, with every choice made by masks. Every function below is compiled
-// for AVX2 by the pragmas after the includes, and only those: the inline functions of the shared
-// headers keep the build's own target, so no AVX2 copy of them can reach a scalar caller.
+// The row operations eight at a time, on the lane kernels of lns/lns_lanes_avx2.h. Every function
+// below is compiled for AVX2 by the pragmas after the includes, and only those: the inline
+// functions of the shared headers keep the build's own target, so no AVX2 copy of them can reach
+// a scalar caller.
 #include "lns/lns_rows_avx2.h"
 
 #if defined(LNS_ROWS_AVX2)
 
 #include <immintrin.h>
 
-#include <cstddef>
-
-#include "lns/lns_gaussian_log.h"
+#include "lns/lns_lanes_avx2.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -21,97 +19,7 @@
 
 namespace {
 
-using Lanes = __m256i;
-
-Lanes all(std::int32_t x) noexcept { return _mm256_set1_epi32(x); }
-Lanes where(Lanes mask, Lanes if_set, Lanes otherwise) noexcept { return _mm256_blendv_epi8(otherwise, if_set, mask); }
-Lanes equal(Lanes a, Lanes b) noexcept { return _mm256_cmpeq_epi32(a, b); }
-
-// Bits 17 .. 0 read as an 18-bit two's complement number; bit 18 as 0 or 1.
-Lanes log_field(Lanes w) noexcept
-{
-    return _mm256_sub_epi32(_mm256_xor_si256(_mm256_and_si256(w, all(0x3FFFF)), all(0x20000)), all(0x20000));
-}
-Lanes sign_bit(Lanes w) noexcept { return _mm256_and_si256(_mm256_srli_epi32(w, 18), all(1)); }
-
-// Bits 17 .. 0 of L, and bits 18 to 31 set where the sign is 1.
-Lanes signed_word(Lanes log_q10, Lanes sign) noexcept
-{
-    const Lanes high = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), sign), all(-0x40000));
-    return _mm256_or_si256(_mm256_and_si256(log_q10, all(0x3FFFF)), high);
-}
-
-// Saturates above the range, flushes to zero below it.
-Lanes range_limited(Lanes log_q10, Lanes sign) noexcept
-{
-    const Lanes w = signed_word(_mm256_min_epi32(log_q10, all(LNS_LOG_MAX)), sign);
-    return where(_mm256_cmpgt_epi32(all(-LNS_LOG_MAX), log_q10), all(LNS_ZERO), w);
-}
-
-Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(all(0x40000), w), all(0x20000)); }
-
-// The two lane operations are inlined by force: left as calls (as GCC leaves them), a row pays a
-// call per operation and cannot overlap one operation's table gather with the next one's work.
-[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
-{
-    const Lanes w = range_limited(_mm256_add_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
-    const Lanes zero = _mm256_or_si256(equal(a, all(LNS_ZERO)), equal(b, all(LNS_ZERO)));
-    const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
-    return where(invalid, all(LNS_INVALID), where(zero, all(LNS_ZERO), w));
-}
-
-// a + b or a - b where an operand is LNS_ZERO or LNS_INVALID.
-template <int SignFlip>
-Lanes add_or_sub_reserved(Lanes a, Lanes b) noexcept
-{
-    Lanes b_term = b;
-    if constexpr (SignFlip != 0) {
-        const Lanes negative = equal(sign_bit(b), all(1));
-        b_term = where(negative, _mm256_and_si256(b, all(0x3FFFF)), _mm256_or_si256(b, all(-0x40000)));
-    }
-    const Lanes a_zero = equal(a, all(LNS_ZERO));
-    const Lanes both_zero = _mm256_and_si256(a_zero, equal(b, all(LNS_ZERO)));
-    const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
-    return where(invalid, all(LNS_INVALID), where(both_zero, all(LNS_ZERO), where(a_zero, b_term, a)));
-}
-
-// The correction table as 32-bit entries: for_nonnegative in the low half, for_negative in the high.
-static_assert(sizeof(LnsRoundedCorrection) == 4 && offsetof(LnsRoundedCorrection, for_negative) == 2);
-static_assert(sizeof(LnsCorrectionTable) == 4 * 2 * (LNS_CORRECTED_DELTAS + 1));
-const int* correction_entries() noexcept { return reinterpret_cast<const int*>(&lns_gaussian_log_q10.paths[0][0]); }
-
-template <int SignFlip>
-[[gnu::always_inline]] inline Lanes add_or_sub8(Lanes a, Lanes b) noexcept
-{
-    const Lanes la = log_field(a);
-    const Lanes lb = log_field(b);
-    const Lanes sa = sign_bit(a);
-    const Lanes sb = SignFlip != 0 ? _mm256_xor_si256(sign_bit(b), all(1)) : sign_bit(b);
-    const Lanes difference_path = _mm256_xor_si256(sa, sb);
-    const Lanes diff = _mm256_sub_epi32(la, lb);
-    const Lanes b_larger = _mm256_srai_epi32(diff, 31);
-    const Lanes delta = _mm256_abs_epi32(diff);
-    const Lanes big = _mm256_sub_epi32(la, _mm256_and_si256(diff, b_larger));
-    const Lanes sign = _mm256_xor_si256(sa, _mm256_and_si256(difference_path, b_larger));
-    // paths[difference_path][min(delta, LNS_CORRECTED_DELTAS)], one 32-bit read per lane.
-    const Lanes path_start = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), difference_path),
-                                              all(LNS_CORRECTED_DELTAS + 1));
-    const Lanes index = _mm256_add_epi32(path_start, _mm256_min_epi32(delta, all(LNS_CORRECTED_DELTAS)));
-    const Lanes entry = _mm256_i32gather_epi32(correction_entries(), index, 4);
-    const Lanes for_nonnegative = _mm256_srai_epi32(_mm256_slli_epi32(entry, 16), 16);
-    const Lanes for_negative = _mm256_srai_epi32(entry, 16);
-    // As in lns_addsub.h: the rounding for a negative result where the one for >= 0 gives <= 0.
-    const Lanes rounded_up = _mm256_add_epi32(big, for_nonnegative);
-    const Lanes tie = _mm256_sub_epi32(for_nonnegative, for_negative);
-    const Lanes not_positive = _mm256_srai_epi32(_mm256_sub_epi32(rounded_up, all(1)), 31);
-    Lanes w = range_limited(_mm256_sub_epi32(rounded_up, _mm256_and_si256(tie, not_positive)), sign);
-    w = where(_mm256_cmpgt_epi32(difference_path, delta), all(LNS_ZERO), w);  // equal magnitudes cancel
-    const Lanes reserved = _mm256_or_si256(is_reserved(a), is_reserved(b));
-    if (_mm256_testz_si256(reserved, reserved) == 0) [[unlikely]] {
-        w = where(reserved, add_or_sub_reserved<SignFlip>(a, b), w);
-    }
-    return w;
-}
+using namespace lns_lanes_avx2;
 
 // Lanes 0 .. left-1 set: the mask of a row's last group (all of them for left >= 8).
 Lanes first_lanes(std::int64_t left) noexcept

@@ -217,7 +217,6 @@ classdef estim_arx < handle
             'InitialB',                   []
             'InitialParameterCovariance', []
         };
-        ESTIMATORS = {'estim_a', 'estim_b', 'estim_c'};
         % What can be set on an object, and when.
         TUNABLE = {'ForgettingFactor', 'EnableAdaptation', 'State'};
         UNTIL_FIRST_STEP = {'InitialA', 'InitialB', 'InitialParameterCovariance'};
@@ -276,7 +275,7 @@ classdef estim_arx < handle
             args = varargin;
             named_plugin = '';
             if ~isempty(args) && estim_text(args{1})
-                named_plugin = estimator_name(args{1}, estim_arx.ESTIMATORS);
+                named_plugin = estimator_name(args{1}, estim_plugins());
                 args(1) = [];
             end
             if isempty(args)
@@ -286,8 +285,8 @@ classdef estim_arx < handle
             if iscell(args{1})
                 c = reshape(args{1}, 1, []);
                 [plugin, given] = object_settings(args(2:end), estim_arx.OBJECT_SETTINGS, named_plugin, ...
-                                                  plugin_of_array_set(c, named_plugin, estim_arx.ESTIMATORS), ...
-                                                  estim_arx.ESTIMATORS);
+                                                  plugin_of_array_set(c, named_plugin, estim_plugins()), ...
+                                                  estim_plugins());
                 if ~isempty(given.setup) || ~isempty(given.initial_names)
                     error('estim:arx:arguments', ['estim_arx: an array set carries its settings and its prior; ' ...
                           'after it give only ''Algorithm'', ''EstimationMethod'', ''Arithmetic'', ' ...
@@ -301,7 +300,7 @@ classdef estim_arx < handle
                 orders = args{1};
                 [initial, rest] = leading_polynomials(args(2:end));
                 [plugin, given] = object_settings(rest, estim_arx.OBJECT_SETTINGS, named_plugin, '', ...
-                                                  estim_arx.ESTIMATORS);
+                                                  estim_plugins());
                 initial = merge_initial(initial, given.initial);
                 obj.Plugin = plugin;
                 obj.Position = positions(plugin);

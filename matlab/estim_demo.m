@@ -32,6 +32,10 @@ function result = estim_demo(varargin)
 %     'fraction_bits'  fraction bits of the ideal LNS runs at the widest word length
 %                (8:2:16; [] runs none): the same estimators with F bits of log and
 %                correctly rounded sums, beside the 19-bit LNS (10 bits, interpolated sums)
+%     'equal_width'  true (default) also runs every estimator at the widest word length in
+%                arithmetics of equal total width: at 19 bits the plug-ins' LNS, fixed<19,12>
+%                and float<e6,m12>; at 16 bits ideal_lns<7>, fixed<16,9>, half and bfloat16
+%                (doc/arithmetics.md says how the fixed rows' fraction bits were chosen)
 %
 %   RESULT.parameter_error and RESULT.residual_variance are estimators x widths, the means
 %   over the seeds (rows as RESULT.estimators: the reference, the LNS rows, then the double
@@ -42,6 +46,10 @@ function result = estim_demo(varargin)
 %   as RESULT.fraction_bits_estimators). RESULT.budget is the error budget of every estimator
 %   at the widest word length (ESTIM_STUDY_BUDGET): no quantizer, quantized, ideal LNS of 10
 %   fraction bits, the 19-bit words, and what each step adds; the demo prints it as a table.
+%   RESULT.equal_width holds the arithmetics of equal width (labels, and bits: each one's
+%   total width), parameter_error (estimators x arithmetics, the mean over the seeds),
+%   parameter_error_ci (x 2), rows as RESULT.fraction_bits_estimators, and integer_bits, the
+%   integer part of the fixed rows (W - 1 - integer_bits fraction bits).
 %
 %   The plug-ins must be on the path (build/mex, or the folder of ESTIM_BUILD); if they are
 %   not, the demo adds build/mex of the source tree. From a shell: make demo. The demo
@@ -56,7 +64,7 @@ if ~exist(fullfile(root, 'lns'), 'dir')  % an installed package, away from the s
     figure_file = fullfile(pwd, 'estim_demo.png');
 end
 opt = struct('figure', figure_file, 'samples', 3000, 'widths', 8:2:14, 'noise', 0.01, 'lambda', 0.99, ...
-             'seed', 1, 'seeds', 20, 'workers', 'auto', 'fraction_bits', 8:2:16);
+             'seed', 1, 'seeds', 20, 'workers', 'auto', 'fraction_bits', 8:2:16, 'equal_width', true);
 opt = demo_options(opt, varargin);
 find_plugins(root);
 
@@ -88,6 +96,7 @@ if ~isempty(F)
     fb_lns = per_cell(:, 1, 1);
     fb_err = reshape(per_cell(:, 1, 2:end), numel(est), numel(F));
 end
+equal = equal_width_numbers(study, est, opt);
 [~, setup] = estim_setup('estim_b', 'lambda', opt.lambda);
 lambda_effective = setup.lambda_effective;
 
@@ -102,6 +111,7 @@ elapsed = toc(started);
 
 print_table(est, rows, opt, lambda_effective, err, err_ci, resvar, unquantized_err, unquantized_var, r, elapsed);
 print_fraction_bits(est, opt, F, fb_err, fb_lns);
+print_equal_width(est, opt, equal);
 fprintf('\n%s', budget.text);
 
 result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error', err, ...
@@ -110,7 +120,7 @@ result = struct('estimators', {labels}, 'widths', opt.widths, 'parameter_error',
                 'noise_variance', opt.noise ^ 2, 'theta', r.theta, 'lambda', opt.lambda, ...
                 'lambda_effective', lambda_effective, 'seconds', elapsed, 'study', r, ...
                 'fraction_bits', F, 'fraction_bits_error', fb_err, 'fraction_bits_lns', fb_lns, ...
-                'fraction_bits_estimators', {{est.label}}, 'budget', budget);
+                'fraction_bits_estimators', {{est.label}}, 'budget', budget, 'equal_width', equal);
 if ~isempty(opt.figure)
     traj = first_record_trajectories(r, est, opt);
     draw_figure(opt, est, rows, traj, err, err_ci, resvar, unquantized_err, r.theta, F, fb_err, fb_lns);
@@ -234,6 +244,46 @@ fprintf('\n');
 for e = 1:numel(est)
     fprintf('%-38s%10.3f', est(e).label, 100 * fb_lns(e));
     fprintf('%10.3f', 100 * fb_err(e, :));
+    fprintf('\n');
+end
+end
+
+function equal = equal_width_numbers(study, est, opt)
+% Every estimator at the widest word length in each arithmetic of estim_equal_width.
+table = estim_equal_width();
+equal = struct('labels', {{}}, 'bits', [], 'parameter_error', zeros(numel(est), 0), ...
+               'parameter_error_ci', zeros(numel(est), 0, 2), 'integer_bits', table.integer_bits);
+if ~opt.equal_width
+    return
+end
+arithmetics = [table.rows{:}];
+equal.labels = cellfun(@(a) a.label, arithmetics, 'UniformOutput', false);
+equal.bits = repelem(table.widths, cellfun(@numel, table.rows));
+r = estim_study(study{:}, 'estimators', [{est.plugin}.', {est.settings}.'], 'widths', opt.widths(end), ...
+                'arithmetics', arithmetics);
+s = reshape(r.summary, numel(est), numel(arithmetics));
+equal.parameter_error = reshape([s.error_percent_mean], size(s)) / 100;
+equal.parameter_error_ci = permute(reshape([s.error_percent_ci], 2, size(s, 1), size(s, 2)), [2 3 1]) / 100;
+end
+
+function print_equal_width(est, opt, equal)
+if isempty(equal.labels)
+    return
+end
+fprintf(['\nparameter error (%%) at %d bits in arithmetics of equal total width, mean over the seeds ' ...
+         '+- half its 95 %% interval\n'], opt.widths(end));
+label_width = 38;
+cell_width = 17;
+bits = arrayfun(@(b) sprintf('%d bits', b), equal.bits, 'UniformOutput', false);
+names = cellfun(@strtok, equal.labels, 'UniformOutput', false);  % the formats, without their defaults
+fprintf('%-*s%s\n', label_width, 'total width', sprintf(sprintf('%%%ds', cell_width), bits{:}));
+fprintf('%-*s%s\n', label_width, 'estimator', sprintf(sprintf('%%%ds', cell_width), names{:}));
+for e = 1:numel(est)
+    fprintf('%-*s', label_width, est(e).label);
+    for a = 1:numel(equal.labels)
+        half = diff(equal.parameter_error_ci(e, a, :)) / 2;
+        fprintf('%*s', cell_width, sprintf('%.3f +- %.3f', 100 * equal.parameter_error(e, a), 100 * half));
+    end
     fprintf('\n');
 end
 end
@@ -431,12 +481,16 @@ end
 if ~ischar(opt.figure)
     error('estim:demo:figure', 'estim_demo: ''figure'' must be the name of a PNG file, or '''' for none');
 end
+e = opt.equal_width;
+if ~((islogical(e) || isnumeric(e)) && isscalar(e) && (e == 0 || e == 1))
+    error('estim:demo:equalWidth', 'estim_demo: ''equal_width'' must be true or false');
+end
 end
 
 function find_plugins(root)
 % The plug-ins and lns_op are needed; the batch entries only make the runs fast.
-names = {'estim_a', 'estim_b', 'estim_c', 'lns_op'};
-batch = {'estim_a_run', 'estim_b_run', 'estim_c_run'};
+names = [estim_plugins(), {'lns_op'}];
+batch = strcat(estim_plugins(), '_run');
 if ~all(cellfun(@(n) exist(n, 'file') == 3, names))
     addpath(fullfile(root, 'build', 'mex'));
 end

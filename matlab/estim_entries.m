@@ -1,7 +1,8 @@
 function [entries, extent, count] = estim_entries(state_vector)
 %ESTIM_ENTRIES  Which signal, channel and lag each regressor entry holds.
-%   [ENTRIES, EXTENT, COUNT] = ESTIM_ENTRIES(SV) reads the common fields of the
-%   StateVector SV (elements 0 .. 21: channels, lags, dead time, layout) and returns
+%   [ENTRIES, EXTENT, COUNT] = ESTIM_ENTRIES(SV) reads the fields that every plug-in's
+%   StateVector SV begins with (channels, lags, dead time, layout; by name, as the plug-ins'
+%   batch entries report them) and returns
 %   ENTRIES, a struct with one row per regressor entry written by the plug-in:
 %     ENTRIES.source{k}   'y', 'u', 'w' or 'e' (entry 1 is y(t) of output channel 1)
 %     ENTRIES.channel(k)  channel, from 1
@@ -20,21 +21,24 @@ function [entries, extent, count] = estim_entries(state_vector)
 if nargin < 1
     state_vector = [];
 end
-if ~(isnumeric(state_vector) && isreal(state_vector)) || numel(state_vector) < 22 || ...
-        any(~isfinite(state_vector(1:min(end, 22))))
+common = estim_common_fields();
+needed = numel(common);
+if ~(isnumeric(state_vector) && isreal(state_vector)) || numel(state_vector) < needed || ...
+        any(~isfinite(state_vector(1:min(end, needed))))
     error('estim:entries:stateVector', ['estim_entries: expected the StateVector of an array set ' ...
-           '(at least 22 finite numbers: channels, lines, lags, dead time, layout), got %s'], ...
-          describe(state_vector));
+           '(at least %d finite numbers: channels, lines, lags, dead time, layout), got %s'], ...
+          needed, describe(state_vector));
 end
 sv = fix(double(state_vector(:)));
-if any(sv([1:3, 12:16]) < 0)
-    error('estim:entries:stateVector', ['estim_entries: the channel counts, lags and dead time ' ...
-           '(StateVector elements 0 .. 2 and 11 .. 15) must be >= 0']);
+f = estim_positions(common);
+sizes = {'u_channels', 'y_channels', 'w_channels', 'u_lags', 'y_lags', 'w_lags', 'e_lags', 'u_delay'};
+if any(cellfun(@(name) sv(f.(name)), sizes) < 0)
+    error('estim:entries:stateVector', 'estim_entries: the StateVector''s %s must be >= 0', strjoin(sizes, ', '));
 end
-nu = sv(1); ny = sv(2); nw = sv(3);
-ul = sv(12); yl = sv(13); wl = sv(14); el = sv(15);
-u_delay = sv(16);
-interleave = sv(17) ~= 0;
+nu = sv(f.u_channels); ny = sv(f.y_channels); nw = sv(f.w_channels);
+ul = sv(f.u_lags); yl = sv(f.y_lags); wl = sv(f.w_lags); el = sv(f.e_lags);
+u_delay = sv(f.u_delay);
+interleave = sv(f.interleave) ~= 0;
 
 count = ny + ul * nu + yl * ny + wl * nw + el * ny;
 m = struct('source', {{}}, 'channel', zeros(0, 1), 'lag', zeros(0, 1));

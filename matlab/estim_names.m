@@ -17,8 +17,9 @@ function [args, fields, count, name] = estim_names(name)
 %
 %   See also ESTIM_SETUP, ESTIM_TO_STRUCT, ESTIM_FROM_STRUCT.
 
-plugins = {'estim_a', 'estim_b', 'estim_c'};
-expected = sprintf('''%s'', ''%s'' or ''%s''', plugins{:});
+plugins = estim_plugins();
+quoted = strcat('''', plugins, '''');
+expected = [strjoin(quoted(1:end - 1), ', ') ' or ' quoted{end}];
 if nargin < 1
     error('estim:names:plugin', 'estim_names: give the plug-in name: %s', expected);
 end

@@ -55,7 +55,8 @@ function [hist, c] = estim_run(name, c, u, y, w, varargin)
 %   correctly rounded instead of interpolated; 'fixed' is two's complement fixed point
 %   ('word_bits', 'fraction_bits', 'rounding', 'overflow') and 'float' a binary float of any
 %   width ('exponent_bits', 'fraction_bits', 'subnormals', 'overflow'; 8 and 23 by default,
-%   single's), their settings as the batch entry's help lists them. A may also be a struct of
+%   single's), their settings as the batch entry's help lists them; the presets 'half',
+%   'bfloat16', 'tf32' and 'single' are float with their widths. A may also be a struct of
 %   ESTIM_ARITHMETIC (estim_arithmetic('ideal_lns', 'fraction_bits', 12)). Another arithmetic
 %   runs in the batch entry only. C keeps the plug-in's format: every step converts the doubles of C into the
 %   arithmetic's values and back, as the plug-in does with its words, so a run in 'double'
@@ -208,20 +209,12 @@ end
 % ---------------------------------------------------------------------------------------
 
 function is_e = residual_entries(sv, N)
-% The entries 1 .. N that hold residual samples: the e group comes last, grouped in either
-% layout, after the y, u, y and w groups. A StateVector that estim_entries would refuse goes
-% to it, for its message.
-if ~(isnumeric(sv) && isreal(sv)) || numel(sv) < 22 || any(~isfinite(sv(1:22))) || ...
-        any(fix(double(sv([1:3, 12:16]))) < 0)
-    entries = estim_entries(sv);
-    is_e = strcmp(entries.source(1:min(end, N)), 'e');
-    return
-end
-s = fix(double(sv(1:15)));
-[nu, ny, nw, ul, yl, wl, el] = deal(s(1), s(2), s(3), s(12), s(13), s(14), s(15));
-first = ny + ul * nu + yl * ny + wl * nw;  % entries before the e group
+% The entries 1 .. N that hold residual samples (estim_entries' source 'e'). A StateVector that
+% estim_entries refuses gets its message.
+entries = estim_entries(sv);
 is_e = false(N, 1);
-is_e(first + 1:min(N, first + el * ny)) = true;
+shown = min(N, numel(entries.source));
+is_e(1:shown) = strcmp(entries.source(1:shown), 'e');
 end
 
 function passed = passed_entries(scales)
@@ -300,6 +293,10 @@ for p = parameter_names()
         continue
     end
     q = chosen.parameters(strcmp({chosen.parameters.name}, p{1}));
+    if isempty(q) && any(strcmp(chosen.sets(1:2:end), p{1}))
+        error('estim:run:option', 'estim_run: ''%s'' is set by the preset ''%s'' (%d); give ''%s'' to choose it', ...
+              p{1}, a, chosen.sets{find(strcmp(chosen.sets, p{1})) + 1}, chosen.preset_of);
+    end
     if isempty(q)
         owners = known(arrayfun(@(x) any(strcmp({x.parameters.name}, p{1})), ar));
         error('estim:run:option', 'estim_run: ''%s'' applies to the arithmetic ''%s'' only', p{1}, ...

@@ -68,12 +68,20 @@ function r = estim_study(varargin)
 %                    them in worker processes of their own. The servers must see this
 %                    folder and the MEX files at the same paths (estim_study adds them to
 %                    the servers' path).
+%     'lanes'        the runs that run together (8): a worker simulates the records of a
+%                    group of runs, then runs each estimator x width x arithmetic cell over
+%                    all of them in one call of the batch entry, side by side in the entry's
+%                    lanes (ESTIM_STUDY_RUN); 1 runs one record per call. It changes no bit
+%                    of the result, only the speed; a group is no larger than a worker's
+%                    share of the runs waiting, so that a short study keeps every worker busy
 %     'timeout'      the time limit of one run on a worker or server, in seconds (default
 %                    60 + 1e-4 per estimator sample of a run, ten times that monitored;
-%                    Inf: none). A worker that exceeds it is stopped, one that dies is
-%                    replaced; their runs are left out, the others go on, and the study
-%                    warns estim:study:unfinished and names them in R.missing (a server
-%                    that gives no answer within 1.5 limits + 10 s is left with its runs).
+%                    Inf: none); a group of runs has that limit per run. A worker that
+%                    exceeds it is stopped, one that dies is replaced, and the runs of its
+%                    group go again one by one; a run lost so on its own is left out, the
+%                    others go on, and the study warns estim:study:unfinished and names
+%                    them in R.missing (a server that gives no answer within 1.5 limits of
+%                    its groups + 10 s is left with its runs).
 %                    Runs in this process and MATLAB's parfor have no time limit.
 %     'checkpoint'   a file that keeps the runs as they finish (written at most once a
 %                    second, and when the runs stop, after an error too): a study started again
@@ -90,7 +98,7 @@ function r = estim_study(varargin)
 %                    samples in a session that a person types into (as ESTIM_RUN)
 %
 %   Every run's record comes from its own seed, so the result does not depend on the
-%   number of workers, the engine or the order in which runs finish. The generator is the
+%   number of workers, the engine, the runs run together or the order in which runs finish. The generator is the
 %   study's own (exact in doubles), so the records are the same in MATLAB and Octave.
 %   Settings are checked before any estimator runs: unknown estimators or arithmetics,
 %   widths that are not whole numbers, runs < 1, an unstable system, a data function that
@@ -250,10 +258,16 @@ end
 end
 
 function state = run_finished(state, part)
-% A run's result as it comes: kept (written to the checkpoint when there is one), and the
-% progress shown at most once a second, and at the end.
-state.store = estim_study_checkpoint('add', state.store, part);
-state.done = state.done + 1;
+% The result of a group of runs as it comes: each run kept on its own (written to the
+% checkpoint when there is one), and the progress shown at most once a second, and at the end.
+runs = estim_study_parts('split', part);
+for k = 1:numel(runs)
+    state.store = estim_study_checkpoint('add', state.store, runs{k});
+end
+state.done = state.done + numel(runs);
+if isempty(runs)
+    return
+end
 if state.progress && (toc(state.started) - state.shown >= 1 || state.done == state.total)
     state.shown = toc(state.started);
     estim_progress_line('estim_study', state.done, state.total, 'runs', state.shown);
@@ -268,7 +282,8 @@ opt = struct('system', struct('a', [1 -1.5 0.7], 'b', [0 1 0.5], 'noise', 0.01),
              'estimators', {{'estim_a', {}; 'estim_b', {}; 'estim_c', {}}}, ...
              'widths', 8:2:14, 'arithmetics', {{'lns'}}, 'runs', 20, 'samples', 3000, ...
              'lambda', 0.99, 'seed', 1, 'workers', 'auto', 'cluster', [], 'chunk', [1 1], ...
-             'progress', 'auto', 'monitor', false, 'timeout', [], 'checkpoint', []);
+             'progress', 'auto', 'monitor', false, 'timeout', [], 'checkpoint', [], ...
+             'lanes', estim_study_lanes());
 opt.setup = {};
 if mod(numel(pairs), 2) ~= 0
     error('estim:study:pairs', 'estim_study: settings come in name, value pairs; got %d arguments', numel(pairs));
@@ -306,6 +321,7 @@ if ~(islogical(opt.monitor) || isnumeric(opt.monitor)) || ~isscalar(opt.monitor)
     error('estim:study:monitor', 'estim_study: ''monitor'' must be true or false');
 end
 plan.monitor = logical(opt.monitor);
+plan.lanes = whole_scalar('lanes', opt.lanes, 1, Inf, 'the number of runs that run together, a whole number >= 1');
 [plan.system, plan.theta, regressor] = study_system(opt.system);
 check_setup_settings(opt.setup, isstruct(plan.system));
 check_setting_names(opt, plan.estimators(1).name);
@@ -356,7 +372,7 @@ if size(list, 2) ~= 2 || ~all(cellfun(@iscell, list(:, 2)))
                'one row per estimator {name, {settings}}']);
     end
 end
-known = {'estim_a', 'estim_b', 'estim_c'};
+known = estim_plugins();
 est = struct('name', {}, 'settings', {}, 'label', {});
 for k = 1:size(list, 1)
     [is_text, name] = estim_text(list{k, 1});
@@ -401,7 +417,7 @@ function ar = study_arithmetics(list)
 % arithmetic's first parameter ({'ideal_lns', F}), each value an arithmetic of its own.
 known = estim_arithmetics();
 names = {known.name};
-with = known(arrayfun(@(a) ~isempty(a.parameters), known));  % those that take a value
+with = known(arrayfun(@(a) ~isempty(a.parameters) && isempty(a.preset_of), known));  % those that take a value
 values_of = @(a) strrep(a.parameters(1).name, '_', ' ');      % 'fraction bits'
 paired = arrayfun(@(a) sprintf('{''%s'', %s}', a.name, values_of(a)), with, 'UniformOutput', false);
 plain = strcat('''', names(~ismember(names, {with.name})), '''');
@@ -450,7 +466,7 @@ for k = 1:numel(list)
               k, estim_study_describe(item), strjoin(names, ', '));
     end
     a = known(strcmp(names, name));
-    if isempty(a.parameters)
+    if isempty(a.parameters) || ~isempty(a.preset_of)  % a preset is one format, not a sweep
         if iscell(list{k}) && numel(list{k}) == 2
             error('estim:study:arithmetic', 'estim_study: %s belong to %s, not to ''%s''', ...
                   strjoin(unique(arrayfun(values_of, with, 'UniformOutput', false)), ', '), ...
@@ -626,7 +642,7 @@ function check_memory(opt, plan)
 % The memory a study needs, estimated before anything runs, against what the machine has:
 % the seed stream of the runs (the generator holds six vectors of their length), the
 % results of the runs (kept and copied once into the result, with the monitor's 48 counts),
-% and in each process that runs runs a record, its histories and their scores.
+% and in each process that runs runs the records of a group, their histories and scores.
 if isstruct(plan.system)
     channels = size(plan.system.b, 1) + 1;
     N = numel(plan.system.theta) + 1;
@@ -644,12 +660,14 @@ if isempty(opt.cluster)
     end
     processes = processes + min(workers, share);
 end
+group = min(plan.lanes, share);
 needed = 8 * 6 * plan.runs + 2 * share * cells * (8 + 8 + 1 + 1 + 48 * 8 * plan.monitor) + ...
-         processes * 8 * plan.samples * (2 * channels + 4 * N + 8);
+         processes * group * 8 * plan.samples * (2 * channels + 4 * N + 8);
 [available, source] = memory_available();
 if needed > available
-    if plan.samples * processes * (2 * channels + 4 * N + 8) > 6 * plan.runs
-        what = sprintf('''samples'' %d (a record and its histories in each of %d processes)', plan.samples, processes);
+    if plan.samples * processes * group * (2 * channels + 4 * N + 8) > 6 * plan.runs
+        what = sprintf(['''samples'' %d (the records of a group of %d runs and their histories in each of %d ' ...
+                        'processes)'], plan.samples, group, processes);
     else
         what = sprintf('''runs'' %d', plan.runs);
     end
@@ -816,18 +834,29 @@ end
 try
     switch engine
         case 'local'
-            for k = runs
-                state = run_finished(state, estim_study_run(plan, k));
+            L = estim_study_lanes(plan);
+            for first = 1:L:numel(runs)
+                [part, failure] = estim_study_group(plan, runs(first:min(end, first + L - 1)));
+                state = run_finished(state, part);
+                if ~isempty(failure)
+                    rethrow(failure);
+                end
             end
         case 'pool'
             [faults, state] = estim_study_pool(plan, runs, workers, timeout, @run_finished, state);
         case 'parfor'
-            parts = cell(1, numel(runs));
-            parfor (i = 1:numel(runs), workers)
-                parts{i} = estim_study_run(plan, runs(i));
+            L = estim_study_lanes(plan, numel(runs), workers);
+            groups = arrayfun(@(first) runs(first:min(end, first + L - 1)), 1:L:numel(runs), 'UniformOutput', false);
+            parts = cell(1, numel(groups));
+            failures = cell(1, numel(groups));
+            parfor (i = 1:numel(groups), workers)
+                [parts{i}, failures{i}] = estim_study_group(plan, groups{i});
             end
-            for i = 1:numel(runs)
+            for i = 1:numel(groups)
                 state = run_finished(state, parts{i});
+                if ~isempty(failures{i})  % the first run that failed, in run order
+                    rethrow(failures{i});
+                end
             end
         case 'cluster'
             cluster_path(conn);

@@ -40,7 +40,7 @@ bytes = fread(fid, Inf, 'uint8=>double').';
 fclose(fid);
 first = bytes(1:min([find(bytes == 10, 1) - 1, numel(bytes)]));
 name = regexp(char(first), '^// golden vectors of (estim_[a-z]+):', 'tokens', 'once');
-if isempty(name) || ~any(strcmp(name{1}, {'estim_a', 'estim_b', 'estim_c'}))
+if isempty(name) || ~any(strcmp(name{1}, estim_plugins()))
     ok = false;
     line = 1;
     message = sprintf(['%s: line 1 is not the header that estim_trace writes, which names the plug-in ' ...

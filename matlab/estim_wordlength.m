@@ -13,6 +13,11 @@ function w = estim_wordlength(varargin)
 %                                   arithmetic of 'arithmetics' (default {'lns'})
 %                  'fraction_bits'  of 'ideal_lns', 4 .. 20 bits, at the one word length
 %                                   of 'widths' (default 14)
+%                  'word_bits'      of 'fixed', sign included, with the integer bits of the
+%                                   fixed rows of the demo's table at equal width (the rest
+%                                   fraction bits), at the one word length of 'widths'
+%                  'float_fraction_bits'  of 'float' with the exponent bits of that table's
+%                                   float<e6,m12>, 1 .. 52 bits, at the one word length
 %     'range'    [lowest highest] values to search (default: all those V takes)
 %     'figure'   a PNG file of the score against the values tried, with the target line
 %   A cell whose runs diverged at a value does not meet the target there; one that does not
@@ -80,13 +85,30 @@ end
 % ---------------------------------------------------------------------------------------
 
 function table = vary_table()
-% What can be varied: its name, the values it takes, the axis of a study it sets and the
-% settings of a study at value v (the other axis of the study is given as it is).
-table = struct('name', {}, 'range', {}, 'label', {}, 'settings', {}, 'other', {});
+% What can be varied: its name, the values it takes, the axis of a study it sets, the settings
+% of a study at value v (the other axis of the study is given as it is) and, where the width
+% is given, the label of the one column at width w. The fixed and float rows keep the integer
+% part and the exponent of the demo's table at equal width (estim_equal_width).
+equal = estim_equal_width();
+I = equal.integer_bits;
+E = equal.exponent_bits;
+fixed = @(v) estim_arithmetic('fixed', 'word_bits', v, 'fraction_bits', equal.fixed_fraction_bits(v));
+float = @(v) estim_arithmetic('float', 'exponent_bits', E, 'fraction_bits', v);
+table = struct('name', {}, 'range', {}, 'label', {}, 'settings', {}, 'other', {}, 'column', {});
 table(end + 1) = struct('name', 'width', 'range', [1 14], 'label', 'quantizer word length (bits)', ...
-                        'settings', @(v, axis) {'widths', v, 'arithmetics', axis}, 'other', 'arithmetics');
+                        'settings', @(v, axis) {'widths', v, 'arithmetics', axis}, 'other', 'arithmetics', ...
+                        'column', []);
 table(end + 1) = struct('name', 'fraction_bits', 'range', [4 20], 'label', 'fraction bits of ideal_lns', ...
-                        'settings', @(v, axis) {'widths', axis, 'arithmetics', {{'ideal_lns', v}}}, 'other', 'widths');
+                        'settings', @(v, axis) {'widths', axis, 'arithmetics', {{'ideal_lns', v}}}, 'other', 'widths', ...
+                        'column', @(w) sprintf('ideal_lns at %d bits', w));
+table(end + 1) = struct('name', 'word_bits', 'range', [I + 1, 32], ...
+                        'label', sprintf('word bits of fixed, sign and %d integer bits included', I), ...
+                        'settings', @(v, axis) {'widths', axis, 'arithmetics', {fixed(v)}}, 'other', 'widths', ...
+                        'column', @(w) sprintf('fixed<W,W-%d> at %d bits', I + 1, w));
+table(end + 1) = struct('name', 'float_fraction_bits', 'range', [1 52], ...
+                        'label', sprintf('fraction bits of float with %d exponent bits', E), ...
+                        'settings', @(v, axis) {'widths', axis, 'arithmetics', {float(v)}}, 'other', 'widths', ...
+                        'column', @(w) sprintf('float<e%d,m> at %d bits', E, w));
 end
 
 function [opt, study] = wordlength_options(pairs)
@@ -177,7 +199,7 @@ estimators = r.estimators;
 if strcmp(vary.other, 'arithmetics')
     columns = r.arithmetics;
 else
-    columns = {sprintf('ideal_lns at %d bits', r.widths)};
+    columns = {vary.column(r.widths)};
 end
 end
 

@@ -28,6 +28,10 @@ echo "running the Octave call benchmark ..." >&2
 octave-cli --no-gui --norc --quiet --eval \
   "addpath('$(pwd)/$build/mex'); addpath('$(pwd)/matlab'); addpath('$(pwd)/bench/octave'); bench_calls($reps);" \
   >"$out/calls.csv"
+echo "running the study benchmark, runs one at a time and in groups ..." >&2
+octave-cli --no-gui --norc --quiet --eval \
+  "addpath('$(pwd)/$build/mex'); addpath('$(pwd)/matlab'); addpath('$(pwd)/bench/octave'); bench_study([], 8 * nproc(), 3, 'lanes');" \
+  >"$out/study.csv"
 
 python3 - "$out" <<'PY'
 import csv, json, sys
@@ -54,6 +58,10 @@ for r in csv.DictReader(open(out + "/counts.csv")):
     if r["counted"] != r["derived"]:
         mismatches.append(f'{r["plugin"]} n={r["n"]} {r["kind"]}: counted {r["counted"]}, derived {r["derived"]}')
 calls = {(r["figure"], r["plugin"], int(r["n"])): float(r["microseconds"]) for r in csv.DictReader(open(out + "/calls.csv"))}
+study_lines = open(out + "/study.csv").read().splitlines()
+many_record = "many_record_form,yes" in study_lines
+study = {(int(r["lanes"]), int(r["workers"])): r
+         for r in csv.DictReader(study_lines[study_lines.index("lanes,workers,runs,seconds,estimator_samples_per_second,gain"):])}
 
 rows = []  # figure, value, unit, reference, value, ratio, target, met
 def row(figure, value, reference, ref_value, unit, ratio, target, met):
@@ -119,6 +127,16 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, rls = calls[("batch", plugin, 8)], calls[("rls", plugin, 8)]
     goal = rls_goal[plugin]
     row(f"estim_run {plugin} per sample, n = 8", batch, "m-code RLS with P, a loop per sample", rls, "us", rls / batch, f">= {goal}x faster", rls / batch >= goal)
+for workers in sorted({w for _, w in study}):
+    grouped, single = study[(8, workers)], study[(1, workers)]
+    rate, ref = float(grouped["estimator_samples_per_second"]) / 1e6, float(single["estimator_samples_per_second"]) / 1e6
+    entry = "" if many_record else " (no many-record entry)"
+    if workers == 1:
+        row(f"estim_study, 1 worker, lanes 8{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
+            ">= 3x faster", rate / ref >= 3)
+    else:
+        row(f"estim_study, {workers} workers, lanes 8{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
+            "(all cores)", True)
 
 head = ("figure", "measured", "reference (same run)", "reference", "ratio", "target", "met")
 widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]

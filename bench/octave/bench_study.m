@@ -1,4 +1,4 @@
-function bench_study(max_workers, runs, rounds)
+function bench_study(max_workers, runs, rounds, part)
 %BENCH_STUDY  Aggregate throughput of estim_study for 1, 2, 4, ... workers, in one session.
 %   BENCH_STUDY(MAX_WORKERS, RUNS, ROUNDS) runs the same study (the five estimator settings
 %   of estim_demo x widths 8:2:14 x RUNS runs x 3000 samples, default RUNS = 16 *
@@ -14,8 +14,17 @@ function bench_study(max_workers, runs, rounds)
 %   first round (its pool stays up for the next call with as many workers, so a session pays
 %   it once; the rounds start it again for each count). Every study must give the bits of the
 %   one-worker study. Last, it times the study of 50 runs with MAX_WORKERS, three times
-%   ("study_50_runs,median seconds,min,max"). Needs the parallel package, build/mex and
-%   matlab/ on the path.
+%   ("study_50_runs,median seconds,min,max").
+%   Then it runs the runs in groups and one at a time: the study with 'lanes' 1 (one record
+%   per call of a batch entry) and 8 (each cell's records of eight runs in one call), on one
+%   worker (this process, RUNS / MAX_WORKERS runs, at least 8) and on MAX_WORKERS (RUNS
+%   runs), the four in turn in each round, and prints after the line
+%   "many_record_form,yes" (or no: the batch entries run each record of a group alone)
+%     lanes,workers,runs,seconds,estimator_samples_per_second,gain
+%   gain: the median time with 'lanes' 1 over that of the line, at the same workers. Each
+%   study must give the bits of the study of as many runs with 'lanes' 1.
+%   BENCH_STUDY(MAX_WORKERS, RUNS, ROUNDS, 'lanes') runs only the groups' part, 'workers'
+%   only the rest. Needs the parallel package, build/mex and matlab/ on the path.
 if nargin < 1 || isempty(max_workers)
     max_workers = nproc();
 end
@@ -25,11 +34,23 @@ end
 if nargin < 3 || isempty(rounds)
     rounds = 3;
 end
+if nargin < 4 || isempty(part)
+    part = 'all';
+end
 pkg load parallel
 estimators = {'estim_a', {'forgetting_mode', 'computed'}; 'estim_a', {'forgetting_mode', 'directional'}; ...
               'estim_a', {'forgetting_mode', 'exponential'}; 'estim_b', {}; 'estim_c', {}};
 settings = {'estimators', estimators, 'widths', 8:2:14, 'samples', 3000, 'progress', false};
 cells = size(estimators, 1) * 4;
+if any(strcmp(part, {'all', 'workers'}))
+    bench_workers(settings, cells, max_workers, runs, rounds);
+end
+if any(strcmp(part, {'all', 'lanes'}))
+    bench_lanes(settings, cells, max_workers, runs, rounds);
+end
+end
+
+function bench_workers(settings, cells, max_workers, runs, rounds)
 counts = unique([2 .^ (0:floor(log2(max_workers))), max_workers]);
 % The reference task: as long as one run of the study in this process.
 started = tic;
@@ -86,4 +107,45 @@ for k = 1:3
     s(k) = toc(started);
 end
 printf('study_50_runs,%.2f,%.2f,%.2f\n', median(s), min(s), max(s));
+end
+
+function bench_lanes(settings, cells, max_workers, runs, rounds)
+% The study with its runs one at a time and in groups of eight, on one worker and on all.
+here = pwd();
+cd(fullfile(fileparts(which('estim_study')), 'private'));
+run_records = @estim_run_records;  % the study's own helper says what the entries answer
+cd(here);
+answers = {'no', 'yes'};
+printf('many_record_form,%s\n', answers{1 + run_records('answers', 'estim_b_run')});
+lanes = [1 8];
+workers = unique([1 max_workers]);
+study_runs = [max(8, round(runs / max_workers)), runs];
+study_runs = study_runs(1:numel(workers));
+seconds = zeros(rounds, numel(lanes), numel(workers));
+reference = {};
+for round = 1:rounds
+    for i = 1:numel(workers)
+        if workers(i) > 1  % the worker processes' start is not the study's
+            parcellfun(workers(i), @(k) k, num2cell(1:workers(i)), 'UniformOutput', false, 'VerboseLevel', 0);
+        end
+        for l = 1:numel(lanes)
+            started = tic;
+            r = estim_study(settings{:}, 'runs', study_runs(i), 'workers', workers(i), 'lanes', lanes(l));
+            seconds(round, l, i) = toc(started);
+            if numel(reference) < i
+                reference{i} = r.parameter_error; %#ok<AGROW>
+            end
+            assert(isequal(r.parameter_error, reference{i}), 'the study with lanes %d and %d workers gave other bits', ...
+                   lanes(l), workers(i));
+        end
+    end
+end
+t = median(seconds, 1);
+printf('lanes,workers,runs,seconds,estimator_samples_per_second,gain\n');
+for i = 1:numel(workers)
+    for l = 1:numel(lanes)
+        printf('%d,%d,%d,%.2f,%.0f,%.2f\n', lanes(l), workers(i), study_runs(i), t(1, l, i), ...
+               study_runs(i) * cells * 3000 / t(1, l, i), t(1, 1, i) / t(1, l, i));
+    end
+end
 end

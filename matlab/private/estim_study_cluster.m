@@ -1,12 +1,15 @@
 function [faults, state] = estim_study_cluster(conn, plan, runs, timeout, on_part, state)
 %ESTIM_STUDY_CLUSTER  Runs the runs of a study plan on the servers of a cluster, each run in a time limit.
 %   [FAULTS, STATE] = ESTIM_STUDY_CLUSTER(CONN, PLAN, RUNS, TIMEOUT, ON_PART, STATE) hands
-%   each server of the connections CONN (pconnect of the parallel package) as many runs as
-%   it has processors; the server runs them in worker processes of its own, each within
-%   TIMEOUT seconds (ESTIM_STUDY_RUN('pool', ...)), and answers with the runs that finished
-%   and the faults of the others. STATE = ON_PART(STATE, PART) receives each finished run.
-%   A server that does not answer within 1.5 TIMEOUT + 10 s (stopped, hung, gone) is left:
-%   its runs are faults, and the others take the runs still to run. FAULTS as for
+%   each server of the connections CONN (pconnect of the parallel package) a group of runs
+%   (ESTIM_STUDY_LANES) for each of its processors; the server runs them in worker processes
+%   of its own, each run within TIMEOUT seconds (ESTIM_STUDY_RUN('pool', ...)), and answers
+%   with the runs that finished and the faults of the others. STATE = ON_PART(STATE, PART)
+%   receives each finished group.
+%   A server that does not answer within 1.5 times the time its workers may take + 10 s (G
+%   TIMEOUT for a group of G runs, twice that when G > 1, as a lost group runs again one by
+%   one; stopped, hung, gone) is left: its runs are faults, and the others take the runs
+%   still to run. FAULTS as for
 %   ESTIM_STUDY_POOL; after a run's error no runs are handed out, and the servers still
 %   running answer before the call returns, so that CONN stays usable.
 faults = struct('run', {}, 'cause', {}, 'identifier', {}, 'message', {});
@@ -16,6 +19,7 @@ jobs = [info.nlocaljobs];
 jobs(jobs == 0) = [info(jobs == 0).nproc];
 batch = cell(1, numel(info));
 deadline = Inf(1, numel(info));
+limit = zeros(1, numel(info));
 alive = false(1, numel(info));
 alive(servers) = true;
 queue = runs(:).';
@@ -26,11 +30,13 @@ while true
             if isempty(queue)
                 break
             end
-            take = min(jobs(s), numel(queue));
+            group = estim_study_lanes(plan, numel(queue), sum(jobs(alive)));
+            take = min(jobs(s) * group, numel(queue));
             batch{s} = queue(1:take);
             queue(1:take) = [];
             rfeval(@estim_study_run, 'pool', plan, batch{s}, jobs(s), timeout, 1, [], conn(s));
-            deadline(s) = now_seconds() + 1.5 * timeout + 10;
+            limit(s) = 1.5 * timeout * group * (1 + (group > 1)) + 10;
+            deadline(s) = now_seconds() + limit(s);
         end
     end
     busy = find(~cellfun(@isempty, batch));
@@ -58,7 +64,7 @@ while true
         for k = batch{s}
             faults(end + 1) = struct('run', k, 'cause', 'timeout', 'identifier', 'estim:study:timeout', ...
                                      'message', sprintf('the server %s gave no answer within %g s', ...
-                                                        info(s).peername, 1.5 * timeout + 10)); %#ok<AGROW>
+                                                        info(s).peername, limit(s))); %#ok<AGROW>
         end
         batch{s} = [];
         alive(s) = false;

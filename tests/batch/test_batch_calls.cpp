@@ -231,8 +231,14 @@ TEST(BatchCalls, BadCallsAreRejectedBeforeAnythingIsCreated)
          "argument 30 (option name) must be"},
         {[](BatchCall& c, int&, int& nrhs) { c.in.emplace_back(mex_layer_string("arithmetic")); nrhs += 1; },
          "argument 30 (arithmetic) has no value after it"},
-        {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_string("single")); nrhs += 2; },
-         "argument 31 (the value of arithmetic) must be 'lns', 'double', 'ideal_lns', 'fixed' or 'float'"},
+        {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_string("quad")); nrhs += 2; },
+         "argument 31 (the value of arithmetic) must be 'lns', 'double', 'ideal_lns', 'fixed' or 'float', or a "
+         "preset of 'float': 'half', 'bfloat16', 'tf32' or 'single'"},
+        {in_arithmetic("half", "fraction_bits", 12.0),
+         "argument 32 (fraction_bits) cannot change the preset 'half' (argument 31), which sets it to 10; give the "
+         "arithmetic 'float' to choose it"},
+        {in_arithmetic("bfloat16", "word_bits", 16.0),
+         "argument 32 (word_bits) applies to the arithmetic 'fixed' only; the run is in 'float'"},
         {[](BatchCall& c, int&, int& nrhs) { c.option("arithmetic", mex_layer_real(1, 1, {1.0})); nrhs += 2; },
          "argument 31 (the value of arithmetic) must be"},
         {[](BatchCall& c, int&, int& nrhs) {

@@ -25,9 +25,15 @@ struct Parameter {
     std::string kind;
     std::vector<std::string> choices;
 };
+struct Preset {
+    std::string name;
+    std::vector<std::string> set;  // the parameters it sets
+    std::vector<double> values;
+};
 struct Arithmetic {
     std::string name;
     std::vector<Parameter> parameters;
+    std::vector<Preset> presets;
 };
 struct Layout {
     std::vector<std::string> arguments;
@@ -57,7 +63,17 @@ std::vector<Arithmetic> arithmetics_of(const mxArray* rows)
 {
     std::vector<Arithmetic> list;
     for (std::size_t a = 0; a < mxGetNumberOfElements(rows); ++a) {
-        Arithmetic arithmetic{mex_layer_text(mex_layer_field(rows, a, "name")), {}};
+        Arithmetic arithmetic{mex_layer_text(mex_layer_field(rows, a, "name")), {}, {}};
+        const mxArray* presets = mex_layer_field(rows, a, "presets");
+        for (std::size_t p = 0; p < mxGetNumberOfElements(presets); ++p) {
+            Preset preset{mex_layer_text(mex_layer_field(presets, p, "name")), {}, {}};
+            const mxArray* settings = mex_layer_field(presets, p, "settings");
+            for (std::size_t k = 0; k + 1 < mxGetNumberOfElements(settings); k += 2) {
+                preset.set.push_back(mex_layer_text(mex_layer_cell(settings, k)));
+                preset.values.push_back(scalar_of(mex_layer_cell(settings, k + 1)));
+            }
+            arithmetic.presets.push_back(preset);
+        }
         const mxArray* parameters = mex_layer_field(rows, a, "parameters");
         for (std::size_t p = 0; p < mxGetNumberOfElements(parameters); ++p) {
             arithmetic.parameters.push_back({mex_layer_text(mex_layer_field(parameters, p, "name")),
@@ -247,6 +263,52 @@ TEST(BatchLayout, TheQueryReportsTheArithmeticsTheOptionsTake)
         }
     }
     EXPECT_GT(with_parameters, 0) << "ideal_lns has its fraction bits";
+}
+
+// A preset the query reports runs as its arithmetic with the values it lists (half: float with 5
+// exponent and 10 fraction bits), other parameters still free; a value it sets, given again by
+// its option in either order, is refused naming that option.
+TEST(BatchLayout, EveryReportedPresetRunsAsItsArithmeticWithItsValues)
+{
+    const Layout l = layout_of(estim_a_batch);
+    std::vector<std::string> names;
+    for (const Arithmetic& a : l.arithmetics) {
+        for (const Preset& preset : a.presets) {
+            names.push_back(preset.name);
+            ASSERT_EQ(preset.set.size(), 2U) << preset.name;
+            std::vector<OptionArgument> spelled = {{"arithmetic", nullptr, 0}, {a.name.c_str(), nullptr, 0}};
+            for (std::size_t k = 0; k < preset.set.size(); ++k) {
+                spelled.push_back({preset.set[k].c_str(), nullptr, 0});
+                spelled.push_back({nullptr, &preset.values[k], 1});
+            }
+            const double saturate = 2.0;  // a parameter the preset leaves free
+            const OptionArgument free_one[2] = {{"overflow", nullptr, 0}, {nullptr, &saturate, 1}};
+            spelled.insert(spelled.end(), std::begin(free_one), std::end(free_one));
+            const OptionArgument named[4] = {{"arithmetic", nullptr, 0}, {preset.name.c_str(), nullptr, 0}, free_one[0],
+                                             free_one[1]};
+            RunSettings by_values, by_name;
+            CheckMessage m{};
+            ASSERT_TRUE(batch_read_options(spelled.data(), static_cast<int>(spelled.size()), 1, by_values, m)) << m.text;
+            ASSERT_TRUE(batch_read_options(named, 4, 1, by_name, m)) << preset.name << ": " << m.text;
+            EXPECT_EQ(by_name.arithmetic, by_values.arithmetic) << preset.name;
+            EXPECT_EQ(by_name.parameters, by_values.parameters) << preset.name;
+            EXPECT_EQ(by_name.arithmetic_arg, 2) << preset.name;
+            for (std::size_t k = 0; k < preset.set.size(); ++k) {
+                for (const bool option_first : {false, true}) {
+                    const OptionArgument again[2] = {{preset.set[k].c_str(), nullptr, 0}, {nullptr, &preset.values[k], 1}};
+                    const OptionArgument options[4] = {option_first ? again[0] : named[0], option_first ? again[1] : named[1],
+                                                       option_first ? named[0] : again[0], option_first ? named[1] : again[1]};
+                    RunSettings s;
+                    CheckMessage refusal{};
+                    EXPECT_FALSE(batch_read_options(options, 4, 1, s, refusal)) << preset.name << " with " << preset.set[k];
+                    const std::string expected = "argument " + std::to_string(option_first ? 1 : 3) + " (" + preset.set[k] +
+                                                 ") cannot change the preset '" + preset.name + "'";
+                    EXPECT_EQ(std::string(refusal.text).rfind(expected, 0), 0U) << refusal.text;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"half", "bfloat16", "tf32", "single"}));
 }
 
 TEST(BatchLayout, ANaNInAnyConvertedArgumentIsNotedByTheMonitorAtStepOne)

@@ -43,6 +43,8 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int field_count, const char** 
 void mxSetField(mxArray* a, mwIndex i, const char* field, mxArray* value);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 void mxSetCell(mxArray* a, mwIndex i, mxArray* value);
+bool mxIsCell(const mxArray* a);
+mxArray* mxGetCell(const mxArray* a, mwIndex i);  // null for a cell never set or out of range
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);  // every element false
 
 // The real data, column-major; null for an array without elements.

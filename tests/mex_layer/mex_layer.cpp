@@ -199,6 +199,13 @@ void mxSetCell(mxArray* a, mwIndex i, mxArray* value)
     a->children[i] = value;
 }
 
+bool mxIsCell(const mxArray* a) { return a->is_cell; }
+
+mxArray* mxGetCell(const mxArray* a, mwIndex i)
+{
+    return a->is_cell && i < a->children.size() ? a->children[i] : nullptr;
+}
+
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n)
 {
     mxArray* a = make_container(m, n);

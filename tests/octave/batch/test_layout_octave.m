@@ -80,7 +80,7 @@ for a = l.arithmetics
   expect_error(@() estim_study('arithmetics', {{a.name, p.max + 1}}, 'seeds', 1, 'samples', 10), ...
                sprintf('%d .. %d', p.min, p.max), 'estim:study:arithmetic');
 end
-expect_error(@() run('arithmetic', 'single'), ['''' strjoin({l.arithmetics.name}, ''', ''') ''''], 'estim:run:option');
+expect_error(@() run('arithmetic', 'quad'), ['''' strjoin({l.arithmetics.name}, ''', ''') ''''], 'estim:run:option');
 
 % The help texts of the batch entries in build/mex, made from one template by the build.
 expect_entry_help(fileparts(which('estim_a_run')));

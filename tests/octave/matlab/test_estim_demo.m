@@ -1,8 +1,8 @@
 % The demo runs headless on a short record, writes its figure, and ranks the estimators as
 % its long run does: estim_a close to the double-precision reference, every estimator better
-% at 14 bits than at 8. Also: `help` of each plug-in shows its argument list while the call
-% still reaches the MEX file. The demo leaves the session as it found it and shows the
-% forgetting factor that runs.
+% at 14 bits than at 8, and in the wider formats of equal total width. Also: `help` of each
+% plug-in shows its argument list while the call still reaches the MEX file. The demo leaves
+% the session as it found it and shows the forgetting factor that runs.
 function test_estim_demo()
   out = fullfile(tempdir(), sprintf('estim_demo_test_%d.png', getpid()));
   if exist(out, 'file')
@@ -22,7 +22,7 @@ function test_estim_demo()
          abs(r.lambda_effective - 0.9899) < 1e-4, 'the table does not show the effective lambda:\n%s', table);
   % The same seed gives the same record whatever the generator's state before.
   rng(99);
-  again = estim_demo('figure', '', 'samples', 800, 'widths', [8 14], 'fraction_bits', []);
+  again = estim_demo('figure', '', 'samples', 800, 'widths', [8 14], 'fraction_bits', [], 'equal_width', false);
   assert(isequal(again.parameter_error, r.parameter_error), 'the demo depends on the state of the generator');
   info = dir(out);
   assert(~isempty(info) && info.bytes > 10000, 'the demo wrote no figure to %s', out);
@@ -41,6 +41,17 @@ function test_estim_demo()
          all(r.fraction_bits_lns > fb(:, 2)), 'error against fraction bits: %s, lns %s', mat2str(fb, 3), ...
          mat2str(r.fraction_bits_lns, 3));
   assert(~isempty(strfind(table, 'in an ideal LNS of F fraction bits')), 'the table of fraction bits is missing');
+  % At equal total width: the 19-bit formats, then the 16-bit ones. More bits of the same format
+  % leave every estimator less error: fixed at 19 bits against 16, the float of 12 fraction bits
+  % against bfloat16's 7.
+  q = r.equal_width;
+  fixed = strncmp(q.labels, 'fixed', 5);
+  assert(isequal(q.bits, [19 19 19 16 16 16 16]) && isequal(size(q.parameter_error), [5 7]) && ...
+         ~isempty(strfind(table, 'arithmetics of equal total width')) && ~isempty(strfind(table, 'float<e6,m12>')), ...
+         'the table at equal width:\n%s', table);
+  assert(all(q.parameter_error(:, fixed & q.bits == 19) < q.parameter_error(:, fixed & q.bits == 16)) && ...
+         all(q.parameter_error(:, strcmp(q.labels, 'float<e6,m12>')) < q.parameter_error(:, strcmp(q.labels, 'bfloat16'))), ...
+         'equal width: %s %s', strjoin(q.labels, ' '), mat2str(q.parameter_error, 3));
   % The error budget: the steps from double without a quantizer to the words, per estimator.
   assert(~isempty(strfind(table, 'error budget at 14 bits')) && isequal(size(r.budget.added), [5 3]) && ...
          abs(r.budget.error(3, 1) - 100 * r.unquantized_error) < 1e-12, 'the budget table:\n%s', table);

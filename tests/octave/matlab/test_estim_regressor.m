@@ -64,4 +64,16 @@ function test_estim_regressor()
   raw = c{24}(:, 1);
   assert(isequal(raw.', [7 6 5]), 'differences y(t) - y(t-1), u(t) - u(t-1), y(t-1) - y(t-2)');
   assert(c{1} == 10 && c{6} == 10, 'the new input comes back raw and stays as the previous raw sample');
+
+  % estim_run's unit of each entry: its signal's scale, and for a residual entry (already in y's
+  % scaled units) y's scale; the residual entries come last in either layout, after w's.
+  units = {'grouped', [3 2 2 3 3 5 3 3]; 'interleaved', [3 2 3 2 3 5 3 3]};  % y0 u1 (u2 y1 | y1 u2) y2 w1 e1 e2
+  for i = 1:rows(units)
+    for name = {'estim_a', 'estim_b', 'estim_c'}
+      c = estim_setup(name{1}, 'nu', 1, 'nw', 1, 'lags', [2 2 1 2], 'u_scale', 2, 'y_scale', 3, 'w_scale', 5, ...
+                      'layout', units{i, 1});
+      h = estim_run(name{1}, c, zeros(3, 1), zeros(3, 1), zeros(3, 1), 'progress', false);
+      assert(isequal(h.unit(:).', units{i, 2}), '%s, %s: units %s', name{1}, units{i, 1}, mat2str(h.unit(:).'));
+    end
+  end
 end

@@ -28,6 +28,8 @@ function usage_errors()
     @() estim_entries(), 'estim:entries:stateVector', 'StateVector';
     @() estim_names(), 'estim:names:plugin', 'plug-in name';
     @() estim_names(7), 'estim:names:plugin', 'text';
+    @() estim_names('estim_d'), 'estim:names:plugin', '''estim_a'', ''estim_b'' or ''estim_c''';
+    @() estim_demo('equal_width', 'yes'), 'estim:demo:equalWidth', 'true or false';
   };
   for k = 1:size(refused, 1)
     try

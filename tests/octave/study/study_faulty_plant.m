@@ -3,7 +3,9 @@ function [u, y, theta] = study_faulty_plant(seed, samples)
 %   study_fault breaks as study_fault.action says: 'kill' (the process dies), 'stop' (it
 %   stops with SIGSTOP and never answers), 'stop server' (it stops the process that started
 %   it, a cluster's server, and then itself), 'error', 'nan' (NaN true parameters) or
-%   'shape' (one sample of y too few) or 'nan record' (a NaN in y). With no fault set it is study_plant.
+%   'shape' (one sample of y too few), 'nan record' (a NaN in y) or 'huge' (a sample of y so
+%   large that its clip level is beyond the doubles, which estim_setup refuses). With no fault
+%   set it is study_plant.
 global study_fault
 if isstruct(study_fault) && seed == study_fault.seed
   switch study_fault.action
@@ -27,6 +29,8 @@ if isstruct(study_fault) && seed == study_fault.seed
       y = y(2:end);
     case 'nan record'
       y(10) = NaN;
+    case 'huge'
+      y(10) = 1.5e308;
   end
 end
 end

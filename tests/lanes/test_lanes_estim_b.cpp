@@ -1,0 +1,79 @@
+// estim_b's records side by side: every output of each record that of the record run alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gateway/batch_records.h"
+#include "lanes_reference.h"
+#include "tests/estim_b/estim_b_fixture.h"
+
+namespace {
+
+// Eleven records of one configuration: a partial last group, lanes that take the next record
+// when theirs ends, and records that differ in clip level, prior, factor, countdown and length.
+std::vector<LaneRecord> estim_b_records(int period)
+{
+    struct Variant {
+        double scale, diag, lambda;
+        int countdown, samples;
+        bool non_finite;
+        const char* why;
+    };
+    const Variant variants[] = {
+        {4.0, 1.0 / 128, 0.99, 1, 150, false, "the fixture"},
+        {0.5, 1.0 / 128, 0.99, 2, 90, false, "clipped hard"},
+        {4.0, 0.0, 0.98, 1, 60, false, "pivots filled during the record"},
+        {8.0, 1.0, 0.95, 3, 0, false, "no samples"},
+        {4.0, 1.0 / 128, 0.0, 1, 40, false, "a factor of zero: invalid words"},
+        {2.0, 1.0 / 16, 0.99, 2, 1, false, "one sample"},
+        {4.0, 1.0 / 128, 0.99, 1, 150, true, "NaN and infinite samples"},
+        {1.0, 1.0 / 4, 0.999, 1, 121, false, "another clip level and prior"},
+        {4.0, 1.0 / 128, 0.97, 2, 33, true, "short, non-finite"},
+        {16.0, 1.0 / 128, 0.99, 1, 150, false, "hardly clipped"},
+        {4.0, 1.0 / 1024, 0.9, 3, 77, false, "the last record"},
+    };
+    std::vector<LaneRecord> records;
+    unsigned seed = 3;
+    for (const Variant& v : variants) {
+        EstimBConfig c;
+        c.u_lags = 3;
+        c.y_lags = 2;
+        c.extract_period = period;
+        c.extract_countdown = v.countdown;
+        c.scale = v.scale;
+        c.diag = v.diag;
+        c.lambda = v.lambda;
+        Record r = make_record(v.samples, 1, 1, 1, seed++);
+        records.push_back({estim_b_fixture(c), v.non_finite ? with_non_finite_samples(r) : r, v.why});
+    }
+    return records;
+}
+
+TEST(LanesEstimB, EveryRecordAsAlone)
+{
+    for (const int period : {1, 3, 0}) {
+        SCOPED_TRACE("extraction period " + std::to_string(period));
+        expect_lanes_as_alone(estim_b_batch, estim_b_records(period));
+    }
+}
+
+TEST(LanesEstimB, RecordsOfAnotherConfigurationAreRefusedNamingTheField)
+{
+    const std::vector<LaneRecord> records = estim_b_records(1);
+    ArraySet other = records[1].set;
+    CheckMessage message{};
+    std::vector<const double*> first, second;
+    ArraySet a = records[0].set;
+    for (std::size_t k = 0; k < a.size(); ++k) first.push_back(a[k].data());
+    // The countdown and the line positions are a record's state: they may differ.
+    arg(other, B_STATE_VECTOR)[B_EXTRACT_COUNTDOWN] = 5;
+    arg(other, B_STATE_VECTOR)[4] = 1;  // u_position
+    for (std::size_t k = 0; k < other.size(); ++k) second.push_back(other[k].data());
+    EXPECT_TRUE(batch_records_agree(estim_b_batch, first.data(), second.data(), message)) << message.text;
+    arg(other, B_STATE_VECTOR)[B_EXTRACT_PERIOD] = 2;
+    EXPECT_FALSE(batch_records_agree(estim_b_batch, first.data(), second.data(), message));
+    EXPECT_NE(std::strstr(message.text, "extract_period"), nullptr) << message.text;
+}
+
+}  // namespace
