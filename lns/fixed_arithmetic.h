@@ -106,9 +106,9 @@ public:
             num = -num, den = -den;
         }
         std::int64_t q = num / den, rest = num % den;
-        if (rest < 0) {
-            q -= 1, rest += den;  // the floor and a remainder in [0, den)
-        }
+        // The floor and a remainder in [0, den), without a branch: the sign of a quotient comes at random.
+        const std::int64_t below = rest >> 63;  // -1 where the truncation lies above the floor
+        q += below, rest += den & below;
         return limited(rounded(q, rest != 0, compare(2 * rest, den)), compare(num, 0));
     }
     ARITHMETIC_INLINE LnsResult sqrt_with_status(Value a) const noexcept
