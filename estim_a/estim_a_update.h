@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "estim_a/estim_a_arrays.h"
 #include "lns/arithmetic.h"
@@ -95,11 +96,18 @@ V computed_forgetting(const A& ar, V zeta, V a1, V a0, V nu, V t1, V two, V forg
     return arith_select(ar, arith_less(ar, lambda, lambda_min), lambda_min, lambda);
 }
 
-// Element c takes v where the choice 'where' holds, and keeps its value elsewhere.
+// Element c takes v where the choice 'where' holds, and keeps its value elsewhere. A choice of
+// one number is a plain condition, so the element is read only where several are chosen at once.
 template <class A, class Mask, class C = CarriedOf<A>, class V = ValueOf<A>>
 void store_where(const A& ar, const Mask& where, C& c, V v) noexcept
 {
-    c = ar.store(arith_select(ar, where, v, ar.load(c)));
+    if constexpr (std::is_same_v<Mask, bool>) {
+        if (where) {
+            c = ar.store(v);
+        }
+    } else {
+        c = ar.store(arith_select(ar, where, v, ar.load(c)));
+    }
 }
 
 // Rows n up to 1 of the factor, where excited holds (every value of it, since the caller comes

@@ -11,6 +11,7 @@
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_lanes.h"
 #include "lns/values_carried.h"
 
 // theta(0 .. n-2) <- solution of R-bar(1..n-1, 1..n-1) * theta = R-bar(1..n-1, n), from
@@ -18,7 +19,7 @@
 // array. theta(n-1) and beyond are not touched; n < 2 writes nothing. The terms are accumulated
 // one at a time from the nearest parameter outward and divided once at the end: LNS sums are
 // not associative.
-template <Arithmetic A>
+template <CoreArithmetic A>
 void estim_b_extract(const A& ar, const EstimBArrays<A>& arrays) noexcept
 {
     using V = ValueOf<A>;
@@ -48,3 +49,8 @@ extern ESTIM_B_EXTRACT_INSTANCE(IdealLnsArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(FixedArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);
+extern ESTIM_B_EXTRACT_INSTANCE(LnsLanesScalar);
+
+// Eight records at once, each lane's words those of the extraction of that record alone
+// (estim_b_lanes.cpp).
+void estim_b_extract_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept;

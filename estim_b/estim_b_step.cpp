@@ -117,10 +117,25 @@ struct EstimB {
     // What follows the update; returns the residual samples.
     double* conclude(StateFields& f, const EstimBArrays<A>& arrays) noexcept
     {
-        const std::int32_t n = f.regressor_length;
-        if (extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN))) {
+        const bool due = extraction_is_due(f);
+        if (due) {
             estim_b_extract(s.ar, arrays);
         }
+        return finish(f, arrays, due);
+    }
+
+    // The countdown of the extraction, one step down; whether it is due at this step.
+    static bool extraction_is_due(StateFields& f) noexcept
+    {
+        return extraction_due(estimator_field(f, ESTIM_B_EXTRACT_PERIOD), estimator_field(f, ESTIM_B_EXTRACT_COUNTDOWN));
+    }
+    static void extract_in_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept { estim_b_extract_lanes(a); }
+    void extract(const EstimBArrays<A>& arrays) noexcept { estim_b_extract(s.ar, arrays); }
+
+    // What follows the extraction; returns the residual samples.
+    double* finish(StateFields& f, const EstimBArrays<A>&, bool) noexcept
+    {
+        const std::int32_t n = f.regressor_length;
         s.to_doubles(f);
         // An unfilled pivot leaves inv_row_weight(n) at 0.0, and the quotient is then an
         // infinity or a NaN of double arithmetic, pushed into e_line like any residual.

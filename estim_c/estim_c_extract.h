@@ -12,13 +12,14 @@
 #include "lns/float_arithmetic.h"
 #include "lns/ideal_lns.h"
 #include "lns/lns_arithmetic.h"
+#include "lns/lns_lanes.h"
 #include "lns/values_carried.h"
 
 // Of arrays (estim_c/estim_c_arrays.h): rho and rho_comp (read only), coefficients and their
 // complements in the strictly lower triangle, as estim_c_update left them; energy_root (read
 // only). Writes the lower triangle with the diagonal of residual_root and theta entries
 // 1 .. n-1; theta entry n, the upper triangle of residual_root and gamma_root are not touched.
-template <Arithmetic A>
+template <CoreArithmetic A>
 void estim_c_extract(const A& ar, const EstimCArrays<A>& arrays) noexcept
 {
     using V = ValueOf<A>;
@@ -63,3 +64,8 @@ extern ESTIM_C_EXTRACT_INSTANCE(IdealLnsArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(FixedArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);
+extern ESTIM_C_EXTRACT_INSTANCE(LnsLanesScalar);
+
+// Eight records at once, each lane's words those of the extraction of that record alone
+// (estim_c_lanes.cpp).
+void estim_c_extract_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept;

@@ -144,12 +144,25 @@ struct EstimC {
     // What follows the update; returns the residual sample.
     double* conclude(StateFields& f, const EstimCArrays<A>& arrays) noexcept
     {
-        const std::int32_t n = f.regressor_length;
-        const bool extracted =
-            extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
-        if (extracted) {
+        const bool due = extraction_is_due(f);
+        if (due) {
             estim_c_extract(s.ar, arrays);
         }
+        return finish(f, arrays, due);
+    }
+
+    // The countdown of the extraction, one step down; whether it is due at this step.
+    static bool extraction_is_due(StateFields& f) noexcept
+    {
+        return extraction_due(estimator_field(f, ESTIM_C_EXTRACT_PERIOD), estimator_field(f, ESTIM_C_EXTRACT_COUNTDOWN));
+    }
+    static void extract_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_extract_lanes(a); }
+    void extract(const EstimCArrays<A>& arrays) noexcept { estim_c_extract(s.ar, arrays); }
+
+    // What follows the extraction (extracted: it ran at this step); returns the residual sample.
+    double* finish(StateFields& f, const EstimCArrays<A>&, bool extracted) noexcept
+    {
+        const std::int32_t n = f.regressor_length;
         s.to_doubles(f);
 
         const double output_residual = s.number(R_RHO, estim_c_at(n, n, n));

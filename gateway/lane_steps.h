@@ -31,7 +31,8 @@ struct LaneSteps {
 
 // The LaneSteps of an estimator driver Estimator<A>, which names its core's arrays
 // (CoreArrays<A>, each_array of them), splits its estimate into prepare and conclude around
-// the core, and runs the core on lanes (update_in_lanes).
+// the core, and runs the core on lanes (update_in_lanes). A driver with an extraction splits
+// conclude into extraction_is_due, extract and finish, and runs it on lanes (extract_in_lanes).
 template <template <class> class Estimator>
 struct LaneStepsOf {
     using Driver = Estimator<ResidentLns>;
@@ -39,6 +40,8 @@ struct LaneStepsOf {
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
     static constexpr int MAX_ARRAYS = 32;
+    // A driver with a periodic extraction after its update splits its conclude around it.
+    static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
 
     static std::int64_t lane_elements(double* const* data) noexcept
     {
@@ -72,19 +75,47 @@ struct LaneStepsOf {
             return;
         }
         LaneArrays lanes = bind_lanes(arrays[first], g.room);
+        // An idle lane runs on the first record's words; its results are never read.
+        ArrayWords words[LNS_LANES];
         for (int l = 0; l < LNS_LANES; ++l) {
-            if (g.data[l] != nullptr) {
-                move_lane(arrays[l], lanes, l, true);
+            words[l] = words_of(arrays[g.data[l] != nullptr ? l : first]);
+        }
+        move_lanes<true>(words, lanes);
+        Driver::update_in_lanes(lanes);
+        // The extraction in lanes when every record is due at this step (records of one period
+        // whose countdowns agree), else record by record.
+        bool due[LNS_LANES] = {};
+        bool all_due = true;
+        for (int l = 0; l < LNS_LANES; ++l) {
+            if (g.data[l] == nullptr) {
+                words[l].count = 0;  // nothing to give back
+                continue;
+            }
+            if constexpr (extracts) {
+                due[l] = Driver::extraction_is_due(g.words[l]->fields);
+            }
+            all_due = all_due && due[l];
+        }
+        if constexpr (extracts) {
+            if (all_due) {
+                Driver::extract_in_lanes(lanes);
             }
         }
-        Driver::update_in_lanes(lanes);
+        move_lanes<false>(words, lanes);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_lane(arrays[l], lanes, l, false);
             StateFields& f = g.words[l]->fields;
-            double* residual = drivers[l]->conclude(f, arrays[l]);
+            double* residual = nullptr;
+            if constexpr (extracts) {
+                if (due[l] && !all_due) {
+                    drivers[l]->extract(arrays[l]);
+                }
+                residual = drivers[l]->finish(f, arrays[l], due[l]);
+            } else {
+                residual = drivers[l]->conclude(f, arrays[l]);
+            }
             step_push_tail(common[l], f, residual);
             drivers[l]->after_push(f);
         }
@@ -114,31 +145,52 @@ private:
         }
     }
 
-    // Lane l of every array from the record's words (in) or back to them (out: the arrays the
-    // core may write).
-    static void move_lane(const KeptArrays& record, const LaneArrays& lanes, int l, bool in) noexcept
-    {
-        LnsWord* words[MAX_ARRAYS] = {};
+    // A record's arrays as words: where each starts, and whether the core may write it. count: the
+    // arrays to move (0: none).
+    struct ArrayWords {
+        LnsWord* at[MAX_ARRAYS] = {};
         bool written[MAX_ARRAYS] = {};
-        int k = 0;
+        int count = 0;
+    };
+    static ArrayWords words_of(const KeptArrays& record) noexcept
+    {
+        ArrayWords w;
         KeptArrays r = record;
         each_array(r, [&](auto& field, std::int64_t) {
             using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
-            words[k] = const_cast<LnsWord*>(field);
-            written[k++] = !std::is_const_v<Element>;
+            w.at[w.count] = const_cast<LnsWord*>(field);
+            w.written[w.count++] = !std::is_const_v<Element>;
         });
-        k = 0;
+        return w;
+    }
+
+    // Every array's words into the lanes (every lane has words: an idle one the first record's),
+    // or the written arrays' words out of them into the lanes that have a record. A lane
+    // element's eight words are moved together.
+    template <bool into_lanes>
+    static void move_lanes(const ArrayWords (&words)[LNS_LANES], const LaneArrays& lanes) noexcept
+    {
+        int k = 0;
         LaneArrays la = lanes;
         each_array(la, [&](auto& field, std::int64_t elements) {
             LnsLanes* lane_array = const_cast<LnsLanes*>(field);
-            LnsWord* w = words[k];
-            if (in) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    lane_array[i].w[l] = w[i];
-                }
-            } else if (written[k]) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    w[i] = lane_array[i].w[l];
+            LnsWord* at[LNS_LANES] = {};
+            for (int l = 0; l < LNS_LANES; ++l) {
+                const bool moved = k < words[l].count && (into_lanes || words[l].written[k]);
+                at[l] = moved ? words[l].at[k] : nullptr;
+            }
+            for (std::int64_t i = 0; i < elements; ++i) {
+                if constexpr (into_lanes) {
+                    for (int l = 0; l < LNS_LANES; ++l) {
+                        lane_array[i].w[l] = at[l][i];
+                    }
+                } else {
+                    const LnsLanes e = lane_array[i];
+                    for (int l = 0; l < LNS_LANES; ++l) {
+                        if (at[l] != nullptr) {
+                            at[l][i] = e.w[l];
+                        }
+                    }
                 }
             }
             ++k;

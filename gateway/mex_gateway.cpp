@@ -761,14 +761,14 @@ mxArray* cell_output(mxArray* cell, std::int64_t r, mxArray* value)
 
 void gateway_records_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], const BatchSpec& entry)
 {
-    CheckMessage message{};
+    const int arrays = entry.plugin->array_count;
     std::int64_t records = 0;
     RunSettings settings;
+    CheckMessage message{};
     if (!check_records_call(nlhs, nrhs, prhs, entry, records, settings, message)) {
         refuse(entry.name, message);
         return;
     }
-    const int arrays = entry.plugin->array_count;
     const mxArray* single[GATEWAY_MAX_ARRAYS + 1 + BATCH_SIGNAL_COUNT] = {};
     const double* first[GATEWAY_MAX_ARRAYS] = {};
     for (std::int64_t r = 0; r < records; ++r) {

@@ -22,12 +22,7 @@
 #include "lns/lns_convert.h"
 #include "lns/lns_gaussian_log.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+LNS_AVX2_FUNCTIONS_BEGIN
 
 namespace lns_lanes_avx2 {
 
@@ -222,11 +217,7 @@ private:
 
 static_assert(CoreArithmetic<LnsLanesAvx2>);
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+LNS_AVX2_FUNCTIONS_END
 
 // A core on the lane arithmetic, with every call inside it inlined into one AVX2 function:
 // the core's text is compiled for AVX2 only here, where the CPU check has been made.

@@ -10,12 +10,7 @@
 
 #include "lns/lns_lanes_avx2.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+LNS_AVX2_FUNCTIONS_BEGIN
 
 namespace {
 
@@ -198,10 +193,6 @@ void residuals(const double* upper, const double* z, std::int64_t n, double* out
 
 }  // namespace lns_rows_avx2
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+LNS_AVX2_FUNCTIONS_END
 
 #endif  // LNS_ROWS_AVX2

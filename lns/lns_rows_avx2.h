@@ -15,6 +15,15 @@
 #endif
 
 #if defined(LNS_ROWS_AVX2)
+// Between these two, every function is compiled for AVX2 (and only those: put them after the includes).
+#if defined(__clang__)
+#define LNS_AVX2_FUNCTIONS_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define LNS_AVX2_FUNCTIONS_END _Pragma("clang attribute pop")
+#else
+#define LNS_AVX2_FUNCTIONS_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define LNS_AVX2_FUNCTIONS_END _Pragma("GCC pop_options")
+#endif
+
 namespace lns_rows_avx2 {
 
 void mul(const LnsWord* a, const LnsWord* b, LnsWord* out, std::int64_t count) noexcept;

@@ -13,7 +13,7 @@ out="$build/bench_report"
 mkdir -p "$out"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DESTIM_WERROR=ON >"$out/configure.log"
-cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps count_lns_ops \
+cmake --build "$build" -j "$(nproc)" --target bench_lns bench_steps bench_lanes count_lns_ops \
   estim_a_mex estim_b_mex estim_c_mex estim_a_run_mex estim_b_run_mex estim_c_run_mex estim_copy_mex lns_op_mex \
   >"$out/build.log"
 
@@ -24,6 +24,8 @@ echo "running bench_lns ..." >&2
 echo "running bench_steps ..." >&2
 "$build/bench/steps/bench_steps" "${gbench[@]}" >"$out/steps.json"
 "$build/bench/steps/count_lns_ops" >"$out/counts.csv"
+echo "running bench_lanes ..." >&2
+"$build/bench/lanes/bench_lanes" "${gbench[@]}" >"$out/lanes.json"
 echo "running the Octave call benchmark ..." >&2
 octave-cli --no-gui --norc --quiet --eval \
   "addpath('$(pwd)/$build/mex'); addpath('$(pwd)/matlab'); addpath('$(pwd)/bench/octave'); bench_calls($reps);" \
@@ -137,6 +139,19 @@ for workers in sorted({w for _, w in study}):
     else:
         row(f"estim_study, {workers} workers, lanes 8{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
             "(all cores)", True)
+
+# Records in lanes, per record-sample, each timed in turns with its references (bench/lanes).
+lanes = medians(out + "/lanes.json")
+for plugin in ("estim_a", "estim_b", "estim_c"):
+    for n in (4, 8, 16, 32):
+        b = lanes[f"lanes/{plugin}/{n}"]
+        gain, goal = b["lns_over_lanes"], plugin != "estim_a" and n in (4, 8)
+        row(f"{plugin} lane batch step, n = {n}", b["lanes_ns"] / 1000, "scalar lns batch step, in turns",
+            b["lns_ns"] / 1000, "us", gain, ">= 4x faster" if goal else "", gain >= 4 or not goal)
+        if n == 8:
+            ratio = b["lanes_over_double"]
+            row(f"{plugin} lane batch step, n = 8", b["lanes_ns"] / 1000, "scalar double batch step, in turns",
+                b["double_ns"] / 1000, "us", ratio, "<= 1.5", ratio <= 1.5)
 
 head = ("figure", "measured", "reference (same run)", "reference", "ratio", "target", "met")
 widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]

@@ -21,8 +21,10 @@ fi
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 tsan_build=${build}-tsan
 jobs=${FUZZ_JOBS:-$(nproc)}
-# The three plug-ins and their batch entries, one libFuzzer target each, lns_op and the trace check.
-plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run lns_op trace_check)
+# The three plug-ins, their batch entries and the entries' many-record form, one libFuzzer target
+# each, lns_op and the trace check.
+plugins=(estim_a estim_b estim_c estim_a_run estim_b_run estim_c_run estim_a_records estim_b_records estim_c_records
+         lns_op trace_check)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a plugins <<<"$FUZZ_TARGETS"
 fi
@@ -75,7 +77,8 @@ for p in "${plugins[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   fork=()
   [ "$parallel" -gt 1 ] && fork=(-fork="$parallel")
-  "$build/tests/fuzz/fuzz_$p" "$corpus" "tests/fuzz/corpus/$p" -max_total_time="$seconds" -timeout=25 \
+  seeds="tests/fuzz/corpus/${p/_records/_run}"  # the many-record form grows from the batch entry's calls
+  "$build/tests/fuzz/fuzz_$p" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=25 \
     "${fork[@]}" -print_final_stats=1 -artifact_prefix="$artifacts" >"$build/fuzz_$p.log" 2>&1 &
   pids+=($!)
 done

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch_entry_call.h"
 #include "batch_reference.h"
 #include "gateway/mex_gateway.h"
 #include "lns/lns_operations.h"
@@ -336,18 +337,7 @@ std::vector<MexArrayPtr> call_entry(const ArraySet& set, const Record& r, int nl
     in.emplace_back(mex_layer_real(static_cast<mwSize>(r.samples), 0, {}));
     in.emplace_back(name);
     in.emplace_back(value);
-    std::vector<const mxArray*> prhs;
-    for (const MexArrayPtr& a : in) prhs.push_back(a.get());
-    std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs), nullptr);
-    std::vector<MexArrayPtr> out;
-    try {
-        gateway_batch_run(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data(), estim_a_batch);
-    } catch (const MexError& e) {
-        error = e.what();
-        return out;
-    }
-    for (mxArray* a : plhs) out.emplace_back(a);
-    return out;
+    return call_batch_entry(estim_a_batch, in, nlhs, error);
 }
 
 TEST(BatchObserve, TheEntryReturnsTheMonitorAndTheTraceAfterTheHistories)

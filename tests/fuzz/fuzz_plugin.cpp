@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_call.h"
 #include "fuzz_input.h"
 #include "gateway/batch.h"
 #include "gateway/batch_layout.h"
@@ -91,32 +92,14 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // One call. ok: outputs filled (owned); otherwise error holds the text and no output exists.
-struct Outcome {
-    bool ok = false;
-    std::string error;
-    std::vector<MexArrayPtr> outputs;
-};
-
 Outcome call_plugin(int nlhs, const std::vector<const mxArray*>& inputs)
 {
-    Outcome out;
-    // Room for one output even when none is requested, as a host provides.
-    std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1), nullptr);
-    const std::int64_t live_before = mex_layer_live_arrays();
-    try {
-        mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()), const_cast<const mxArray**>(inputs.data()));
-        out.ok = true;
-    } catch (const MexError& e) {
-        out.error = e.what();
-    } catch (const std::exception& e) {
-        fail("raised something other than a MEX error:", e.what());
-    }
-    for (mxArray* a : plhs) {
-        out.outputs.emplace_back(a);
+    Outcome out = fuzz_call(nlhs, inputs);
+    if (!out.foreign.empty()) {
+        fail("raised something other than a MEX error:", out.foreign);
     }
     if (!out.ok) {
-        // Every check runs before the first output exists: a rejected call leaves nothing behind.
-        if (mex_layer_live_arrays() != live_before) {
+        if (out.left_behind) {
             fail("left arrays behind after the error", out.error);
         }
         if (!names_what_is_wrong(out.error, inputs.size())) {
