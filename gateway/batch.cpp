@@ -43,7 +43,7 @@ bool signal_shape_fits(const ArgumentShape& shape, std::int64_t samples, std::in
 
 // An arithmetic of the list whose words a whole record keeps (gateway/step_arrays.h).
 template <class A>
-constexpr bool keeps_word_arrays = A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>;
+constexpr bool keeps_word_arrays = kept_in_record<A>;
 
 }  // namespace
 

@@ -219,7 +219,10 @@ public:
             if (histories[h] == nullptr) {
                 continue;
             }
-            const LnsWord* kept = words != nullptr && positions[h] > 0 ? words->by_position[positions[h] - 1] : nullptr;
+            // Values that are doubles stay in the arrays themselves, where a history reads them.
+            const LnsWord* kept = words != nullptr && !values_are_doubles<WordsIn> && positions[h] > 0
+                                      ? words->by_position[positions[h] - 1]
+                                      : nullptr;
             const Recorded r{histories[h], sources[h], kept, batch_history_width(h, n)};
             if (kept != nullptr) {
                 from_words_[words_count_++] = r;

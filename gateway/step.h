@@ -146,7 +146,7 @@ struct StepsOf {
         std::visit(
             [&](const auto& a) {
                 using A = std::decay_t<decltype(a)>;
-                if constexpr (A::keeps_words && std::is_same_v<ValueOf<A>, LnsWord>) {
+                if constexpr (kept_in_record<A>) {
                     kept(ValuesCarried<A>(a));
                 }
             },

@@ -1,12 +1,13 @@
 // The arrays an estimator's step works on, in one of two forms. A single step (and a run in
 // double, or observed) converts its word arrays in place, to the arithmetic's values before the
 // update and back to doubles after it. A whole record in an arithmetic that keeps words (the
-// 19-bit LNS, ideal_lns: ARITHMETIC_KEEPS_WORDS) keeps them as words from step to step instead
-// (ValuesCarried<A>, arrays of its own values), and makes between two steps only what the double
-// round trip between two plug-in calls would change: an invalid word becomes the word of 0.0
-// (from_double(to_double(w)) is w for every other word, which the tests check). The doubles of
-// the kept words are made for what the step reads as doubles, for the histories, and once at the
-// end of the record.
+// 19-bit LNS, ideal_lns, fixed, float: ARITHMETIC_KEEPS_WORDS) keeps them as words from step to
+// step instead (ValuesCarried<A>, arrays of its own values), and makes between two steps only what
+// the double round trip between two plug-in calls would change: an invalid word becomes the word
+// of 0.0 (from_double(to_double(w)) is w for every other word, which the tests check). The doubles
+// of the kept words are made for what the step reads as doubles, for the histories, and once at
+// the end of the record. Values that are doubles (a float format's) stay in the arrays themselves:
+// their round trip changes nothing, so a kept row is converted on the first step only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,11 @@
 
 // The 19-bit LNS on arrays of LnsWord: the arithmetic of a whole record's steps in lns.
 using ResidentLns = ValuesCarried<LnsArithmetic>;
+
+// An arithmetic whose values a whole record keeps from step to step: words of 32 bits at most,
+// in room of their own (ResidentWords), or doubles, in the arrays themselves.
+template <class A>
+inline constexpr bool kept_in_record = A::keeps_words && (std::is_same_v<ValueOf<A>, LnsWord> || values_are_doubles<A>);
 
 // The round trip of kept words through the doubles between two calls: an invalid word becomes
 // the word of 0.0, every other word stays.
@@ -129,6 +135,7 @@ void for_each_row(Visit visit)
 template <class Table, class A>
 struct StepArrays {
     static constexpr bool resident = is_values_carried<A>;
+    static constexpr bool in_place = resident && values_are_doubles<A>;  // the kept values are the arrays' own
 
     const A& ar;
     double* const* data;
@@ -149,7 +156,7 @@ struct StepArrays {
     // The array of row r in the arithmetic's carried form.
     CarriedOf<A>* carried(int r) const noexcept
     {
-        if constexpr (resident) {
+        if constexpr (resident && !in_place) {
             return words->rows[r];
         } else {
             return doubles(r);
@@ -160,7 +167,7 @@ struct StepArrays {
     // the words are made, the caller's double before.
     double number(int r, std::int64_t i) const noexcept
     {
-        if constexpr (resident) {
+        if constexpr (resident && !in_place) {
             if (row_has_words<Table>(r) && words->loaded) {
                 return ar.to_double(words->rows[r][i]);
             }
@@ -194,8 +201,10 @@ private:
     [[gnu::noinline]] void resident_to_words(const StateFields& f) noexcept
     {
         if (words->loaded) {
-            // The round trip through the double.
-            zero_invalid_words(ar, words->kept, words->kept_count);
+            // The round trip through the double (nothing for values that are doubles).
+            if constexpr (!in_place) {
+                zero_invalid_words(ar, words->kept, words->kept_count);
+            }
             convert_rows<false>(f);
         } else {
             convert_rows<true>(f);
@@ -220,14 +229,19 @@ private:
                     d[i] = ar.to_double(ar.from_double(d[i]));
                 }
             } else if constexpr (row.carries == Carries::words) {
-                if constexpr (first || residence == Residence::refilled) {
+                if constexpr ((first || residence == Residence::refilled) && in_place) {
+                    double* d = doubles(r);
+                    for (std::int64_t i = 0; i < words->counts[r]; ++i) {
+                        d[i] = ar.from_double(d[i]);
+                    }
+                } else if constexpr (first || residence == Residence::refilled) {
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
                         w[i] = ar.from_double(d[i]);
                     }
                 }
-            } else if constexpr (row.carries == Carries::words_written) {
+            } else if constexpr (row.carries == Carries::words_written && !in_place) {
                 if constexpr (first) {  // what a single step reads from the carried doubles
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
@@ -295,7 +309,7 @@ struct ResidentStepsOf {
         const StateFields& f = words.fields;
         pack_state(f, arg(data, Table::layout->state_arg), Table::layout->state_count);
         for_each_row<Table>([&](auto r) {
-            if constexpr (row_has_words<Table>(r)) {
+            if constexpr (row_has_words<Table>(r) && !values_are_doubles<A>) {  // else the arrays hold them
                 constexpr ArgumentRow row = Table::rows[r];
                 double* d = arg(data, row.position);
                 if (row.block >= 0) {

@@ -19,8 +19,9 @@
 //                            by index, logicals as 0 or 1), a constructor
 //                            from their values, A(const int* values), and parameter_values()
 //                            giving them back
-//   keeps_words              its values are not doubles, so a whole record keeps them from step
-//                            to step instead of converting every element on every step
+//   keeps_words              a whole record keeps its values from step to step instead of
+//                            converting every element on every step (not for double, whose
+//                            conversions are nothing)
 //   log2_magnitude, is_invalid   what the monitor reads of a value that stands for a number
 //   status_of                the status kind of a value, in the numbering of LnsStatus: what a
 //                            word says of itself (pos, neg, zero, invalid), or for an arithmetic
@@ -33,6 +34,7 @@
 #include <utility>
 
 #include "lns/arithmetic_settings.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
 // The value and array element types of an arithmetic; as parameter types they are not deduced,
@@ -158,12 +160,13 @@ concept DescribedArithmetic = Arithmetic<A> && requires(const A& a, typename A::
 // *_with_status forms of Derived (struct MyLns : StatusDropped<MyLns, Word> { ... }).
 template <class Derived, class V>
 struct StatusDropped {
-    V mul(V a, V b) const noexcept { return self().mul_with_status(a, b).word; }
-    V div(V a, V b) const noexcept { return self().div_with_status(a, b).word; }
-    V add(V a, V b) const noexcept { return self().add_with_status(a, b).word; }
-    V sub(V a, V b) const noexcept { return self().sub_with_status(a, b).word; }
-    V sqrt(V a) const noexcept { return self().sqrt_with_status(a).word; }
-    V from_double(double x) const noexcept { return self().from_double_with_status(x).word; }
+    // Inline, so that a status the core drops is never made: a call apiece would return it.
+    ARITHMETIC_INLINE V mul(V a, V b) const noexcept { return self().mul_with_status(a, b).word; }
+    ARITHMETIC_INLINE V div(V a, V b) const noexcept { return self().div_with_status(a, b).word; }
+    ARITHMETIC_INLINE V add(V a, V b) const noexcept { return self().add_with_status(a, b).word; }
+    ARITHMETIC_INLINE V sub(V a, V b) const noexcept { return self().sub_with_status(a, b).word; }
+    ARITHMETIC_INLINE V sqrt(V a) const noexcept { return self().sqrt_with_status(a).word; }
+    ARITHMETIC_INLINE V from_double(double x) const noexcept { return self().from_double_with_status(x).word; }
 
 private:
     const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }

@@ -13,8 +13,19 @@ FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding
     max_ = (std::int64_t{1} << (w_ - 1)) - 1;
     fraction_mask_ = (std::int64_t{1} << f_) - 1;
     half_ = f_ == 0 ? 1 : std::int64_t{1} << (f_ - 1);
+    // With F = 0 nothing is dropped. Nearest: half up, less one for a negative product (its tie goes
+    // down, away from zero); convergent: half less one, one more for an odd kept part; zero: all but
+    // the kept bits for a negative product.
+    const std::int64_t half = f_ == 0 ? 0 : half_;
+    round_base_ = rounding_ == FixedRounding::nearest ? half : rounding_ == FixedRounding::convergent && f_ > 0 ? half - 1 : 0;
+    round_if_negative_ = rounding_ == FixedRounding::nearest && f_ > 0 ? -1 : rounding_ == FixedRounding::zero ? fraction_mask_ : 0;
+    round_if_odd_ = rounding_ == FixedRounding::convergent && f_ > 0 ? 1 : 0;
     unit_ = std::ldexp(1.0, -f_);
+    scale_ = std::ldexp(1.0, f_);
     doubles_exact_ = w_ - 1 + f_ <= 52;
+    roots_by_double_ = w_ - 1 + f_ <= 49;
+    // A root is >= 0 and never a tie: floor and toward zero truncate, nearest and convergent round to nearest.
+    root_half_ = rounding_ == FixedRounding::nearest || rounding_ == FixedRounding::convergent ? 0.5 : 0.0;
 }
 
 FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow)
@@ -42,65 +53,28 @@ LnsResult FixedArithmetic::overflowed(std::int64_t r) const noexcept
     return {static_cast<Value>(low > max_ ? low - static_cast<std::int64_t>(modulus_mask) - 1 : low), status};
 }
 
-LnsResult FixedArithmetic::div_with_status(Value a, Value b) const noexcept
+std::uint64_t FixedArithmetic::root_floor(std::uint64_t n, std::uint64_t r) noexcept
 {
-    if (b == 0) [[unlikely]] {
-        return {a == 0 ? 0 : a > 0 ? max_value() : min_value(), LnsStatus::invalid};
+    while (r * r > n) {
+        --r;
     }
-    // a 2^F / b as num / den with den > 0; |num| <= 2^62.
-    std::int64_t num = std::int64_t{a} * (std::int64_t{1} << f_);
-    std::int64_t den = b;
-    if (den < 0) {
-        num = -num, den = -den;
+    while ((r + 1) * (r + 1) <= n) {
+        ++r;
     }
-    std::int64_t q = num / den, rest = num % den;
-    if (rest < 0) {
-        q -= 1, rest += den;  // the floor and a remainder in [0, den)
-    }
-    return limited(rounded(q, rest != 0, compare(2 * rest, den)), compare(num, 0));
+    return r;
 }
 
-LnsResult FixedArithmetic::sqrt_with_status(Value a) const noexcept
+LnsResult FixedArithmetic::from_double_outside(double x, double scaled) const noexcept
 {
-    if (a < 0) [[unlikely]] {
+    if (std::isnan(x)) {
         return {0, LnsStatus::invalid};
     }
-    // floor(sqrt(a 2^F)) from the double root; n < 2^62.
-    const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;
-    auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::sqrt(static_cast<double>(n))));
-    if (doubles_exact_) {
-        r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
-    } else {
-        while (r * r > n) {
-            --r;
-        }
-        while ((r + 1) * (r + 1) <= n) {
-            ++r;
-        }
-    }
-    // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
-    const std::uint64_t rest = n - r * r;
-    return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
-}
-
-LnsResult FixedArithmetic::from_double_with_status(double x) const noexcept
-{
-    if (std::isnan(x)) [[unlikely]] {
-        return {0, LnsStatus::invalid};
-    }
-    const double scaled = std::ldexp(x, f_);  // exact, or an infinity
     const int sign = (x > 0.0) - (x < 0.0);
-    constexpr double LIMIT = 4611686018427387904.0;  // 2^62: beyond it no value is in range or near it
-    if (!(std::fabs(scaled) < LIMIT)) [[unlikely]] {
-        if (overflow_ == FixedOverflow::saturate || std::isinf(scaled)) {
-            return {sign < 0 ? min_value() : max_value(), lns_overflow_status(sign < 0)};
-        }
-        // An integer already: its residue modulo 2^W is exact in a double.
-        const double residue = std::fmod(scaled, std::ldexp(1.0, w_));
-        const LnsResult wrapped = overflowed(static_cast<std::int64_t>(residue));
-        return {wrapped.word, lns_overflow_status(sign < 0)};
+    if (overflow_ == FixedOverflow::saturate || std::isinf(scaled)) {
+        return {sign < 0 ? min_value() : max_value(), lns_overflow_status(sign < 0)};
     }
-    const double whole = std::floor(scaled);
-    const double rest = scaled - whole;  // exact, in [0, 1)
-    return limited(rounded(static_cast<std::int64_t>(whole), rest != 0.0, (rest > 0.5) - (rest < 0.5)), sign);
+    // An integer already: its residue modulo 2^W is exact in a double.
+    const double residue = std::fmod(scaled, std::ldexp(1.0, w_));
+    const LnsResult wrapped = overflowed(static_cast<std::int64_t>(residue));
+    return {wrapped.word, lns_overflow_status(sign < 0)};
 }

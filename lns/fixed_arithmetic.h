@@ -90,12 +90,65 @@ public:
     ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept
     {
         const std::int64_t p = std::int64_t{a} * b;  // |p| <= 2^62: exact
-        const std::int64_t rest = p & fraction_mask_;
-        return limited(rounded(p >> f_, rest != 0, compare(rest, half_)), compare(p, 0));
+        // p 2^-F rounded: the rounding's carry into the bits kept, without a branch, as rounded decides it.
+        const std::int64_t carry = round_base_ + (round_if_negative_ & (p >> 63)) + (round_if_odd_ & (p >> f_));
+        return limited((p + carry) >> f_, compare(p, 0));
     }
-    LnsResult div_with_status(Value a, Value b) const noexcept;
-    LnsResult sqrt_with_status(Value a) const noexcept;
-    LnsResult from_double_with_status(double x) const noexcept;
+    ARITHMETIC_INLINE LnsResult div_with_status(Value a, Value b) const noexcept
+    {
+        if (b == 0) [[unlikely]] {
+            return {a == 0 ? 0 : a > 0 ? max_value() : min_value(), LnsStatus::invalid};
+        }
+        // a 2^F / b as num / den with den > 0; |num| <= 2^62.
+        std::int64_t num = std::int64_t{a} * (std::int64_t{1} << f_);
+        std::int64_t den = b;
+        if (den < 0) {
+            num = -num, den = -den;
+        }
+        std::int64_t q = num / den, rest = num % den;
+        // The floor and a remainder in [0, den), without a branch: the sign of a quotient comes at random.
+        const std::int64_t below = rest >> 63;  // -1 where the truncation lies above the floor
+        q += below, rest += den & below;
+        return limited(rounded(q, rest != 0, compare(2 * rest, den)), compare(num, 0));
+    }
+    ARITHMETIC_INLINE LnsResult sqrt_with_status(Value a) const noexcept
+    {
+        if (a < 0) [[unlikely]] {
+            return {0, LnsStatus::invalid};
+        }
+        const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
+        const double root = std::sqrt(static_cast<double>(static_cast<std::int64_t>(n)));
+        if (roots_by_double_) [[likely]] {
+            // n < 2^49: the double root lies nearer to sqrt(n) than any integer or half-integer
+            // that sqrt(n) is not (those are at least 1 / (8 sqrt(n)) away), so its truncation is
+            // the floor and truncating it plus 1/2 rounds to nearest; no root is a tie.
+            return limited(static_cast<std::int64_t>(root + root_half_), n != 0 ? 1 : 0);
+        }
+        // floor(sqrt(n)) from the double root.
+        auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(root));
+        if (doubles_exact_) {
+            r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
+        } else {
+            r = root_floor(n, r);
+        }
+        // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
+        const std::uint64_t rest = n - r * r;
+        return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
+    }
+    ARITHMETIC_INLINE LnsResult from_double_with_status(double x) const noexcept
+    {
+        const double scaled = x * scale_;  // exact, or an infinity (or NaN)
+        constexpr double LIMIT = 4611686018427387904.0;  // 2^62: beyond it no value is in range or near it
+        if (!(std::fabs(scaled) < LIMIT)) [[unlikely]] {
+            return from_double_outside(x, scaled);
+        }
+        const int sign = (x > 0.0) - (x < 0.0);
+        // The floor through the truncation toward zero, one less for a negative non-integer.
+        auto whole = static_cast<std::int64_t>(scaled);
+        whole -= static_cast<double>(whole) > scaled;
+        const double rest = scaled - static_cast<double>(whole);  // exact, in [0, 1)
+        return limited(rounded(whole, rest != 0.0, (rest > 0.5) - (rest < 0.5)), sign);
+    }
 
     double to_double(Value a) const noexcept { return a * unit_; }
 
@@ -154,6 +207,10 @@ private:
 
     // r beyond the range: saturated or wrapped to W bits, with the overflow status of r's sign.
     LnsResult overflowed(std::int64_t r) const noexcept;
+    // floor(sqrt(n)) from an estimate r near it, where n is not exact in a double.
+    static std::uint64_t root_floor(std::uint64_t n, std::uint64_t r) noexcept;
+    // x (scaled: x 2^F) NaN or of a magnitude 2^62 or more after scaling.
+    LnsResult from_double_outside(double x, double scaled) const noexcept;
 
     int w_;
     int f_;
@@ -162,8 +219,14 @@ private:
     std::int64_t max_;            // 2^(W-1) - 1
     std::int64_t fraction_mask_;  // 2^F - 1
     std::int64_t half_;           // 2^(F-1): the half of a unit, in units of 2^-2F; 1 for F = 0 (never reached)
+    // What mul adds to a product before dropping its F bits, so that the drop rounds: round_base_,
+    // round_if_negative_ more for a negative product, round_if_odd_ (0 or 1) times its lowest kept bit.
+    std::int64_t round_base_, round_if_negative_, round_if_odd_;
     double unit_;                 // 2^-F
+    double scale_;                // 2^F
     bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
+    bool roots_by_double_;        // W - 1 + F <= 49: a root rounds from the double root
+    double root_half_;            // what a root gets before its truncation: 1/2 where it rounds to nearest
 };
 
 static_assert(ArithmeticWithStatus<FixedArithmetic> && DescribedArithmetic<FixedArithmetic>);

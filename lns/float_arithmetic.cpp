@@ -30,6 +30,7 @@ FloatArithmetic::FloatArithmetic(int exponent_bits, int fraction_bits, bool subn
     half_less_one_ = m_ == 52 ? 0 : (std::uint64_t{1} << (unit_shift_ - 1)) - 1;
     tie_bit_ = m_ == 52 ? 0 : 1;
     smallest_subnormal_ = std::ldexp(1.0, emin_ - m_);
+    min_normal_bits_ = std::bit_cast<std::uint64_t>(min_normal());
     max_bits_ = (static_cast<std::uint64_t>(emax_ + 1023) << 52) | (((std::uint64_t{1} << m_) - 1) << (52 - m_));
 }
 
@@ -68,7 +69,21 @@ FloatResult FloatArithmetic::overflowed(bool negative) const noexcept
     return {negative ? -magnitude : magnitude, lns_overflow_status(negative ? 1 : 0)};
 }
 
-// A subnormal double, a double beyond the format's range, an infinity, a NaN or a scaled result: the
+FloatResult FloatArithmetic::rounded_in_full(double x, int direction, int scale) const noexcept
+{
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t sign = bits & SIGN_BIT;
+    const auto biased = static_cast<std::int64_t>((bits ^ sign) >> 52);
+    if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) {
+        return overflowed(sign != 0);  // in the normal range, the short path's result was beyond the largest finite value
+    }
+    if (x == 0.0 && direction == 0) {
+        return {x, LnsStatus::zero};
+    }
+    return rounded_outside(x, direction, scale);
+}
+
+// A zero or subnormal double, a double beyond the format's range, an infinity, a NaN or a scaled result: the
 // rounding done on the value's parts.
 FloatResult FloatArithmetic::rounded_outside(double x, int direction, int scale) const noexcept
 {

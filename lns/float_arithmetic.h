@@ -67,7 +67,9 @@ public:
     using Carried = double;
     static constexpr const char* name = "float";
     static constexpr std::array<ArithmeticParameter, std::size(FLOAT_SETTINGS)> parameters = std::to_array(FLOAT_SETTINGS);
-    static constexpr bool keeps_words = false;  // its values are the doubles themselves
+    // A whole record keeps its values from step to step, in the arrays themselves (they are
+    // doubles): converting them again at every step would change none.
+    static constexpr bool keeps_words = true;
 
     // Throws std::invalid_argument naming the setting out of its range (FLOAT_SETTINGS).
     FloatArithmetic(int exponent_bits = FLOAT_SETTINGS[FLOAT_EXPONENT_BITS].default_value,
@@ -122,7 +124,9 @@ public:
 
     double to_double(Value a) const noexcept { return a; }
 
-    Value load(Carried c) const noexcept { return rounded(c, 0).word; }
+    // An array element the cores read holds a value of the format already (a step makes its
+    // arrays' values with from_double before the update), so reading it is taking it.
+    Value load(Carried c) const noexcept { return c; }
     Carried store(Value a) const noexcept { return a; }
 
     // What a monitor reads of a value: log2 of its magnitude (finite nonzero values), and whether it is invalid.
@@ -136,28 +140,30 @@ public:
     Value value_of_word(std::uint64_t w) const noexcept;
 
     // The format's value nearest x + d, d an amount smaller than half a unit in the last place of
-    // the double x, of sign direction (-1, 0, 1), times 2^scale. In the format's range and
-    // unscaled this is a few integer operations on the double's bits.
+    // the double x, of sign direction (-1, 0, 1), times 2^scale. A result in the format's normal
+    // range, unscaled, is a few integer operations on the double's bits.
     ARITHMETIC_INLINE FloatResult rounded(double x, int direction, int scale = 0) const noexcept
     {
         const auto bits = std::bit_cast<std::uint64_t>(x);
         const std::uint64_t sign = bits & SIGN_BIT;
-        std::uint64_t magnitude = bits ^ sign;
-        const auto biased = static_cast<std::int64_t>(magnitude >> 52);
+        const std::uint64_t magnitude = bits ^ sign;
         // Toward the exact result's side of a midpoint; on it exactly, to the even neighbour.
         const int magnitude_direction = sign != 0 ? -direction : direction;
-        if (scale == 0 && static_cast<std::uint64_t>(biased - normal_biased_min_) <= normal_biased_span_) [[likely]] {
-            // Without a branch: adding half a unit less one, and one more where a tie goes up
-            // (the exact result above it, or on it with an odd kept part), carries into the kept
-            // part exactly when the result rounds up.
-            const std::uint64_t odd = (magnitude >> unit_shift_) & tie_bit_;
-            const std::uint64_t tie_up = magnitude_direction == 0 ? odd : static_cast<std::uint64_t>(magnitude_direction > 0) & tie_bit_;
-            magnitude = (magnitude + half_less_one_ + tie_up) & ~low_mask_;
-            if (magnitude > max_bits_) [[unlikely]] {
-                return overflowed(sign != 0);
-            }
-            return {std::bit_cast<double>(magnitude | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+        // Without a branch: adding half a unit less one, and one more where a tie goes up (the
+        // exact result above it, or on it with an odd kept part), carries into the kept part
+        // exactly when the result rounds up.
+        const std::uint64_t odd = (magnitude >> unit_shift_) & tie_bit_;
+        const std::uint64_t tie_up =
+            magnitude_direction == 0 ? odd : static_cast<std::uint64_t>(magnitude_direction > 0) & tie_bit_;
+        const std::uint64_t r = (magnitude + half_less_one_ + tie_up) & ~low_mask_;
+        // A result from the smallest normal to the largest finite value is the rounding of x
+        // itself: for x in the normal range plainly, and an x below it that reaches the smallest
+        // normal this way lies above the midpoint below it on the subnormals' grid too. Zeros,
+        // infinities, NaNs (whose sums run past the top bit) and all else take the full path.
+        if (scale == 0 && r - min_normal_bits_ <= max_bits_ - min_normal_bits_) [[likely]] {
+            return {std::bit_cast<double>(r | sign), sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
+        const auto biased = static_cast<std::int64_t>(magnitude >> 52);
         if (scale == 0 && biased > 0 && biased < normal_biased_min_) [[unlikely]] {
             // A normal double below the format's normal range: its significand in units of the
             // smallest subnormal, rounded on the bits as in the normal range.
@@ -167,19 +173,16 @@ public:
             }
             // drop >= 1; the carry of half a unit less one, and one more where a tie goes up, rounds.
             const std::uint64_t significand = (magnitude & FRACTION_MASK) | IMPLICIT_BIT;
-            const std::uint64_t tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
-                                                                  : static_cast<std::uint64_t>(magnitude_direction > 0);
-            const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + tie_up) >> drop;
+            const std::uint64_t below_tie_up = magnitude_direction == 0 ? (significand >> drop) & 1
+                                                                        : static_cast<std::uint64_t>(magnitude_direction > 0);
+            const std::uint64_t units = (significand + (std::uint64_t{1} << (drop - 1)) - 1 + below_tie_up) >> drop;
             if (units == 0 || (!subnormals_ && (units >> m_) == 0)) {
                 return underflowed(sign != 0);
             }
-            const double r = static_cast<double>(units) * smallest_subnormal_;  // exact
-            return {sign != 0 ? -r : r, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
+            const double below = static_cast<double>(units) * smallest_subnormal_;  // exact
+            return {sign != 0 ? -below : below, sign != 0 ? LnsStatus::neg : LnsStatus::pos};
         }
-        if (x == 0.0 && direction == 0) {
-            return {x, LnsStatus::zero};
-        }
-        return rounded_outside(x, direction, scale);
+        return rounded_in_full(x, direction, scale);
     }
 
 private:
@@ -192,6 +195,9 @@ private:
         return {negative ? -0.0 : 0.0, lns_underflow_status(negative ? 1 : 0)};
     }
 
+    // rounded beyond its short path and the normal doubles below the normal range: overflow, zeros
+    // and the rest.
+    FloatResult rounded_in_full(double x, int direction, int scale) const noexcept;
     FloatResult rounded_outside(double x, int direction, int scale) const noexcept;
     FloatResult overflowed(bool negative) const noexcept;
     FloatResult exact_add(double a, double b) const noexcept;
@@ -213,6 +219,7 @@ private:
     int unit_shift_;                    // 52 - M
     std::uint64_t tie_bit_;             // 1; 0 for M = 52, where nothing is dropped
     std::uint64_t max_bits_;            // the magnitude bits of the largest finite value
+    std::uint64_t min_normal_bits_;     // and of the smallest normal
     double smallest_subnormal_;         // 2^(emin - M)
 };
 

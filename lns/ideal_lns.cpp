@@ -76,6 +76,8 @@ IdealLnsArithmetic::IdealLnsArithmetic(int fraction_bits) : f_(fraction_bits), c
                                     std::to_string(IDEAL_LNS_MIN_FRACTION_BITS) + " to " +
                                     std::to_string(IDEAL_LNS_MAX_FRACTION_BITS));
     }
+    top_ = std::int32_t{1} << (7 + f_);
+    sign_value_ = std::int32_t{1} << (8 + f_);
     scale_ = std::ldexp(1.0, f_);
     unit_ = std::ldexp(1.0, -f_);
     if (f_ <= POWERS_FRACTION_BITS_MAX) {

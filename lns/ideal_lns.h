@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lns/arithmetic.h"
+#include "lns/inline_operation.h"
 #include "lns/lns_word.h"
 
 inline constexpr int IDEAL_LNS_MIN_FRACTION_BITS = 4;
@@ -44,24 +45,24 @@ public:
     std::array<int, 1> parameter_values() const noexcept { return {f_}; }
 
     int fraction_bits() const noexcept { return f_; }
-    Value zero() const noexcept { return std::int32_t{1} << (7 + f_); }
-    Value invalid() const noexcept { return std::int32_t{3} << (7 + f_); }
-    std::int32_t log_max() const noexcept { return (std::int32_t{1} << (7 + f_)) - 1; }
-    int sign_bit(Value w) const noexcept { return static_cast<int>((static_cast<std::uint32_t>(w) >> (8 + f_)) & 1U); }
-    std::int32_t log_field(Value w) const noexcept;  // bits 7 + F .. 0 as a two's complement number
-    Value signed_word(std::int32_t log, int sign) const noexcept;  // the word of a log in range
+    Value zero() const noexcept { return top_; }
+    Value invalid() const noexcept { return 3 * top_; }
+    std::int32_t log_max() const noexcept { return top_ - 1; }
+    int sign_bit(Value w) const noexcept { return (w & sign_value_) != 0 ? 1 : 0; }
+    ARITHMETIC_INLINE std::int32_t log_field(Value w) const noexcept;  // bits 7 + F .. 0 as a two's complement number
+    ARITHMETIC_INLINE Value signed_word(std::int32_t log, int sign) const noexcept;  // the word of a log in range
 
     // The rounded correction that add and sub put on the larger log; 0 from the cut-off on.
-    std::int32_t correction(int path, std::int64_t delta) const noexcept;
+    ARITHMETIC_INLINE std::int32_t correction(int path, std::int64_t delta) const noexcept;
 
-    LnsResult mul_with_status(Value a, Value b) const noexcept;
-    LnsResult div_with_status(Value a, Value b) const noexcept;
-    LnsResult add_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 0); }
-    LnsResult sub_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 1); }
-    LnsResult sqrt_with_status(Value a) const noexcept;
+    ARITHMETIC_INLINE LnsResult mul_with_status(Value a, Value b) const noexcept;
+    ARITHMETIC_INLINE LnsResult div_with_status(Value a, Value b) const noexcept;
+    ARITHMETIC_INLINE LnsResult add_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 0); }
+    ARITHMETIC_INLINE LnsResult sub_with_status(Value a, Value b) const noexcept { return add_or_sub(a, b, 1); }
+    ARITHMETIC_INLINE LnsResult sqrt_with_status(Value a) const noexcept;
     LnsResult from_double_with_status(double x) const noexcept;
 
-    double to_double(Value a) const noexcept;  // zero and invalid give +0.0
+    ARITHMETIC_INLINE double to_double(Value a) const noexcept;  // zero and invalid give +0.0
 
     double log2_magnitude(Value a) const noexcept { return std::ldexp(static_cast<double>(log_field(a)), -f_); }
     bool is_invalid(Value a) const noexcept { return a == invalid(); }
@@ -75,11 +76,14 @@ public:
     Carried store(Value a) const noexcept { return a; }
 
 private:
-    bool is_reserved(Value w) const noexcept { return (w & ~(std::int32_t{1} << (8 + f_))) == zero(); }
-    LnsResult range_limit(std::int64_t log, int sign) const noexcept;
-    LnsResult add_or_sub(Value a, Value b, int b_sign_flip) const noexcept;
+    ARITHMETIC_INLINE bool is_reserved(Value w) const noexcept { return (w & ~sign_value_) == zero(); }
+    ARITHMETIC_INLINE LnsResult range_limit(std::int64_t log, int sign) const noexcept;
+    ARITHMETIC_INLINE LnsResult add_or_sub(Value a, Value b, int b_sign_flip) const noexcept;
 
     int f_;
+    // Of the word layout, kept so that the operations shift by no F: 2^(7 + F), the word of zero and
+    // one above the largest log; 2^(8 + F), the sign bit.
+    std::int32_t top_, sign_value_;
     // Rounded corrections of both paths for every delta below the cut-off, built for the small F
     // where the table is small; above it the corrections are computed at each operation.
     std::int64_t cutoff_[2];
@@ -113,14 +117,12 @@ inline double IdealLnsArithmetic::to_double(Value a) const noexcept
 
 inline std::int32_t IdealLnsArithmetic::log_field(Value w) const noexcept
 {
-    const std::int32_t top = std::int32_t{1} << (7 + f_);
-    return ((w & ((top << 1) - 1)) ^ top) - top;
+    return ((w & (sign_value_ - 1)) ^ top_) - top_;
 }
 
 inline IdealLnsArithmetic::Value IdealLnsArithmetic::signed_word(std::int32_t log, int sign) const noexcept
 {
-    const std::int32_t sign_value = std::int32_t{1} << (8 + f_);
-    return (log & (sign_value - 1)) | (-sign * sign_value);
+    return (log & (sign_value_ - 1)) | (-sign * sign_value_);
 }
 
 inline std::int32_t IdealLnsArithmetic::correction(int path, std::int64_t delta) const noexcept
@@ -136,10 +138,10 @@ inline std::int32_t IdealLnsArithmetic::correction(int path, std::int64_t delta)
 
 inline LnsResult IdealLnsArithmetic::range_limit(std::int64_t log, int sign) const noexcept
 {
-    if (log > log_max()) {
+    if (log > log_max()) [[unlikely]] {
         return {signed_word(log_max(), sign), static_cast<LnsStatus>(sign + 4)};
     }
-    if (log < -log_max()) {
+    if (log < -log_max()) [[unlikely]] {
         return {zero(), static_cast<LnsStatus>(sign + 6)};
     }
     return {signed_word(static_cast<std::int32_t>(log), sign), static_cast<LnsStatus>(sign)};
@@ -183,7 +185,7 @@ inline LnsResult IdealLnsArithmetic::sqrt_with_status(Value a) const noexcept
 
 inline LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_flip) const noexcept
 {
-    if (is_reserved(a) || is_reserved(b)) {
+    if (is_reserved(a) || is_reserved(b)) [[unlikely]] {
         if (a == invalid() || b == invalid()) {
             return {invalid(), LnsStatus::invalid};
         }
@@ -192,7 +194,7 @@ inline LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_fli
         }
         if (a == zero()) {
             // b comes back as it is, or with its sign inverted: bits above the log field set or cleared.
-            const std::int32_t log_bits = (std::int32_t{1} << (8 + f_)) - 1;
+            const std::int32_t log_bits = sign_value_ - 1;
             if (b_sign_flip == 0) {
                 return {b, static_cast<LnsStatus>(sign_bit(b))};
             }
@@ -207,7 +209,7 @@ inline LnsResult IdealLnsArithmetic::add_or_sub(Value a, Value b, int b_sign_fli
     const int path = sa ^ sb;
     const bool b_larger = lb > la;
     const std::int64_t delta = b_larger ? lb - la : la - lb;
-    if (path == 1 && delta == 0) {
+    if (path == 1 && delta == 0) [[unlikely]] {
         return {zero(), LnsStatus::zero};  // equal magnitudes cancel exactly
     }
     // The larger log is an integer and no exact correction is a half: rounding the exact log of

@@ -3,6 +3,8 @@
 // reading of carried doubles. For the 19-bit LNS, arrays of LnsWord.
 #pragma once
 
+#include <type_traits>
+
 #include "lns/arithmetic.h"
 
 template <Arithmetic A>
@@ -23,6 +25,11 @@ template <class A>
 inline constexpr bool is_values_carried = false;
 template <class A>
 inline constexpr bool is_values_carried<ValuesCarried<A>> = true;
+
+// Whether A's values are doubles (a float format's): arrays of doubles then hold its values
+// themselves, and values kept from step to step need no room of their own.
+template <class A>
+inline constexpr bool values_are_doubles = std::is_same_v<ValueOf<A>, double>;
 
 // The arithmetic as arrays of doubles carry its values: the values-carried form's own base.
 template <class A>

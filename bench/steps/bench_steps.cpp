@@ -401,8 +401,8 @@ void batch_against_core(benchmark::State& state, const StepPlugin& p, int n, boo
 }
 
 // The batch step in another arithmetic against the same record in lns, timed in turns as above
-// (the ideal LNS and fixed point keep their words from step to step, a float format converts at
-// each step). Counters in ns per sample, and ratio.
+// (each keeps its values from step to step: the ideal LNS and fixed point as words, a float format
+// in the arrays themselves). Counters in ns per sample, and ratio.
 void arithmetic_against_lns(benchmark::State& state, const StepPlugin& p, int n, const AnyArithmetic& arithmetic)
 {
     BatchRecord lns(p, n), other(p, n, true, arithmetic);

@@ -340,10 +340,13 @@ void expect_batch_forms_match(const BatchSpec& entry, const RunResult& per_sampl
     expect_same_bits(per_sample, run_batch(entry, set, r, true, (words + 1) / 2 - 1), why + ", a memo too small for the words");
     expect_same_bits(per_sample, run_batch(entry, set, r, false), why + ", converted as single steps");
     // An ideal LNS and fixed point keep their words as lns does (an ideal LNS at a width whose
-    // sums are tabulated and at one whose sums are computed): the same bits as steps that run the
-    // core in that arithmetic on every element converted. A float format converts at each step.
+    // sums are tabulated and at one whose sums are computed), a float format its values in the
+    // arrays themselves: the same bits as steps that run the core in that arithmetic on every
+    // element converted. A float of 4 fraction bits rounds the regressor's doubles, which
+    // float<e6,m12> holds exactly.
     const AnyArithmetic kept[] = {IdealLnsArithmetic(8), IdealLnsArithmetic(16), FixedArithmetic(19, 12),
-                                  FixedArithmetic(12, 6, FixedRounding::floor, FixedOverflow::wrap), FloatArithmetic(6, 12)};
+                                  FixedArithmetic(12, 6, FixedRounding::floor, FixedOverflow::wrap), FloatArithmetic(6, 12),
+                                  FloatArithmetic(5, 4)};
     for (const AnyArithmetic& a : kept) {
         const std::string in = why + ", " + std::visit([](const auto& ar) { return label_of(ar); }, a);
         const RunResult converted = run_batch_in(entry, set, r, a);
