@@ -87,6 +87,24 @@ struct EstimC {
     template <class B>
     using CoreArrays = EstimCArrays<B>;
     static void update_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_update_lanes(a); }
+    // What prepare writes of the core's arrays (normalize_data_vector: row 1 of rho and the
+    // energy roots), and what finish, after_push and the histories read of them (theta).
+    template <class B, class Visit>
+    static void plumbing_writes(const EstimCArrays<B>& a, Visit visit) noexcept
+    {
+        for (std::int32_t j = 1; j <= a.n; ++j) {
+            visit(a.rho + estim_c_at(a.n, 1, j), 1);
+        }
+        visit(a.energy_root, a.n);
+    }
+    template <class B, class Visit>
+    static void plumbing_reads(const EstimCArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.rho + estim_c_at(a.n, a.n, a.n), 1);
+        visit(a.gamma_root + (a.n - 1), 1);
+        visit(a.residual_root + estim_c_at(a.n, a.n, a.n), 1);
+        visit(a.theta, a.n);
+    }
     StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
 
