@@ -55,6 +55,11 @@ struct LaneStepsOf {
     static constexpr int MAX_ARRAYS = 32;
     // A driver with a periodic extraction after its update splits its conclude around it.
     static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
+    // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
+    // it prelude_in_lanes, on PreludeArrays, and runs the rest as prepare_before_prelude: the
+    // prelude runs in the lanes too, after the moves into them, its arrays that are not the
+    // core's moved in and out around it.
+    static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
 
     static std::int64_t lane_elements(double* const* data) noexcept
     {
@@ -63,6 +68,11 @@ struct LaneStepsOf {
         shape.n = f.regressor_length;
         std::int64_t count = 0;
         each_array(shape, [&](auto&, std::int64_t elements) { count += elements; });
+        if constexpr (has_prelude) {
+            typename Driver::PreludeArrays prelude{};
+            prelude.n = f.regressor_length;
+            each_array(prelude, [&](auto&, std::int64_t elements) { count += elements; });
+        }
         return count;
     }
 
@@ -82,7 +92,11 @@ struct LaneStepsOf {
             drivers[l].emplace(Driver{{ar, g.data[l], nullptr, g.words[l]}});
             RegressorWork w;
             step_begin(common[l], g.words[l]->fields, w);
-            arrays[l] = drivers[l]->prepare(g.words[l]->fields, w);
+            if constexpr (has_prelude) {
+                arrays[l] = drivers[l]->prepare_before_prelude(g.words[l]->fields, w);
+            } else {
+                arrays[l] = drivers[l]->prepare(g.words[l]->fields, w);
+            }
         }
         if (first < 0) {
             return;
@@ -107,6 +121,9 @@ struct LaneStepsOf {
                 move_lane<true>(arrays[first], lanes, l);
                 g.filled[l] = true;
             }
+        }
+        if constexpr (has_prelude) {
+            run_prelude(g, *drivers[first], places);
         }
         Driver::update_in_lanes(lanes);
         // The extraction in lanes when every record is due at this step (records of one period
@@ -190,7 +207,8 @@ private:
         }
     }
 
-    // Lane l of every array: the record's words in (every array), or out (the arrays the core writes).
+    // Lane l of every array: the record's words in, or out (every array: a prelude writes some
+    // that the core only reads).
     template <bool into_lanes>
     static void move_lane(const KeptArrays& record, const LaneArrays& lanes, int l) noexcept
     {
@@ -201,15 +219,13 @@ private:
         each_array(la, [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
-            using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
+            LnsWord* words = const_cast<LnsWord*>(field);
             LnsLanes* lane = lane_arrays[k++];
-            if constexpr (into_lanes) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    lane[i].w[l] = field[i];
-                }
-            } else if constexpr (!std::is_const_v<Element>) {
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    field[i] = lane[i].w[l];
+            for (std::int64_t i = 0; i < elements; ++i) {
+                if constexpr (into_lanes) {
+                    lane[i].w[l] = words[i];
+                } else {
+                    words[i] = lane[i].w[l];
                 }
             }
         });
@@ -276,6 +292,74 @@ private:
         for (int a = 0; a < p.count; ++a) {
             if (p.kept[a]) {
                 lns_rows_zero_invalid(p.lanes[a]->w, p.size[a] * LNS_LANES);
+            }
+        }
+    }
+
+    // The prelude on the lanes: an array of it that is a core array's is that array's lanes;
+    // any other has lanes of its own after the core's, filled from every lane's record (an idle
+    // lane's from the first record) and, where the prelude writes it, given back to each record.
+    static void run_prelude(const LaneGroup& g, const Driver& first_driver, const ArrayPlaces& places) noexcept
+    {
+        auto record = first_driver.prelude_arrays(first_driver.s.words->fields);
+        const ResidentWords& first_words = *first_driver.s.words;
+        typename Driver::PreludeArrays lanes{};
+        lanes.n = record.n;
+        LnsLanes* room = g.room;
+        for (int a = 0; a < places.count; ++a) {
+            room += places.size[a];
+        }
+        constexpr int MAX_PRELUDE = 16;
+        std::int64_t offsets[MAX_PRELUDE];
+        std::int64_t sizes[MAX_PRELUDE];
+        bool own[MAX_PRELUDE];
+        bool written[MAX_PRELUDE];
+        LnsLanes* lane_arrays[MAX_PRELUDE];
+        int count = 0;
+        each_array(record, [&](auto& field, std::int64_t elements) {
+            using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
+            const int k = count++;
+            offsets[k] = field - first_words.kept;
+            sizes[k] = elements;
+            written[k] = !std::is_const_v<Element>;
+            own[k] = true;
+            for (int a = 0; a < places.count && own[k]; ++a) {
+                const std::int64_t at = offsets[k] - places.offset[a];
+                if (at >= 0 && at + elements <= places.size[a]) {
+                    own[k] = false;
+                    lane_arrays[k] = places.lanes[a] + at;
+                }
+            }
+            if (own[k]) {
+                lane_arrays[k] = room;
+                room += elements;
+            }
+        });
+        int k = 0;
+        each_array(lanes, [&](auto& field, std::int64_t) { field = lane_arrays[k++]; });
+        const auto move = [&](int l, const ResidentWords& from, bool into_lanes) {
+            for (int a = 0; a < count; ++a) {
+                if (!own[a] || (!into_lanes && !written[a])) {
+                    continue;
+                }
+                LnsWord* w = from.kept + offsets[a];
+                LnsLanes* lane = lane_arrays[a];
+                for (std::int64_t i = 0; i < sizes[a]; ++i) {
+                    if (into_lanes) {
+                        lane[i].w[l] = w[i];
+                    } else {
+                        w[i] = lane[i].w[l];
+                    }
+                }
+            }
+        };
+        for (int l = 0; l < LNS_LANES; ++l) {
+            move(l, g.data[l] != nullptr ? *g.words[l] : first_words, true);
+        }
+        Driver::prelude_in_lanes(lanes);
+        for (int l = 0; l < LNS_LANES; ++l) {
+            if (g.data[l] != nullptr) {
+                move(l, *g.words[l], false);
             }
         }
     }
