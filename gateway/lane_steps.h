@@ -111,7 +111,8 @@ struct LaneStepsOf {
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] != nullptr) {
                 if (g.in_lane[l]) {
-                    move_elements<true>(arrays[l], *g.words[l], places, l, [](const KeptArrays& a, auto visit) { Driver::plumbing_writes(a, visit); });
+                    move_elements<true>(arrays[l], *g.words[l], places, l,
+                                        [](const KeptArrays& a, auto visit) { Driver::plumbing_writes(a, visit); });
                 } else {
                     move_lane<true>(arrays[l], lanes, l);
                 }
@@ -139,19 +140,16 @@ struct LaneStepsOf {
             }
             all_due = all_due && due[l];
         }
-        for (int l = 0; l < LNS_LANES; ++l) {
-            if (g.data[l] == nullptr) {
-                continue;
-            }
-            if constexpr (extracts) {
-                if (all_due) {
-                    if (l == first) {
-                        Driver::extract_in_lanes(lanes);
+        if constexpr (extracts) {
+            if (all_due) {
+                Driver::extract_in_lanes(lanes);
+            } else {
+                for (int l = 0; l < LNS_LANES; ++l) {
+                    if (due[l]) {
+                        move_lane<false>(arrays[l], lanes, l);
+                        drivers[l]->extract(arrays[l]);
+                        move_lane<true>(arrays[l], lanes, l);
                     }
-                } else if (due[l]) {
-                    move_lane<false>(arrays[l], lanes, l);
-                    drivers[l]->extract(arrays[l]);
-                    move_lane<true>(arrays[l], lanes, l);
                 }
             }
         }
@@ -159,7 +157,8 @@ struct LaneStepsOf {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_elements<false>(arrays[l], *g.words[l], places, l, [](const KeptArrays& a, auto visit) { Driver::plumbing_reads(a, visit); });
+            move_elements<false>(arrays[l], *g.words[l], places, l,
+                                 [](const KeptArrays& a, auto visit) { Driver::plumbing_reads(a, visit); });
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
