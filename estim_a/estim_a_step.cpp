@@ -87,6 +87,23 @@ struct EstimA {
     template <class B>
     using CoreArrays = EstimAArrays<B>;
     static void update_in_lanes(const EstimAArrays<LnsLanesScalar>& a) noexcept { estim_a_update_lanes(a); }
+    // What prepare writes of the core's arrays (the regressor, refilled), and what conclude,
+    // after_push and the histories read of them (theta, the count and lambda).
+    template <class B, class Visit>
+    static void plumbing_writes(const EstimAArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.normalized, a.n);
+    }
+    template <class B, class Visit>
+    static void plumbing_reads(const EstimAArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.prior_error, 1);
+        visit(a.zeta, 1);
+        visit(a.sample_count, 1);
+        visit(a.ud_diag, 1);
+        visit(a.lambda, 1);
+        visit(a.theta, a.n);
+    }
     StepArrays<Table, A> s;
 
     // The update's arrays, each the table's row of its own name; made after to_values, which

@@ -85,6 +85,22 @@ struct EstimB {
     template <class B>
     using CoreArrays = EstimBArrays<B>;
     static void update_in_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept { estim_b_update_lanes(a); }
+    // What prepare writes of the core's arrays (the data vector), and what finish, after_push and
+    // the histories read of them (theta and the count; lambda is the core's to read only).
+    template <class B, class Visit>
+    static void plumbing_writes(const EstimBArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.data_vector, a.n);
+    }
+    template <class B, class Visit>
+    static void plumbing_reads(const EstimBArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.pivot_row + (a.n - 1), 1);
+        visit(a.inv_row_weight + (a.n - 1), 1);
+        visit(a.diag + (a.n - 1), 1);
+        visit(a.sample_count, 1);
+        visit(a.theta, a.n);
+    }
     StepArrays<Table, A> s;
 
     // The arrays of the update and the extraction, each the table's row of its own name.

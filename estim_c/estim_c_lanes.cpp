@@ -1,5 +1,6 @@
-// estim_c's update and extraction on eight records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
+// estim_c's normalization, update and extraction on eight records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
 #include "estim_c/estim_c_extract.h"
+#include "estim_c/estim_c_normalize.h"
 #include "estim_c/estim_c_update.h"
 #include "lns/lns_lanes_avx2.h"
 
@@ -14,4 +15,9 @@ void estim_c_update_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept
 void estim_c_extract_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept
 {
     lns_lanes_run(a, [](const auto& ar, const auto& arrays) { estim_c_extract(ar, arrays); });
+}
+
+void estim_c_normalize_lanes(const EstimCNormalizeArrays<LnsLanesScalar>& a) noexcept
+{
+    lns_lanes_run(a, [](const auto& ar, const auto& arrays) { estim_c_normalize(ar, arrays); });
 }

@@ -8,6 +8,7 @@
 
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_index.h"
+#include "estim_c/estim_c_normalize.h"
 #include "estim_c/estim_c_update.h"
 #include "gateway/call_check.h"
 #include "gateway/regressor.h"
@@ -87,28 +88,32 @@ struct EstimC {
     template <class B>
     using CoreArrays = EstimCArrays<B>;
     static void update_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_update_lanes(a); }
+    // What prepare writes of the core's arrays: nothing, its normalization runs in the lanes
+    // (prelude_in_lanes); and what finish, after_push and the histories read of them (theta).
+    template <class B, class Visit>
+    static void plumbing_writes(const EstimCArrays<B>&, Visit) noexcept
+    {
+    }
+    template <class B, class Visit>
+    static void plumbing_reads(const EstimCArrays<B>& a, Visit visit) noexcept
+    {
+        visit(a.rho + estim_c_at(a.n, a.n, a.n), 1);
+        visit(a.gamma_root + (a.n - 1), 1);
+        visit(a.residual_root + estim_c_at(a.n, a.n, a.n), 1);
+        visit(a.theta, a.n);
+    }
     StepArrays<Table, A> s;
     double error_sample = 0.0;  // the one residual sample pushed into e_line
 
-    // Row 1 of rho: each data entry over the root of its energy including this sample; the
-    // energy is then forgotten by lambda, ready for the next step.
-    void normalize_data_vector(std::int32_t n) noexcept
+    // The normalization's arrays (estim_c/estim_c_normalize.h); made after to_values.
+    EstimCNormalizeArrays<A> normalize_arrays(const StateFields& f) const noexcept
     {
-        using V = ValueOf<A>;
-        const A& ar = s.ar;
-        const auto* x = s.carried(R_DATA_VECTOR);
-        auto* energy = s.carried(R_ENERGY);
-        auto* energy_root = s.carried(R_ENERGY_ROOT);
-        auto* rho = s.carried(R_RHO);
-        const V lambda = ar.load(s.carried(R_LAMBDA)[0]);
-        for (std::int32_t j = 1; j <= n; ++j) {
-            const V xj = ar.load(x[j - 1]);
-            const V e = ar.add(ar.load(energy[j - 1]), ar.mul(xj, xj));
-            const V root = ar.sqrt(e);
-            energy_root[j - 1] = ar.store(root);
-            rho[estim_c_at(n, 1, j)] = ar.store(ar.div(xj, root));
-            energy[j - 1] = ar.store(ar.mul(lambda, e));
-        }
+        return {.n = f.regressor_length,
+                .data_vector = s.carried(R_DATA_VECTOR),
+                .lambda = s.carried(R_LAMBDA),
+                .energy = s.carried(R_ENERGY),
+                .energy_root = s.carried(R_ENERGY_ROOT),
+                .rho = s.carried(R_RHO)};
     }
 
     // The arrays of the update and the extraction, each the table's row of its own name.
@@ -131,13 +136,23 @@ struct EstimC {
     // What comes before the update: the arrays in the arithmetic's values, bound for the core.
     EstimCArrays<A> prepare(StateFields& f, const RegressorWork& w) noexcept
     {
+        const EstimCArrays<A> arrays = prepare_before_prelude(f, w);
+        estim_c_normalize(s.ar, normalize_arrays(f));
+        return arrays;
+    }
+
+    // prepare but its last part, the normalization, which records side by side run in lanes.
+    using PreludeArrays = EstimCNormalizeArrays<LnsLanesScalar>;
+    static void prelude_in_lanes(const PreludeArrays& a) noexcept { estim_c_normalize_lanes(a); }
+    EstimCNormalizeArrays<A> prelude_arrays(const StateFields& f) const noexcept { return normalize_arrays(f); }
+    EstimCArrays<A> prepare_before_prelude(StateFields& f, const RegressorWork& w) noexcept
+    {
         const std::int32_t n = f.regressor_length;
         double* sample_count = s.at(ESTIM_C_SAMPLE_COUNT);
         // With lambda as passed in: on the first step that is the caller's value, not its word.
         sample_count[0] = (sample_count[0] + 1.0) * s.number(R_LAMBDA, 0);
         fill_data_vector(w.normalized, n, s.at(ESTIM_C_DATA_VECTOR));
         s.to_values(f);
-        normalize_data_vector(n);
         return core_arrays(f);
     }
 

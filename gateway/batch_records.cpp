@@ -62,11 +62,13 @@ bool batch_records_run_lanes(const BatchSpec& entry, const BatchRecord* records,
         return true;
     }
     const std::int64_t lane_elements = lane_steps.lane_elements(records[0].data);
-    LnsLanes* lane_room = new (std::nothrow) LnsLanes[static_cast<std::size_t>(lane_elements)];
+    LnsLanes* lane_room = new (std::nothrow) LnsLanes[static_cast<std::size_t>(lane_elements)]();
     if (lane_room == nullptr) {
         return false;
     }
     Lane lanes[LNS_LANES];
+    LaneGroup group;
+    group.room = lane_room;
     int next = 0;
     bool refused = false;
     // The lane takes the next record with samples (one without any is left as passed).
@@ -92,8 +94,6 @@ bool batch_records_run_lanes(const BatchSpec& entry, const BatchRecord* records,
     for (Lane& lane : lanes) {
         take_next(lane);
     }
-    LaneGroup group;
-    group.room = lane_room;
     for (;;) {
         bool any = false;
         for (int l = 0; l < LNS_LANES; ++l) {
@@ -109,12 +109,14 @@ bool batch_records_run_lanes(const BatchSpec& entry, const BatchRecord* records,
             break;
         }
         lane_steps.step(group);
-        for (Lane& lane : lanes) {
+        for (int l = 0; l < LNS_LANES; ++l) {
+            Lane& lane = lanes[l];
             if (lane.record == nullptr) {
                 continue;
             }
             lane.recorder->record(lane.t);
             if (++lane.t == lane.record->signals.samples) {
+                lane_steps.leave(group, l);
                 resident.finish(lane.words, in_lns, lane.record->data);
                 delete[] lane.room;
                 lane.room = nullptr;
