@@ -33,10 +33,12 @@ function count = estim_trace(name, c, u, y, w, steps, file, varargin)
 %   existing FILE is written over, with the warning estim:trace:overwrite.
 %
 %   ESTIM_TRACE(..., FILE, 'arithmetic', A, 'fraction_bits', F) traces the run in another
-%   arithmetic, as ESTIM_RUN takes it ('double', or 'ideal_lns' of F fraction bits): the header's
-%   first line names it ('ideal_lns (fraction_bits F)'), its words are written with all their
-%   9 + F bits (as many hexadecimal digits as they need), a double as its 64 bits, and
-%   ESTIM_TRACE_CHECK replays the file in that arithmetic. A may be a struct of ESTIM_ARITHMETIC.
+%   arithmetic, as ESTIM_RUN takes it ('double', 'ideal_lns' of F fraction bits, 'fixed',
+%   'float' with their settings, a float preset such as 'half', or a struct of
+%   ESTIM_ARITHMETIC): the header's first line names it and its settings ('ideal_lns
+%   (fraction_bits F)'), its words are written with all their bits (9 + F for an ideal LNS, W
+%   for fixed, 1 + E + M for a float, 64 for a double; as many hexadecimal digits as they
+%   need), and ESTIM_TRACE_CHECK replays the file in that arithmetic.
 %
 %   COUNT = ESTIM_TRACE(...) returns the number of operation lines written.
 %
