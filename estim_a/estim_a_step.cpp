@@ -88,7 +88,8 @@ struct EstimA {
     using CoreArrays = EstimAArrays<B>;
     static void update_in_lanes(const EstimAArrays<LnsLanesScalar>& a) noexcept { estim_a_update_lanes(a); }
     // What prepare writes of the core's arrays (the regressor, refilled), and what conclude,
-    // after_push and the histories read of them (theta, the count and lambda).
+    // after_push and the histories read of them (the prior error, zeta, the count, the first
+    // diagonal entry, lambda and theta).
     template <class B, class Visit>
     static void plumbing_writes(const EstimAArrays<B>& a, Visit visit) noexcept
     {

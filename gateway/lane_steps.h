@@ -185,6 +185,19 @@ struct LaneStepsOf {
     static constexpr LaneSteps steps{&lane_elements, &step, &leave};
 
 private:
+    // Lane l of count lane elements from count words (into_lanes), or back into the words.
+    template <bool into_lanes>
+    static void transfer(LnsWord* words, LnsLanes* lane, std::int64_t count, int l) noexcept
+    {
+        for (std::int64_t i = 0; i < count; ++i) {
+            if constexpr (into_lanes) {
+                lane[i].w[l] = words[i];
+            } else {
+                words[i] = lane[i].w[l];
+            }
+        }
+    }
+
     // The lane arrays of the configuration of shape (its n and settings), one after another in room.
     static LaneArrays bind_lanes(const KeptArrays& shape, LnsLanes* room) noexcept
     {
@@ -218,15 +231,7 @@ private:
         each_array(la, [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
-            LnsWord* words = const_cast<LnsWord*>(field);
-            LnsLanes* lane = lane_arrays[k++];
-            for (std::int64_t i = 0; i < elements; ++i) {
-                if constexpr (into_lanes) {
-                    lane[i].w[l] = words[i];
-                } else {
-                    words[i] = lane[i].w[l];
-                }
-            }
+            transfer<into_lanes>(const_cast<LnsWord*>(field), lane_arrays[k++], elements, l);
         });
     }
 
@@ -270,15 +275,7 @@ private:
                 if (offset < 0 || offset + elements > p.size[a]) {
                     continue;
                 }
-                LnsWord* w = words.kept + at;
-                LnsLanes* lane = p.lanes[a] + offset;
-                for (std::int64_t i = 0; i < elements; ++i) {
-                    if constexpr (into_lanes) {
-                        lane[i].w[l] = w[i];
-                    } else {
-                        w[i] = lane[i].w[l];
-                    }
-                }
+                transfer<into_lanes>(words.kept + at, p.lanes[a] + offset, elements, l);
                 return;
             }
         });
@@ -341,14 +338,10 @@ private:
                 if (!own[a] || (!into_lanes && !written[a])) {
                     continue;
                 }
-                LnsWord* w = from.kept + offsets[a];
-                LnsLanes* lane = lane_arrays[a];
-                for (std::int64_t i = 0; i < sizes[a]; ++i) {
-                    if (into_lanes) {
-                        lane[i].w[l] = w[i];
-                    } else {
-                        w[i] = lane[i].w[l];
-                    }
+                if (into_lanes) {
+                    transfer<true>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
+                } else {
+                    transfer<false>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
                 }
             }
         };

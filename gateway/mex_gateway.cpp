@@ -667,6 +667,12 @@ void name_record(std::int64_t r, CheckMessage& message)
     message.text[sizeof message.text - 1] = '\0';
 }
 
+// The samples of record r: element r of T, or its one element for every record.
+double record_samples(const mxArray* samples_arg, std::int64_t r)
+{
+    return mxGetPr(samples_arg)[element_count(samples_arg) == 1 ? 0 : r];
+}
+
 // The arguments of record r as the single form takes them: T(r) (a new scalar), the K arrays
 // of S{r}, U{r}, Y{r}, W{r}. False, with the message, when S{r} does not hold K arrays.
 bool record_arguments(const mxArray* prhs[], std::int64_t r, int arrays, const mxArray** single, CheckMessage& message)
@@ -691,8 +697,7 @@ bool record_arguments(const mxArray* prhs[], std::int64_t r, int arrays, const m
             return false;
         }
     }
-    const std::int64_t t_count = element_count(prhs[0]);
-    single[0] = mxCreateDoubleScalar(mxGetPr(prhs[0])[t_count == 1 ? 0 : r]);
+    single[0] = mxCreateDoubleScalar(record_samples(prhs[0], r));
     return true;
 }
 
@@ -803,7 +808,7 @@ void gateway_records_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
         for (int k = 0; k < arrays; ++k) {
             mxSetCell(set_out, static_cast<mwIndex>(k), copy_of(mxGetCell(set, static_cast<mwIndex>(k))));
         }
-        const std::int64_t samples = static_cast<std::int64_t>(mxGetPr(prhs[0])[element_count(prhs[0]) == 1 ? 0 : r]);
+        const std::int64_t samples = static_cast<std::int64_t>(record_samples(prhs[0], r));
         double* data[GATEWAY_MAX_ARRAYS] = {};
         for (int k = 0; k < arrays; ++k) {
             data[k] = mxGetPr(mxGetCell(set_out, static_cast<mwIndex>(k)));
@@ -834,7 +839,7 @@ void gateway_records_run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
             const bool made = 1 + BATCH_HISTORY_COUNT + m < outputs;
             tables.out[m] = made ? mxGetPr(mxGetCell(plhs[1 + BATCH_HISTORY_COUNT + m], static_cast<mwIndex>(r))) : nullptr;
         }
-        const std::int64_t samples = static_cast<std::int64_t>(mxGetPr(prhs[0])[element_count(prhs[0]) == 1 ? 0 : r]);
+        const std::int64_t samples = static_cast<std::int64_t>(record_samples(prhs[0], r));
         return BatchSignals{samples, mxGetPr(mxGetCell(prhs[2], static_cast<mwIndex>(r))),
                             mxGetPr(mxGetCell(prhs[3], static_cast<mwIndex>(r))),
                             mxGetPr(mxGetCell(prhs[4], static_cast<mwIndex>(r)))};
