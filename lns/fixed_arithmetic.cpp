@@ -26,6 +26,7 @@ FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding
     scale_ = std::ldexp(1.0, f_);
     doubles_exact_ = w_ - 1 + f_ <= 52;
     roots_by_double_ = w_ - 1 + f_ <= 49;
+    quotients_biased_ = w_ + f_ <= 61 && rounding_ != FixedRounding::convergent;
     // A root is >= 0 and never a tie: floor and toward zero truncate, nearest and convergent round to nearest.
     const bool to_nearest = rounding_ == FixedRounding::nearest || rounding_ == FixedRounding::convergent;
     root_half_ = to_nearest ? 0.5 : 0.0;

@@ -113,6 +113,20 @@ public:
         if (den < 0) {
             num = -num, den = -den;
         }
+        if (quotients_biased_) [[likely]] {
+            // The rounding made before the division, so that the truncation of one quotient
+            // gives the result: (2 num + bias) / (2 den) lies past the result's integer by up to
+            // half a unit (nearest: a divisor away from zero; floor: all but 1 of two divisors
+            // below a negative quotient; zero: none).
+            const std::int64_t negative = num >> 63;
+            std::int64_t bias = 0;
+            if (rounding_ == FixedRounding::nearest) {
+                bias = (den ^ negative) - negative;
+            } else if (rounding_ == FixedRounding::floor) {
+                bias = negative & (1 - 2 * den);
+            }
+            return limited((2 * num + bias) / (2 * den), compare(num, 0));
+        }
         std::int64_t q = num / den, rest = num % den;
         // The floor and a remainder in [0, den), without a branch: the sign of a quotient comes at random.
         const std::int64_t below = rest >> 63;  // -1 where the truncation lies above the floor
@@ -256,6 +270,7 @@ private:
     double unit_;                 // 2^-F
     double scale_;                // 2^F
     bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
+    bool quotients_biased_;       // W + F <= 61 and a rounding other than convergent: div rounds before dividing
     bool roots_by_double_;        // W - 1 + F <= 49: a root rounds from the double root
     double root_half_;            // what a root gets before its truncation: 1/2 where it rounds to nearest
     const std::uint16_t* root_table_;  // the roots of 0 .. root_count_ - 1, read in sqrt (null if none)
