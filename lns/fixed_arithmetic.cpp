@@ -81,6 +81,27 @@ LnsResult FixedArithmetic::overflowed(std::int64_t r) const noexcept
     return {static_cast<Value>(low > max_ ? low - static_cast<std::int64_t>(modulus_mask) - 1 : low), status};
 }
 
+LnsResult FixedArithmetic::computed_root(Value a) const noexcept
+{
+    if (a < 0) [[unlikely]] {
+        return {0, LnsStatus::invalid};
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
+    if (roots_by_double_) [[likely]] {
+        return limited(double_root(n, root_half_), n != 0 ? 1 : 0);
+    }
+    // floor(sqrt(n)) from the double root.
+    auto r = static_cast<std::uint64_t>(double_root(n, 0.0));
+    if (doubles_exact_) {
+        r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
+    } else {
+        r = root_floor(n, r);
+    }
+    // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
+    const std::uint64_t rest = n - r * r;
+    return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
+}
+
 std::uint64_t FixedArithmetic::root_floor(std::uint64_t n, std::uint64_t r) noexcept
 {
     while (r * r > n) {

@@ -141,23 +141,7 @@ public:
         if (static_cast<std::uint32_t>(a) < root_count_) [[likely]] {
             return limited(root_table_[a], a != 0 ? 1 : 0);
         }
-        if (a < 0) [[unlikely]] {
-            return {0, LnsStatus::invalid};
-        }
-        const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
-        if (roots_by_double_) [[likely]] {
-            return limited(double_root(n, root_half_), n != 0 ? 1 : 0);
-        }
-        // floor(sqrt(n)) from the double root.
-        auto r = static_cast<std::uint64_t>(double_root(n, 0.0));
-        if (doubles_exact_) {
-            r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
-        } else {
-            r = root_floor(n, r);
-        }
-        // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
-        const std::uint64_t rest = n - r * r;
-        return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
+        return computed_root(a);
     }
     ARITHMETIC_INLINE LnsResult from_double_with_status(double x) const noexcept
     {
@@ -249,6 +233,10 @@ private:
     // modes that round to nearest give the same roots) or toward the floor; null where f is
     // beyond ROOT_TABLE_FRACTION_BITS.
     static const std::uint16_t* root_table(int f, bool to_nearest) noexcept;
+
+    // The root of a beyond the tables, out of line (fixed_arithmetic.cpp), so that what the cores
+    // inline of sqrt is the table's read.
+    LnsResult computed_root(Value a) const noexcept;
 
     // r beyond the range: saturated or wrapped to W bits, with the overflow status of r's sign.
     LnsResult overflowed(std::int64_t r) const noexcept;
