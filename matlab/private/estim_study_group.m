@@ -43,11 +43,16 @@ if monitored
 end
 moments = cell(1, n);
 scored = true(1, n);
+own_sets = false(1, n);
+shape = zeros(1, n);  % records of one length and number of parameters are scored together
 for i = 1:n
     part.samples(i) = records{i}.T;
     moments{i} = records{i}.moment;
     scored(i) = records{i}.scored;
+    own_sets(i) = records{i}.own_sets;
+    shape(i) = records{i}.T + 1i * numel(records{i}.theta);
 end
+[~, histories] = estim_history_names();
 % A record with a NaN or Inf scores nothing: the estimators would run on the clip levels and
 % zeros that stand for them, and the errors against it mean nothing.
 for f = {'parameter_error', 'parameter_mse', 'residual_variance', 'parameter_offset', 'parameter_square'}
@@ -63,12 +68,15 @@ for e = 1:E
         % The quantizer's input of the signals' entries comes from the delay lines alone, the
         % same in every arithmetic and at every width: the clipping counted in the first
         % arithmetic holds in the others, and at the widths whose clip levels are the first's.
-        count = j == 1 || ~same_clip_levels(plan.arrays{e, j}, plan.arrays{e, 1}) || ...
-                any(cellfun(@(r) r.own_sets && ~same_clip_levels(r.sets{e, j}, r.sets{e, 1}), records(1:stop - 1)));
+        count = j == 1 || ~same_clip_levels(plan.arrays{e, j}, plan.arrays{e, 1});
+        for i = find(own_sets(1:stop - 1))
+            count = count || ~same_clip_levels(records{i}.sets{e, j}, records{i}.sets{e, 1});
+        end
         for a = 1:A
             live = find(scored(1:stop - 1));
-            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count);
-            failed = find(~cellfun(@isempty, errors), 1);
+            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count, ...
+                                         histories);
+            failed = find(~cellfun('isempty', errors), 1);
             if ~isempty(failed)
                 stop = live(failed);
                 failure = errors{failed};
@@ -86,8 +94,7 @@ for e = 1:E
                     part.status_counts(e, j, a, i, :, :) = reshape(got{q}.counts, 1, 1, 1, 1, 8, 6);
                 end
             end
-            % Records of one length and number of parameters are scored together.
-            [~, ~, kind] = unique(cellfun(@(r) r.T + 1i * numel(r.theta), records(live)));
+            [~, ~, kind] = unique(shape(live));
             for g = 1:max([kind(:); 0])
                 at = find(kind == g);
                 i = live(at);
@@ -158,11 +165,12 @@ same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) &&
        isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
 end
 
-function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping)
+function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping, histories)
 % The histories of estimator e at width j in arithmetic a over each record of GROUP (and,
 % when COUNT_CLIPPING, the clipping): all records in one call of the batch entry, records
 % of other channels apart; where that fails, each record alone, so that ERRORS{q} holds the
-% error of record q as a run of its own would raise it ([] where it ran).
+% error of record q as a run of its own would raise it ([] where it ran). HISTORIES are
+% the batch entries' (ESTIM_HISTORY_NAMES).
 est = plan.estimators(e);
 m = numel(group);
 got = cell(1, m);
@@ -177,16 +185,20 @@ for q = 1:m
         errors{q} = cell_error(plan, group{q}.k, e, j, a, err);
     end
 end
-ready = find(cellfun(@isempty, errors));
+ready = find(cellfun('isempty', errors));
 options = plan.arithmetics(a).options;
 if direct && numel(ready) > 1
-    channels = cellfun(@(r) r.sets{1}.channels, group(ready), 'UniformOutput', false);
-    [~, ~, kind] = unique(cat(1, channels{:}), 'rows');
+    channels = zeros(numel(ready), 2);
+    for q = 1:numel(ready)
+        channels(q, :) = group{ready(q)}.sets{1}.channels;
+    end
+    [~, ~, kind] = unique(channels, 'rows');
     alone = [];
     for g = 1:max(kind)
         together = ready(kind == g);
         try
-            got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping);
+            got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping, ...
+                                          histories);
         catch
             alone = [alone, together]; %#ok<AGROW>
         end
@@ -196,7 +208,7 @@ end
 for q = ready
     try
         if direct
-            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping);
+            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping, histories);
         else
             got{q} = monitored_cell(est, c{q}, group{q}, got{q}, options, monitored);
         end
@@ -217,34 +229,41 @@ catch err
 end
 end
 
-function got = batch_cell(est, c, group, got, options, count_clipping)
+function got = batch_cell(est, c, group, got, options, count_clipping, histories)
 % The batch entry over the records of GROUP with the array sets C, asked for theta and the
 % prior error (and the quantizer's input when COUNT_CLIPPING, which a study tells in its
 % summary rather than in a warning per cell).
-[~, histories] = estim_history_names();
 kept = {'theta', 'prior_error'};
 if count_clipping
     kept{end + 1} = 'raw';
 end
 m = numel(group);
-T = cellfun(@(r) r.T, group);
-u = cellfun(@(r) r.u, group, 'UniformOutput', false);
-y = cellfun(@(r) r.y, group, 'UniformOutput', false);
-w = arrayfun(@(t) zeros(t, 0), T, 'UniformOutput', false);
+T = zeros(1, m);
+u = cell(1, m);
+y = cell(1, m);
+w = cell(1, m);
+for q = 1:m
+    T(q) = group{q}.T;
+    u{q} = group{q}.u;
+    y{q} = group{q}.y;
+    w{q} = zeros(T(q), 0);
+end
 out = estim_run_records([est.name '_run'], 1 + numel(histories), T, c, u, y, w, options{:}, ...
                         'histories', find(ismember(histories, kept)));
-at = @(h) 1 + find(strcmp(histories, h));
+theta = out{1 + find(strcmp(histories, 'theta'))};
+prior = out{1 + find(strcmp(histories, 'prior_error'))};
 for q = 1:m
-    got{q}.theta = out{at('theta')}{q};
-    got{q}.prior = out{at('prior_error')}{q};
+    got{q}.theta = theta{q};
+    got{q}.prior = prior{q};
     got{q}.counts = zeros(8, 6);
     got{q}.shares = [];
 end
 if count_clipping
+    raw = out{1 + find(strcmp(histories, 'raw'))};
     [~, ~, kind] = unique(T);
     for g = 1:max(kind)
         at_length = find(kind == g);
-        shares = records_clipped(est.name, c{at_length(1)}, got(at_length), out{at('raw')}(at_length));
+        shares = records_clipped(est.name, c{at_length(1)}, got(at_length), raw(at_length));
         for q = 1:numel(at_length)
             got{at_length(q)}.shares = shares(q, :);
         end
@@ -310,20 +329,32 @@ end
 function s = scores(records, got)
 % The scores of one cell over records of one length and number of parameters, along
 % dimension 3 (each record's the bits of its own): the parameter error against the true
-% parameters and the prediction error, over the last quarter.
+% parameters and the prediction error, over the last quarter. Only the divergence test
+% reads the samples before it.
 T = records{1}.T;
 last = records{1}.last;
-stacked = @(f) cat(3, f{:});
-theta = stacked(cellfun(@(r) r.theta, records, 'UniformOutput', false));
-p = stacked(cellfun(@(g) estim_signal_parameters(g.theta, g.unit), got, 'UniformOutput', false));
-d = bsxfun(@minus, p, theta);
-rel = relative_error(d, stacked(cellfun(@(r) norm(r.theta), records, 'UniformOutput', false)));
-e_prior = stacked(cellfun(@(g) g.prior * g.unit(1), got, 'UniformOutput', false));
-relative = bsxfun(@rdivide, d(last, :, :), stacked(cellfun(@(r) r.per_parameter, records, 'UniformOutput', false)));
-s = struct('pe', mean(rel(last, :, :), 1), 'ms', mean(rel(last, :, :) .^ 2, 1), ...
-           'rv', mean(e_prior(last, :, :) .^ 2, 1), 'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), ...
-           'dv', any(any(~isfinite(p), 1), 2) | any(~isfinite(e_prior(last, :, :)), 1) | ...
-                 any(p(T, :, :) == 0 & theta ~= 0, 2));
+m = numel(records);
+P = numel(records{1}.theta);
+theta = zeros(1, P, m);
+theta_norm = zeros(1, 1, m);
+per_parameter = zeros(1, P, m);
+d = zeros(numel(last), P, m);
+e_prior = zeros(numel(last), size(got{1}.prior, 2), m);
+broken = false(1, 1, m);  % a parameter not finite, or one read as 0 at the end where it is not
+for q = 1:m
+    r = records{q};
+    p = estim_signal_parameters(got{q}.theta, got{q}.unit);
+    theta(1, :, q) = r.theta;
+    theta_norm(q) = norm(r.theta);
+    per_parameter(1, :, q) = r.per_parameter;
+    d(:, :, q) = bsxfun(@minus, p(last, :), r.theta);
+    e_prior(:, :, q) = got{q}.prior(last, :) * got{q}.unit(1);
+    broken(q) = ~all(isfinite(p(:))) || any(p(T, :) == 0 & r.theta ~= 0);
+end
+rel = relative_error(d, theta_norm);
+relative = bsxfun(@rdivide, d, per_parameter);
+s = struct('pe', mean(rel, 1), 'ms', mean(rel .^ 2, 1), 'rv', mean(e_prior .^ 2, 1), ...
+           'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), 'dv', broken | any(~isfinite(e_prior), 1));
 end
 
 function share = clipped_shares(clipped)
