@@ -25,6 +25,9 @@ function out = estim_clipped(verb, varargin)
 %   LINES = ESTIM_CLIPPED('text', CL) says, one line per channel that clipped, the signal, the
 %   share, the largest magnitude and the scale that would hold it.
 %   E = ESTIM_CLIPPED('entries', CL): the entries counted, for a caller that keeps only those.
+%   COUNT = ESTIM_CLIPPED('count', X, SCALE): the samples of each column of X, the inputs of
+%   entries of the clip levels SCALE (one per column), that the quantizer clipped; the count
+%   that 'add' adds, for a caller that needs no more.
 switch verb
     case 'start'
         out = started(varargin{:});
@@ -36,6 +39,8 @@ switch verb
         out = any(cellfun(@(s) any(varargin{1}.(s).count > 0), signals()));
     case 'text'
         out = lines_of(varargin{1});
+    case 'count'
+        out = clips(varargin{:});
     case 'entries'
         cl = varargin{1};
         e = cellfun(@(s) cl.(s).entry, signals(), 'UniformOutput', false);
@@ -86,7 +91,7 @@ for s = signals()
     present = present & g.entry > 0;
     x = raw(:, where(present));
     scale = g.scale(present);
-    g.count(present) = g.count(present) + sum(bsxfun(@gt, abs(x), scale) & repmat(scale > 0, size(x, 1), 1), 1);
+    g.count(present) = g.count(present) + clips(x, scale);
     g.samples(present) = g.samples(present) + size(x, 1);
     x(~isfinite(x)) = 0;  % an Inf clips, but it is no magnitude a scale could hold
     if ~isempty(x)
@@ -94,6 +99,10 @@ for s = signals()
     end
     cl.(s{1}) = finished(g);
 end
+end
+
+function count = clips(x, scale)
+count = sum(bsxfun(@and, bsxfun(@gt, abs(x), scale), scale > 0), 1);
 end
 
 function cl = merged(cl, later)

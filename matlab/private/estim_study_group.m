@@ -275,33 +275,25 @@ function shares = records_clipped(name, c, got, raws)
 % The share of each signal's samples that the quantizer clipped in each record of one
 % length (one row each), counted by ESTIM_CLIPPED in one pass over the records' quantizer
 % inputs side by side: the records share the configuration of the array set C, so record
-% q's entries are C's moved by its place among them, at its own clip levels GOT{q}.scale.
+% q's entries are C's, at its own clip levels GOT{q}.scale.
 cl = estim_clipped('start', name, c);
-N = size(raws{1}, 2);
 m = numel(raws);
 signals = estim_study_run('clipped signals');
-for k = 1:numel(signals)
-    g = cl.(signals{k});
-    has = g.entry > 0;
-    z = zeros(1, numel(g.entry) * m);
-    side = struct('entry', z, 'scale', z, 'samples', z, 'count', z, 'share', z, 'largest', z, 'scale_needed', z);
-    for q = 1:m
-        block = (q - 1) * numel(g.entry) + find(has);
-        side.entry(block) = g.entry(has) + (q - 1) * N;
-        side.scale(block) = got{q}.scale(g.entry(has));
-    end
-    cl.(signals{k}) = side;
-end
-cl = estim_clipped('add', cl, [raws{:}]);
 shares = zeros(m, numel(signals));
-for q = 1:m
-    record = struct();
-    for k = 1:numel(signals)
-        g = cl.(signals{k});
-        block = (q - 1) * numel(g.entry) / m + (1:numel(g.entry) / m);
-        record.(signals{k}) = struct('count', g.count(block), 'samples', g.samples(block));
+for k = 1:numel(signals)
+    entry = cl.(signals{k}).entry;
+    entry = entry(entry > 0);
+    if isempty(entry)
+        continue  % a signal without entries counts nothing
     end
-    shares(q, :) = clipped_shares(record);
+    x = zeros(size(raws{1}, 1), numel(entry), m);
+    scale = zeros(1, numel(entry), m);
+    for q = 1:m
+        x(:, :, q) = raws{q}(:, entry);
+        scale(1, :, q) = got{q}.scale(entry);
+    end
+    count = estim_clipped('count', x(:, :), scale(:, :));
+    shares(:, k) = sum(reshape(count, numel(entry), m), 1).' / max(size(x, 1) * numel(entry), 1);
 end
 end
 

@@ -24,10 +24,9 @@ while numel(p1) < n
     p1 = [p1; mulmod(p1, p1(end), m1)]; %#ok<AGROW>
     p2 = [p2; mulmod(p2, p2(end), m2)]; %#ok<AGROW>
 end
-s1 = powmod(a1, mod(seed, m1 - 1) + 1, m1);
-s2 = powmod(a2, mod(seed * 40692 + 12345, m2 - 1) + 1, m2);
-x1 = mulmod(p1(1:n), s1, m1);
-x2 = mulmod(p2(1:n), s2, m2);
+s = powmod([a1; a2], [mod(seed, m1 - 1) + 1; mod(seed * 40692 + 12345, m2 - 1) + 1], [m1; m2]);
+x1 = mulmod(p1(1:n), s(1), m1);
+x2 = mulmod(p2(1:n), s(2), m2);
 z = mod(x1 - x2, m1 - 1);
 z(z == 0) = m1 - 1;
 u = z / m1;
@@ -43,11 +42,11 @@ r = mod(r * 65536 + a .* bl, m);
 end
 
 function r = powmod(a, e, m)
-r = 1;
-while e > 0
-    if mod(e, 2) == 1
-        r = mulmod(r, a, m);
-    end
+% a .^ e mod m, element by element, by squaring: the elements share the squarings' steps.
+r = ones(size(a));
+while any(e > 0)
+    odd = mod(e, 2) == 1;
+    r(odd) = mulmod(r(odd), a(odd), m(odd));
     a = mulmod(a, a, m);
     e = floor(e / 2);
 end
