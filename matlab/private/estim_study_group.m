@@ -146,7 +146,7 @@ estim_study_record_check(plan, k, u, y, theta, sets{1});
 r = struct('k', k, 'u', u, 'y', y, 'T', T, 'last', (T - floor(T / 4) + 1):T, 'sets', {sets}, ...
            'own_sets', ~isequal(sets{1}.channels, plan.arrays{1}.channels), ...
            'theta', theta(:).', 'scored', all(isfinite(u(:))) && all(isfinite(y(:))), ...
-           'moment', zeros(0, 0), 'u_scale', [], 'y_scale', [], 'per_parameter', []);
+           'moment', zeros(0, 0), 'u_scale', [], 'y_scale', [], 'theta_norm', [], 'per_parameter', []);
 if ~r.scored
     r.moment = NaN(numel(theta) * isstruct(plan.system));
     return
@@ -155,8 +155,9 @@ end
 if isstruct(plan.system)
     r.moment = regressor_moment(plan.system, u, y, r.last);
 end
+r.theta_norm = norm(r.theta);
 r.per_parameter = abs(r.theta);  % the scale of each parameter's relative error
-r.per_parameter(r.theta == 0) = norm(r.theta);
+r.per_parameter(r.theta == 0) = r.theta_norm;
 end
 
 function same = same_clip_levels(set, first)
@@ -330,23 +331,29 @@ P = numel(records{1}.theta);
 theta = zeros(1, P, m);
 theta_norm = zeros(1, 1, m);
 per_parameter = zeros(1, P, m);
-d = zeros(numel(last), P, m);
+estimates = zeros(T, P, m);
+unit = zeros(P + 1, m);
 e_prior = zeros(numel(last), size(got{1}.prior, 2), m);
-broken = false(1, 1, m);  % a parameter not finite, or one read as 0 at the end where it is not
 for q = 1:m
-    r = records{q};
-    p = estim_signal_parameters(got{q}.theta, got{q}.unit);
-    theta(1, :, q) = r.theta;
-    theta_norm(q) = norm(r.theta);
-    per_parameter(1, :, q) = r.per_parameter;
-    d(:, :, q) = bsxfun(@minus, p(last, :), r.theta);
+    theta(1, :, q) = records{q}.theta;
+    theta_norm(q) = records{q}.theta_norm;
+    per_parameter(1, :, q) = records{q}.per_parameter;
+    estimates(:, :, q) = got{q}.theta;
+    unit(:, q) = got{q}.unit;
     e_prior(:, :, q) = got{q}.prior(last, :) * got{q}.unit(1);
-    broken(q) = ~all(isfinite(p(:))) || any(p(T, :) == 0 & r.theta ~= 0);
 end
+p = estim_signal_parameters(estimates, unit);
+d = bsxfun(@minus, p(last, :, :), theta);
 rel = relative_error(d, theta_norm);
 relative = bsxfun(@rdivide, d, per_parameter);
-s = struct('pe', mean(rel, 1), 'ms', mean(rel .^ 2, 1), 'rv', mean(e_prior .^ 2, 1), ...
-           'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), 'dv', broken | any(~isfinite(e_prior), 1));
+s = struct('pe', average(rel), 'ms', average(rel .^ 2), 'rv', average(e_prior .^ 2), ...
+           'po', average(relative), 'ps', average(relative .^ 2), ...
+           'dv', any(any(~isfinite(p), 1), 2) | any(~isfinite(e_prior), 1) | any(p(T, :, :) == 0 & theta ~= 0, 2));
+end
+
+function m = average(x)
+% The mean along dimension 1, as MEAN makes it (the sum over the count), without its checks.
+m = sum(x, 1) / size(x, 1);
 end
 
 function share = clipped_shares(clipped)
