@@ -89,11 +89,11 @@ for e = 1:E
                 if a == 1 && count
                     shares(i, :) = got{q}.shares;
                 end
-                part.clipped(e, j, a, i, :) = reshape(shares(i, :), 1, 1, 1, 1, 3);
                 if monitored
                     part.status_counts(e, j, a, i, :, :) = reshape(got{q}.counts, 1, 1, 1, 1, 8, 6);
                 end
             end
+            part.clipped(e, j, a, live, :) = reshape(shares(live, :), 1, 1, 1, numel(live), 3);
             [~, ~, kind] = unique(shape(live));
             for g = 1:max([kind(:); 0])
                 at = find(kind == g);
