@@ -26,12 +26,13 @@ for k = 1:numel(r.summary)
     ok = ~squeeze(r.diverged(e, j, a, :)) & squeeze(isfinite(r.parameter_error(e, j, a, :)));
     offset = reshape(r.parameter_offset(e, j, a, ok, :), [], P);
     square = reshape(r.parameter_square(e, j, a, ok, :), [], P);
-    for p = 1:P
-        [r.parameter_bias(e, j, a, p), ~, r.parameter_bias_ci(e, j, a, p, :)] = estim_study_summary('mean', offset(:, p));
-        about_bias = square(:, p) - 2 * r.parameter_bias(e, j, a, p) * offset(:, p) + r.parameter_bias(e, j, a, p) ^ 2;
-        [r.parameter_variance(e, j, a, p), ~, r.parameter_variance_ci(e, j, a, p, :)] = ...
-            estim_study_summary('mean', about_bias);
-    end
+    [bias, ~, ci] = estim_study_summary('columns', offset);
+    r.parameter_bias(e, j, a, :) = reshape(bias, 1, 1, 1, P);
+    r.parameter_bias_ci(e, j, a, :, :) = reshape(ci, 1, 1, 1, P, 2);
+    about_bias = bsxfun(@plus, square - bsxfun(@times, 2 * bias, offset), bias .^ 2);
+    [variance, ~, ci] = estim_study_summary('columns', about_bias);
+    r.parameter_variance(e, j, a, :) = reshape(variance, 1, 1, 1, P);
+    r.parameter_variance_ci(e, j, a, :, :) = reshape(ci, 1, 1, 1, P, 2);
     weight = parameter_weights(r.theta, P);
     r.summary(k).bias2 = sum(weight .* reshape(r.parameter_bias(e, j, a, :), 1, P) .^ 2);
     r.summary(k).variance = sum(weight .* reshape(r.parameter_variance(e, j, a, :), 1, P));

@@ -12,8 +12,13 @@ function [s, sd, ci] = estim_study_summary(r, x)
 %   which the quantizer clipped samples of that signal, and the largest share of its samples
 %   clipped in one run.
 %   [M, SD, CI] = ESTIM_STUDY_SUMMARY('mean', X): the same statistics of the vector X.
+%   [M, SD, CI] = ESTIM_STUDY_SUMMARY('columns', X): those of each column of X (M and SD
+%   1 x columns, CI columns x 2), the bits of each column's 'mean'.
 if ischar(r)
-    [s, sd, ci] = statistics(x(:));
+    if strcmp(r, 'mean')
+        x = x(:);
+    end
+    [s, sd, ci] = statistics(x);
     return
 end
 [E, W, A, n] = size(r.parameter_error);
@@ -48,19 +53,21 @@ end
 end
 
 function [m, sd, ci] = statistics(x)
-n = numel(x);
+% Of each column of X.
+[n, columns] = size(x);
+m = NaN(1, columns);
+sd = NaN(1, columns);
+ci = NaN(columns, 2);
 if n == 0
-    m = NaN; sd = NaN; ci = [NaN NaN];
     return
 end
-m = mean(x);
+m = mean(x, 1);
 if n == 1
-    sd = NaN; ci = [NaN NaN];
     return
 end
-sd = std(x);
+sd = std(x, 0, 1);
 half = t_quantile(0.975, n - 1) * sd / sqrt(n);
-ci = [m - half, m + half];
+ci = [m - half; m + half].';
 end
 
 function t = t_quantile(p, nu)
