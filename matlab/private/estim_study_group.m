@@ -44,13 +44,13 @@ end
 moments = cell(1, n);
 scored = true(1, n);
 own_sets = false(1, n);
-shape = zeros(1, n);  % records of one length and number of parameters are scored together
+shape = zeros(n, 2);  % records of one length and number of parameters are scored together
 for i = 1:n
     part.samples(i) = records{i}.T;
     moments{i} = records{i}.moment;
     scored(i) = records{i}.scored;
     own_sets(i) = records{i}.own_sets;
-    shape(i) = records{i}.T + 1i * numel(records{i}.theta);
+    shape(i, :) = [records{i}.T, numel(records{i}.theta)];
 end
 [~, histories] = estim_history_names();
 % A record with a NaN or Inf scores nothing: the estimators would run on the clip levels and
@@ -94,7 +94,7 @@ for e = 1:E
                 end
             end
             part.clipped(e, j, a, live, :) = reshape(shares(live, :), 1, 1, 1, numel(live), 3);
-            [~, ~, kind] = unique(shape(live));
+            kind = kinds(shape(live, :));
             for g = 1:max([kind(:); 0])
                 at = find(kind == g);
                 i = live(at);
@@ -160,6 +160,16 @@ r.per_parameter = abs(r.theta);  % the scale of each parameter's relative error
 r.per_parameter(r.theta == 0) = r.theta_norm;
 end
 
+function kind = kinds(keys)
+% The class of each row of KEYS among the distinct rows, numbered in their sorted order (as
+% UNIQUE numbers them); at once where all rows are the same, as they mostly are.
+if isempty(keys) || all(all(bsxfun(@eq, keys, keys(1, :)), 2))
+    kind = ones(size(keys, 1), 1);
+else
+    [~, ~, kind] = unique(keys, 'rows');
+end
+end
+
 function same = same_clip_levels(set, first)
 % Whether every record gets the same clip levels of its signals' entries from SET as from FIRST.
 same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
@@ -193,7 +203,7 @@ if direct && numel(ready) > 1
     for q = 1:numel(ready)
         channels(q, :) = group{ready(q)}.sets{1}.channels;
     end
-    [~, ~, kind] = unique(channels, 'rows');
+    kind = kinds(channels);
     alone = [];
     for g = 1:max(kind)
         together = ready(kind == g);

@@ -53,9 +53,10 @@ function r = powmod(squares, e, m)
 v = ones(size(squares));
 bits = mod(floor(e(:) * 2 .^ -(0:size(squares, 2) - 1)), 2) == 1;
 v(bits) = squares(bits);
+m = repmat(m(:), 1, size(v, 2) / 2);
 while size(v, 2) > 1
     half = size(v, 2) / 2;
-    v = mulmod(v(:, 1:half), v(:, half + 1:end), repmat(m(:), 1, half));
+    v = mulmod(v(:, 1:half), v(:, half + 1:end), m(:, 1:half));
 end
 r = v;
 end
