@@ -191,7 +191,7 @@ for q = 1:m
     try
         [c{q}, unit, scale] = run_arrays(plan, group{q}.sets{e, j}, est, plan.widths(j), group{q}.u_scale, ...
                                          group{q}.y_scale);
-        got{q} = struct('unit', unit, 'scale', scale);
+        got{q} = struct('unit', unit, 'scale', scale, 'theta', [], 'prior', [], 'counts', [], 'shares', []);
     catch err
         errors{q} = cell_error(plan, group{q}.k, e, j, a, err);
     end
@@ -266,8 +266,6 @@ prior = out{1 + find(strcmp(histories, 'prior_error'))};
 for q = 1:m
     got{q}.theta = theta{q};
     got{q}.prior = prior{q};
-    got{q}.counts = zeros(8, 6);
-    got{q}.shares = [];
 end
 if count_clipping
     raw = out{1 + find(strcmp(histories, 'raw'))};
@@ -341,18 +339,19 @@ P = numel(records{1}.theta);
 theta = zeros(1, P, m);
 theta_norm = zeros(1, 1, m);
 per_parameter = zeros(1, P, m);
-estimates = zeros(T, P, m);
+estimates = cell(1, m);
 unit = zeros(P + 1, m);
-e_prior = zeros(numel(last), size(got{1}.prior, 2), m);
+e_prior = cell(1, m);
 for q = 1:m
     theta(1, :, q) = records{q}.theta;
     theta_norm(q) = records{q}.theta_norm;
     per_parameter(1, :, q) = records{q}.per_parameter;
-    estimates(:, :, q) = got{q}.theta;
+    estimates{q} = got{q}.theta;
     unit(:, q) = got{q}.unit;
-    e_prior(:, :, q) = got{q}.prior(last, :) * got{q}.unit(1);
+    e_prior{q} = got{q}.prior(last, :) * got{q}.unit(1);
 end
-p = estim_signal_parameters(estimates, unit);
+e_prior = cat(3, e_prior{:});
+p = estim_signal_parameters(cat(3, estimates{:}), unit);
 d = bsxfun(@minus, p(last, :, :), theta);
 rel = relative_error(d, theta_norm);
 relative = bsxfun(@rdivide, d, per_parameter);
