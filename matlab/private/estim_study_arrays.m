@@ -10,6 +10,8 @@ function sets = estim_study_arrays(plan, u, y)
 %     N, ny           the number of entries of the regressor and its outputs
 %     scale, unit     the scale and unit of each entry as made
 %     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
+%     counted         the entry whose clipping counts for each channel of u, y and w
+%                     (ESTIM_CLIPPED('counted'))
 %     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
 %                                 so that it holds over the record's (they come last)
 %     lambda          the forgetting factor as set, which the double arithmetic runs (the
@@ -48,6 +50,7 @@ for e = 1:E
                             'work_arg', find(strcmp(args, 'RegressorWork')), 'N', cfg.N, 'ny', cfg.ny, 'scale', cfg.scale, ...
                             'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
                             'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'), ...
+                            'counted', estim_clipped('counted', cfg.entries, cfg.N, [cfg.nu, cfg.ny, cfg.nw]), ...
                             'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')), ...
                             'lambda', fixed_forgetting(cfg));
     end

@@ -209,7 +209,7 @@ if direct && numel(ready) > 1
         together = ready(kind == g);
         try
             got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping, ...
-                                          histories);
+                                          histories, e, j);
         catch
             alone = [alone, together]; %#ok<AGROW>
         end
@@ -219,7 +219,7 @@ end
 for q = ready
     try
         if direct
-            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping, histories);
+            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping, histories, e, j);
         else
             got{q} = monitored_cell(est, c{q}, group{q}, got{q}, options, monitored);
         end
@@ -240,10 +240,10 @@ catch err
 end
 end
 
-function got = batch_cell(est, c, group, got, options, count_clipping, histories)
-% The batch entry over the records of GROUP with the array sets C, asked for theta and the
-% prior error (and the quantizer's input when COUNT_CLIPPING, which a study tells in its
-% summary rather than in a warning per cell).
+function got = batch_cell(est, c, group, got, options, count_clipping, histories, e, j)
+% The batch entry over the records of GROUP with the array sets C (of estimator e at width
+% j), asked for theta and the prior error (and the quantizer's input when COUNT_CLIPPING,
+% which a study tells in its summary rather than in a warning per cell).
 kept = {'theta', 'prior_error'};
 if count_clipping
     kept{end + 1} = 'raw';
@@ -272,7 +272,7 @@ if count_clipping
     [~, ~, kind] = unique(T);
     for g = 1:max(kind)
         at_length = find(kind == g);
-        shares = records_clipped(est.name, c{at_length(1)}, got(at_length), raw(at_length));
+        shares = records_clipped(group{at_length(1)}.sets{e, j}.counted, got(at_length), raw(at_length));
         for q = 1:numel(at_length)
             got{at_length(q)}.shares = shares(q, :);
         end
@@ -280,17 +280,16 @@ if count_clipping
 end
 end
 
-function shares = records_clipped(name, c, got, raws)
+function shares = records_clipped(counted, got, raws)
 % The share of each signal's samples that the quantizer clipped in each record of one
 % length (one row each), counted by ESTIM_CLIPPED in one pass over the records' quantizer
-% inputs side by side: the records share the configuration of the array set C, so record
-% q's entries are C's, at its own clip levels GOT{q}.scale.
-cl = estim_clipped('start', name, c);
+% inputs side by side: the records share one configuration, so record q's entries are
+% those COUNTED of its array set, at its own clip levels GOT{q}.scale.
 m = numel(raws);
 signals = estim_study_run('clipped signals');
 shares = zeros(m, numel(signals));
 for k = 1:numel(signals)
-    entry = cl.(signals{k}).entry;
+    entry = counted.(signals{k});
     entry = entry(entry > 0);
     if isempty(entry)
         continue  % a signal without entries counts nothing
