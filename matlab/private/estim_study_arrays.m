@@ -14,6 +14,10 @@ function sets = estim_study_arrays(plan, u, y)
 %                     (ESTIM_CLIPPED('counted'))
 %     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
 %                                 so that it holds over the record's (they come last)
+%     first_clip_levels           a record gets the clip levels of its signals' entries from
+%                                 this set as from the estimator's set at the first width
+%                                 (false at the first width itself), so that the clipping
+%                                 counted there holds here
 %     lambda          the forgetting factor as set, which the double arithmetic runs (the
 %                     words run it on their grid, CFG.lambda_effective); NaN where the
 %                     forgetting is not a fixed exponential one (estim_a computed or
@@ -54,7 +58,15 @@ for e = 1:E
                             'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')), ...
                             'lambda', fixed_forgetting(cfg));
     end
+    for j = 1:W
+        sets{e, j}.first_clip_levels = j > 1 && same_clip_levels(sets{e, j}, sets{e, 1});
+    end
 end
+end
+
+function same = same_clip_levels(set, first)
+same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
+       isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
 end
 
 function lambda = fixed_forgetting(cfg)

@@ -68,9 +68,9 @@ for e = 1:E
         % The quantizer's input of the signals' entries comes from the delay lines alone, the
         % same in every arithmetic and at every width: the clipping counted in the first
         % arithmetic holds in the others, and at the widths whose clip levels are the first's.
-        count = j == 1 || ~same_clip_levels(plan.arrays{e, j}, plan.arrays{e, 1});
+        count = ~plan.arrays{e, j}.first_clip_levels;
         for i = find(own_sets(1:stop - 1))
-            count = count || ~same_clip_levels(records{i}.sets{e, j}, records{i}.sets{e, 1});
+            count = count || ~records{i}.sets{e, j}.first_clip_levels;
         end
         for a = 1:A
             live = find(scored(1:stop - 1));
@@ -168,12 +168,6 @@ if isempty(keys) || all(all(bsxfun(@eq, keys, keys(1, :)), 2))
 else
     [~, ~, kind] = unique(keys, 'rows');
 end
-end
-
-function same = same_clip_levels(set, first)
-% Whether every record gets the same clip levels of its signals' entries from SET as from FIRST.
-same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
-       isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
 end
 
 function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping, histories)
