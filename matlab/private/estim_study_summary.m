@@ -13,13 +13,11 @@ function [s, sd, ci] = estim_study_summary(r, x, ok)
 %   clipped in one run.
 %   [M, SD, CI] = ESTIM_STUDY_SUMMARY('mean', X): the same statistics of the vector X.
 %   [M, SD, CI] = ESTIM_STUDY_SUMMARY('columns', X, OK): those of each column of X over its
-%   rows OK (logical, the size of X; all rows when left out), M and SD 1 x columns, CI
-%   columns x 2: the bits of each column's 'mean'.
+%   rows OK (logical, the size of X), M and SD 1 x columns, CI columns x 2: the bits of each
+%   column's 'mean'.
 if ischar(r)
     if strcmp(r, 'mean')
         [s, sd, ci] = statistics(x(:));
-    elseif nargin < 3
-        [s, sd, ci] = statistics(x);
     else
         [s, sd, ci] = cell_statistics(x, ok);
     end
