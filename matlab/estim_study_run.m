@@ -8,7 +8,7 @@ function part = estim_study_run(plan, runs, varargin)
 %   work that ESTIM_STUDY hands to its workers, its own worker processes, parfor or the servers of a
 %   cluster. It is public so that any engine that can call MATLAB or Octave functions can
 %   run a share of a study; ESTIM_STUDY_MERGE puts the shares together.
-%   The runs go in groups of PLAN.lanes (ESTIM_STUDY's setting 'lanes', 8 by default): the
+%   The runs go in groups of PLAN.lanes (ESTIM_STUDY's setting 'lanes', 16 by default): the
 %   records of a group are simulated first, then each estimator x width x arithmetic cell
 %   runs all of them in one call of its batch entry, side by side in the entry's lanes where
 %   the entry has its many-record form (else one call per record; with 'monitor', one

@@ -16,9 +16,10 @@ function bench_study(max_workers, runs, rounds, part)
 %   one-worker study. Last, it times the study of 50 runs with MAX_WORKERS, three times
 %   ("study_50_runs,median seconds,min,max").
 %   Then it runs the runs in groups and one at a time: the study with 'lanes' 1 (one record
-%   per call of a batch entry) and 8 (each cell's records of eight runs in one call), on one
-%   worker (this process, RUNS / MAX_WORKERS runs, at least 8) and on MAX_WORKERS (RUNS
-%   runs), the four in turn in each round, and prints after the line
+%   per call of a batch entry), 8 and 16 (each cell's records of eight or sixteen runs in one
+%   call; 16, the default, fills the batch entries' lanes), on one worker (this process,
+%   RUNS / MAX_WORKERS runs, at least 16) and on MAX_WORKERS (RUNS runs), the six in turn in
+%   each round, and prints after the line
 %   "many_record_form,yes" (or no: the batch entries run each record of a group alone)
 %     lanes,workers,runs,seconds,estimator_samples_per_second,gain
 %   gain: the median time with 'lanes' 1 over that of the line, at the same workers. Each
@@ -110,16 +111,17 @@ printf('study_50_runs,%.2f,%.2f,%.2f\n', median(s), min(s), max(s));
 end
 
 function bench_lanes(settings, cells, max_workers, runs, rounds)
-% The study with its runs one at a time and in groups of eight, on one worker and on all.
+% The study with its runs one at a time and in groups of eight and sixteen, on one worker and
+% on all.
 here = pwd();
 cd(fullfile(fileparts(which('estim_study')), 'private'));
 run_records = @estim_run_records;  % the study's own helper says what the entries answer
 cd(here);
 answers = {'no', 'yes'};
 printf('many_record_form,%s\n', answers{1 + run_records('answers', 'estim_b_run')});
-lanes = [1 8];
+lanes = [1 8 16];
 workers = unique([1 max_workers]);
-study_runs = [max(8, round(runs / max_workers)), runs];
+study_runs = [max(16, round(runs / max_workers)), runs];
 study_runs = study_runs(1:numel(workers));
 seconds = zeros(rounds, numel(lanes), numel(workers));
 reference = {};

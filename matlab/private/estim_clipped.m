@@ -25,6 +25,12 @@ function out = estim_clipped(verb, varargin)
 %   LINES = ESTIM_CLIPPED('text', CL) says, one line per channel that clipped, the signal, the
 %   share, the largest magnitude and the scale that would hold it.
 %   E = ESTIM_CLIPPED('entries', CL): the entries counted, for a caller that keeps only those.
+%   COUNTED = ESTIM_CLIPPED('counted', ENTRIES, N, CHANNELS): the entry counted for each
+%   channel of u, y and w (COUNTED.u, .y, .w, 0 where the signal has none) among the N
+%   regressor entries ENTRIES (ESTIM_ENTRIES) of CHANNELS = [nu ny nw] channels: CL.(s).entry.
+%   COUNT = ESTIM_CLIPPED('count', X, SCALE): the samples of each column of X, the inputs of
+%   entries of the clip levels SCALE (one per column), that the quantizer clipped; the count
+%   that 'add' adds, for a caller that needs no more.
 switch verb
     case 'start'
         out = started(varargin{:});
@@ -36,6 +42,10 @@ switch verb
         out = any(cellfun(@(s) any(varargin{1}.(s).count > 0), signals()));
     case 'text'
         out = lines_of(varargin{1});
+    case 'counted'
+        out = counted_entries(varargin{:});
+    case 'count'
+        out = clips(varargin{:});
     case 'entries'
         cl = varargin{1};
         e = cellfun(@(s) cl.(s).entry, signals(), 'UniformOutput', false);
@@ -55,24 +65,32 @@ sv = c{at.StateVector};
 f = estim_positions(fields);
 N = fix(sv(f.regressor_length));
 scales = c{at.RegressorWork}(3 * N + 1:4 * N);
-entries = estim_entries(sv);
+counted = counted_entries(estim_entries(sv), N, fix(sv([f.u_channels, f.y_channels, f.w_channels])));
 cl = struct();
 for s = signals()
-    channels = fix(sv(f.([s{1} '_channels'])));
-    entry = zeros(1, channels);
-    for i = 1:channels
-        k = find(strcmp(entries.source, s{1}) & entries.channel == i);
+    entry = counted.(s{1});
+    scale = zeros(size(entry));
+    scale(entry > 0) = scales(entry(entry > 0));
+    z = zeros(size(entry));
+    cl.(s{1}) = finished(struct('entry', entry, 'scale', scale, 'samples', z, 'count', z, 'share', z, ...
+                                'largest', z, 'scale_needed', z));
+end
+end
+
+function counted = counted_entries(entries, N, channels)
+counted = struct();
+names = signals();
+for g = 1:numel(names)
+    entry = zeros(1, channels(g));
+    for i = 1:channels(g)
+        k = find(strcmp(entries.source, names{g}) & entries.channel == i);
         k = k(k <= N);
         if ~isempty(k)
             [~, lowest] = min(entries.lag(k));
             entry(i) = k(lowest);
         end
     end
-    scale = zeros(1, channels);
-    scale(entry > 0) = scales(entry(entry > 0));
-    z = zeros(1, channels);
-    cl.(s{1}) = finished(struct('entry', entry, 'scale', scale, 'samples', z, 'count', z, 'share', z, ...
-                                'largest', z, 'scale_needed', z));
+    counted.(names{g}) = entry;
 end
 end
 
@@ -86,7 +104,7 @@ for s = signals()
     present = present & g.entry > 0;
     x = raw(:, where(present));
     scale = g.scale(present);
-    g.count(present) = g.count(present) + sum(bsxfun(@gt, abs(x), scale) & repmat(scale > 0, size(x, 1), 1), 1);
+    g.count(present) = g.count(present) + clips(x, scale);
     g.samples(present) = g.samples(present) + size(x, 1);
     x(~isfinite(x)) = 0;  % an Inf clips, but it is no magnitude a scale could hold
     if ~isempty(x)
@@ -94,6 +112,10 @@ for s = signals()
     end
     cl.(s{1}) = finished(g);
 end
+end
+
+function count = clips(x, scale)
+count = sum(bsxfun(@and, bsxfun(@gt, abs(x), scale), scale > 0), 1);
 end
 
 function cl = merged(cl, later)

@@ -10,8 +10,14 @@ function sets = estim_study_arrays(plan, u, y)
 %     N, ny           the number of entries of the regressor and its outputs
 %     scale, unit     the scale and unit of each entry as made
 %     channel, is_u, is_y, is_e   the channel of each entry and which signal it holds
+%     counted         the entry whose clipping counts for each channel of u, y and w
+%                     (ESTIM_CLIPPED('counted'))
 %     own_u_scale, own_y_scale    the estimator's settings give that clip level themselves,
 %                                 so that it holds over the record's (they come last)
+%     first_clip_levels           a record gets the clip levels of its signals' entries from
+%                                 this set as from the estimator's set at the first width
+%                                 (false at the first width itself), so that the clipping
+%                                 counted there holds here
 %     lambda          the forgetting factor as set, which the double arithmetic runs (the
 %                     words run it on their grid, CFG.lambda_effective); NaN where the
 %                     forgetting is not a fixed exponential one (estim_a computed or
@@ -48,10 +54,19 @@ for e = 1:E
                             'work_arg', find(strcmp(args, 'RegressorWork')), 'N', cfg.N, 'ny', cfg.ny, 'scale', cfg.scale, ...
                             'unit', cfg.unit, 'channel', [cfg.entries.channel(:); zeros(cfg.N - numel(source), 1)], ...
                             'is_u', strcmp(source, 'u'), 'is_y', strcmp(source, 'y'), 'is_e', strcmp(source, 'e'), ...
+                            'counted', estim_clipped('counted', cfg.entries, cfg.N, [cfg.nu, cfg.ny, cfg.nw]), ...
                             'own_u_scale', any(strcmp(own, 'u_scale')), 'own_y_scale', any(strcmp(own, 'y_scale')), ...
                             'lambda', fixed_forgetting(cfg));
     end
+    for j = 1:W
+        sets{e, j}.first_clip_levels = j > 1 && same_clip_levels(sets{e, j}, sets{e, 1});
+    end
 end
+end
+
+function same = same_clip_levels(set, first)
+same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
+       isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
 end
 
 function lambda = fixed_forgetting(cfg)

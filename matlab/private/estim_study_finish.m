@@ -15,28 +15,34 @@ function r = estim_study_finish(r)
 %                       error of each cell (mse_mean, mse_ci) split into bias2 and variance
 %                       (NaN for a data function, whose theta may change between runs)
 [E, W, A, n, P] = size(r.parameter_offset);
-r.parameter_bias = NaN(E, W, A, P);
-r.parameter_bias_ci = NaN(E, W, A, P, 2);
-r.parameter_variance = NaN(E, W, A, P);
-r.parameter_variance_ci = NaN(E, W, A, P, 2);
+r.parameter_bias = [];  % made below; here for the order of the fields
+r.parameter_bias_ci = [];
+r.parameter_variance = [];
+r.parameter_variance_ci = [];
 r.theory = estim_study_theory(r);
 r.summary = estim_study_summary(r);
-for k = 1:numel(r.summary)
-    [e, j, a] = ind2sub([E, W, A], k);
-    ok = ~squeeze(r.diverged(e, j, a, :)) & squeeze(isfinite(r.parameter_error(e, j, a, :)));
-    offset = reshape(r.parameter_offset(e, j, a, ok, :), [], P);
-    square = reshape(r.parameter_square(e, j, a, ok, :), [], P);
-    for p = 1:P
-        [r.parameter_bias(e, j, a, p), ~, r.parameter_bias_ci(e, j, a, p, :)] = estim_study_summary('mean', offset(:, p));
-        about_bias = square(:, p) - 2 * r.parameter_bias(e, j, a, p) * offset(:, p) + r.parameter_bias(e, j, a, p) ^ 2;
-        [r.parameter_variance(e, j, a, p), ~, r.parameter_variance_ci(e, j, a, p, :)] = ...
-            estim_study_summary('mean', about_bias);
-    end
-    weight = parameter_weights(r.theta, P);
-    r.summary(k).bias2 = sum(weight .* reshape(r.parameter_bias(e, j, a, :), 1, P) .^ 2);
-    r.summary(k).variance = sum(weight .* reshape(r.parameter_variance(e, j, a, :), 1, P));
-    [r.summary(k).mse_mean, ~, r.summary(k).mse_ci] = estim_study_summary('mean', ...
-        squeeze(r.parameter_mse(e, j, a, ok)));
+% The runs of each cell that count, one column per cell in the order of the summary's
+% elements; one column per parameter of each cell for the offsets.
+cells = E * W * A;
+ok = ~reshape(r.diverged, cells, n).' & isfinite(reshape(r.parameter_error, cells, n).');
+ok_p = ok(:, ceil((1:P * cells) / P));
+offset = reshape(permute(r.parameter_offset, [4 5 1 2 3]), n, P * cells);
+square = reshape(permute(r.parameter_square, [4 5 1 2 3]), n, P * cells);
+[bias, ~, bias_ci] = estim_study_summary('columns', offset, ok_p);
+about_bias = bsxfun(@plus, square - bsxfun(@times, 2 * bias, offset), bias .^ 2);
+[variance, ~, variance_ci] = estim_study_summary('columns', about_bias, ok_p);
+[mse, ~, mse_ci] = estim_study_summary('columns', reshape(r.parameter_mse, cells, n).', ok);
+r.parameter_bias = permute(reshape(bias, P, E, W, A), [2 3 4 1]);
+r.parameter_bias_ci = permute(reshape(bias_ci, P, E, W, A, 2), [2 3 4 1 5]);
+r.parameter_variance = permute(reshape(variance, P, E, W, A), [2 3 4 1]);
+r.parameter_variance_ci = permute(reshape(variance_ci, P, E, W, A, 2), [2 3 4 1 5]);
+weight = parameter_weights(r.theta, P);
+for k = 1:cells
+    own = (k - 1) * P + (1:P);
+    r.summary(k).bias2 = sum(weight .* bias(own) .^ 2);
+    r.summary(k).variance = sum(weight .* variance(own));
+    r.summary(k).mse_mean = mse(k);
+    r.summary(k).mse_ci = mse_ci(k, :);
 end
 end
 

@@ -43,11 +43,16 @@ if monitored
 end
 moments = cell(1, n);
 scored = true(1, n);
+own_sets = false(1, n);
+shape = zeros(n, 2);  % records of one length and number of parameters are scored together
 for i = 1:n
     part.samples(i) = records{i}.T;
     moments{i} = records{i}.moment;
     scored(i) = records{i}.scored;
+    own_sets(i) = records{i}.own_sets;
+    shape(i, :) = [records{i}.T, numel(records{i}.theta)];
 end
+[~, histories] = estim_history_names();
 % A record with a NaN or Inf scores nothing: the estimators would run on the clip levels and
 % zeros that stand for them, and the errors against it mean nothing.
 for f = {'parameter_error', 'parameter_mse', 'residual_variance', 'parameter_offset', 'parameter_square'}
@@ -63,12 +68,15 @@ for e = 1:E
         % The quantizer's input of the signals' entries comes from the delay lines alone, the
         % same in every arithmetic and at every width: the clipping counted in the first
         % arithmetic holds in the others, and at the widths whose clip levels are the first's.
-        count = j == 1 || ~same_clip_levels(plan.arrays{e, j}, plan.arrays{e, 1}) || ...
-                any(cellfun(@(r) r.own_sets && ~same_clip_levels(r.sets{e, j}, r.sets{e, 1}), records(1:stop - 1)));
+        count = ~plan.arrays{e, j}.first_clip_levels;
+        for i = find(own_sets(1:stop - 1))
+            count = count || ~records{i}.sets{e, j}.first_clip_levels;
+        end
         for a = 1:A
             live = find(scored(1:stop - 1));
-            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count);
-            failed = find(~cellfun(@isempty, errors), 1);
+            [got, errors] = cell_records(plan, records(live), e, j, a, direct, monitored, a == 1 && count, ...
+                                         histories);
+            failed = find(~cellfun('isempty', errors), 1);
             if ~isempty(failed)
                 stop = live(failed);
                 failure = errors{failed};
@@ -81,13 +89,12 @@ for e = 1:E
                 if a == 1 && count
                     shares(i, :) = got{q}.shares;
                 end
-                part.clipped(e, j, a, i, :) = reshape(shares(i, :), 1, 1, 1, 1, 3);
                 if monitored
                     part.status_counts(e, j, a, i, :, :) = reshape(got{q}.counts, 1, 1, 1, 1, 8, 6);
                 end
             end
-            % Records of one length and number of parameters are scored together.
-            [~, ~, kind] = unique(cellfun(@(r) r.T + 1i * numel(r.theta), records(live)));
+            part.clipped(e, j, a, live, :) = reshape(shares(live, :), 1, 1, 1, numel(live), 3);
+            kind = kinds(shape(live, :));
             for g = 1:max([kind(:); 0])
                 at = find(kind == g);
                 i = live(at);
@@ -139,7 +146,7 @@ estim_study_record_check(plan, k, u, y, theta, sets{1});
 r = struct('k', k, 'u', u, 'y', y, 'T', T, 'last', (T - floor(T / 4) + 1):T, 'sets', {sets}, ...
            'own_sets', ~isequal(sets{1}.channels, plan.arrays{1}.channels), ...
            'theta', theta(:).', 'scored', all(isfinite(u(:))) && all(isfinite(y(:))), ...
-           'moment', zeros(0, 0), 'u_scale', [], 'y_scale', [], 'per_parameter', []);
+           'moment', zeros(0, 0), 'u_scale', [], 'y_scale', [], 'theta_norm', [], 'per_parameter', []);
 if ~r.scored
     r.moment = NaN(numel(theta) * isstruct(plan.system));
     return
@@ -148,21 +155,27 @@ end
 if isstruct(plan.system)
     r.moment = regressor_moment(plan.system, u, y, r.last);
 end
+r.theta_norm = norm(r.theta);
 r.per_parameter = abs(r.theta);  % the scale of each parameter's relative error
-r.per_parameter(r.theta == 0) = norm(r.theta);
+r.per_parameter(r.theta == 0) = r.theta_norm;
 end
 
-function same = same_clip_levels(set, first)
-% Whether every record gets the same clip levels of its signals' entries from SET as from FIRST.
-same = isequal(set.scale, first.scale) && isequal(set.channel, first.channel) && isequal(set.is_u, first.is_u) && ...
-       isequal(set.is_y, first.is_y) && set.own_u_scale == first.own_u_scale && set.own_y_scale == first.own_y_scale;
+function kind = kinds(keys)
+% The class of each row of KEYS among the distinct rows, numbered in their sorted order (as
+% UNIQUE numbers them); at once where all rows are the same, as they mostly are.
+if isempty(keys) || all(all(bsxfun(@eq, keys, keys(1, :)), 2))
+    kind = ones(size(keys, 1), 1);
+else
+    [~, ~, kind] = unique(keys, 'rows');
+end
 end
 
-function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping)
+function [got, errors] = cell_records(plan, group, e, j, a, direct, monitored, count_clipping, histories)
 % The histories of estimator e at width j in arithmetic a over each record of GROUP (and,
 % when COUNT_CLIPPING, the clipping): all records in one call of the batch entry, records
 % of other channels apart; where that fails, each record alone, so that ERRORS{q} holds the
-% error of record q as a run of its own would raise it ([] where it ran).
+% error of record q as a run of its own would raise it ([] where it ran). HISTORIES are
+% the batch entries' (ESTIM_HISTORY_NAMES).
 est = plan.estimators(e);
 m = numel(group);
 got = cell(1, m);
@@ -172,21 +185,25 @@ for q = 1:m
     try
         [c{q}, unit, scale] = run_arrays(plan, group{q}.sets{e, j}, est, plan.widths(j), group{q}.u_scale, ...
                                          group{q}.y_scale);
-        got{q} = struct('unit', unit, 'scale', scale);
+        got{q} = struct('unit', unit, 'scale', scale, 'theta', [], 'prior', [], 'counts', [], 'shares', []);
     catch err
         errors{q} = cell_error(plan, group{q}.k, e, j, a, err);
     end
 end
-ready = find(cellfun(@isempty, errors));
+ready = find(cellfun('isempty', errors));
 options = plan.arithmetics(a).options;
 if direct && numel(ready) > 1
-    channels = cellfun(@(r) r.sets{1}.channels, group(ready), 'UniformOutput', false);
-    [~, ~, kind] = unique(cat(1, channels{:}), 'rows');
+    channels = zeros(numel(ready), 2);
+    for q = 1:numel(ready)
+        channels(q, :) = group{ready(q)}.sets{1}.channels;
+    end
+    kind = kinds(channels);
     alone = [];
     for g = 1:max(kind)
         together = ready(kind == g);
         try
-            got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping);
+            got(together) = batch_cell(est, c(together), group(together), got(together), options, count_clipping, ...
+                                          histories, e, j);
         catch
             alone = [alone, together]; %#ok<AGROW>
         end
@@ -196,7 +213,7 @@ end
 for q = ready
     try
         if direct
-            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping);
+            got(q) = batch_cell(est, c(q), group(q), got(q), options, count_clipping, histories, e, j);
         else
             got{q} = monitored_cell(est, c{q}, group{q}, got{q}, options, monitored);
         end
@@ -217,34 +234,39 @@ catch err
 end
 end
 
-function got = batch_cell(est, c, group, got, options, count_clipping)
-% The batch entry over the records of GROUP with the array sets C, asked for theta and the
-% prior error (and the quantizer's input when COUNT_CLIPPING, which a study tells in its
-% summary rather than in a warning per cell).
-[~, histories] = estim_history_names();
+function got = batch_cell(est, c, group, got, options, count_clipping, histories, e, j)
+% The batch entry over the records of GROUP with the array sets C (of estimator e at width
+% j), asked for theta and the prior error (and the quantizer's input when COUNT_CLIPPING,
+% which a study tells in its summary rather than in a warning per cell).
 kept = {'theta', 'prior_error'};
 if count_clipping
     kept{end + 1} = 'raw';
 end
 m = numel(group);
-T = cellfun(@(r) r.T, group);
-u = cellfun(@(r) r.u, group, 'UniformOutput', false);
-y = cellfun(@(r) r.y, group, 'UniformOutput', false);
-w = arrayfun(@(t) zeros(t, 0), T, 'UniformOutput', false);
+T = zeros(1, m);
+u = cell(1, m);
+y = cell(1, m);
+w = cell(1, m);
+for q = 1:m
+    T(q) = group{q}.T;
+    u{q} = group{q}.u;
+    y{q} = group{q}.y;
+    w{q} = zeros(T(q), 0);
+end
 out = estim_run_records([est.name '_run'], 1 + numel(histories), T, c, u, y, w, options{:}, ...
                         'histories', find(ismember(histories, kept)));
-at = @(h) 1 + find(strcmp(histories, h));
+theta = out{1 + find(strcmp(histories, 'theta'))};
+prior = out{1 + find(strcmp(histories, 'prior_error'))};
 for q = 1:m
-    got{q}.theta = out{at('theta')}{q};
-    got{q}.prior = out{at('prior_error')}{q};
-    got{q}.counts = zeros(8, 6);
-    got{q}.shares = [];
+    got{q}.theta = theta{q};
+    got{q}.prior = prior{q};
 end
 if count_clipping
+    raw = out{1 + find(strcmp(histories, 'raw'))};
     [~, ~, kind] = unique(T);
     for g = 1:max(kind)
         at_length = find(kind == g);
-        shares = records_clipped(est.name, c{at_length(1)}, got(at_length), out{at('raw')}(at_length));
+        shares = records_clipped(group{at_length(1)}.sets{e, j}.counted, got(at_length), raw(at_length));
         for q = 1:numel(at_length)
             got{at_length(q)}.shares = shares(q, :);
         end
@@ -252,37 +274,28 @@ if count_clipping
 end
 end
 
-function shares = records_clipped(name, c, got, raws)
+function shares = records_clipped(counted, got, raws)
 % The share of each signal's samples that the quantizer clipped in each record of one
 % length (one row each), counted by ESTIM_CLIPPED in one pass over the records' quantizer
-% inputs side by side: the records share the configuration of the array set C, so record
-% q's entries are C's moved by its place among them, at its own clip levels GOT{q}.scale.
-cl = estim_clipped('start', name, c);
-N = size(raws{1}, 2);
+% inputs side by side: the records share one configuration, so record q's entries are
+% those COUNTED of its array set, at its own clip levels GOT{q}.scale.
 m = numel(raws);
 signals = estim_study_run('clipped signals');
-for k = 1:numel(signals)
-    g = cl.(signals{k});
-    has = g.entry > 0;
-    z = zeros(1, numel(g.entry) * m);
-    side = struct('entry', z, 'scale', z, 'samples', z, 'count', z, 'share', z, 'largest', z, 'scale_needed', z);
-    for q = 1:m
-        block = (q - 1) * numel(g.entry) + find(has);
-        side.entry(block) = g.entry(has) + (q - 1) * N;
-        side.scale(block) = got{q}.scale(g.entry(has));
-    end
-    cl.(signals{k}) = side;
-end
-cl = estim_clipped('add', cl, [raws{:}]);
 shares = zeros(m, numel(signals));
-for q = 1:m
-    record = struct();
-    for k = 1:numel(signals)
-        g = cl.(signals{k});
-        block = (q - 1) * numel(g.entry) / m + (1:numel(g.entry) / m);
-        record.(signals{k}) = struct('count', g.count(block), 'samples', g.samples(block));
+for k = 1:numel(signals)
+    entry = counted.(signals{k});
+    entry = entry(entry > 0);
+    if isempty(entry)
+        continue  % a signal without entries counts nothing
     end
-    shares(q, :) = clipped_shares(record);
+    x = zeros(size(raws{1}, 1), numel(entry), m);
+    scale = zeros(1, numel(entry), m);
+    for q = 1:m
+        x(:, :, q) = raws{q}(:, entry);
+        scale(1, :, q) = got{q}.scale(entry);
+    end
+    count = estim_clipped('count', x(:, :), scale(:, :));
+    shares(:, k) = sum(reshape(count, numel(entry), m), 1).' / max(size(x, 1) * numel(entry), 1);
 end
 end
 
@@ -310,20 +323,39 @@ end
 function s = scores(records, got)
 % The scores of one cell over records of one length and number of parameters, along
 % dimension 3 (each record's the bits of its own): the parameter error against the true
-% parameters and the prediction error, over the last quarter.
+% parameters and the prediction error, over the last quarter. Only the divergence test
+% reads the samples before it.
 T = records{1}.T;
 last = records{1}.last;
-stacked = @(f) cat(3, f{:});
-theta = stacked(cellfun(@(r) r.theta, records, 'UniformOutput', false));
-p = stacked(cellfun(@(g) estim_signal_parameters(g.theta, g.unit), got, 'UniformOutput', false));
-d = bsxfun(@minus, p, theta);
-rel = relative_error(d, stacked(cellfun(@(r) norm(r.theta), records, 'UniformOutput', false)));
-e_prior = stacked(cellfun(@(g) g.prior * g.unit(1), got, 'UniformOutput', false));
-relative = bsxfun(@rdivide, d(last, :, :), stacked(cellfun(@(r) r.per_parameter, records, 'UniformOutput', false)));
-s = struct('pe', mean(rel(last, :, :), 1), 'ms', mean(rel(last, :, :) .^ 2, 1), ...
-           'rv', mean(e_prior(last, :, :) .^ 2, 1), 'po', mean(relative, 1), 'ps', mean(relative .^ 2, 1), ...
-           'dv', any(any(~isfinite(p), 1), 2) | any(~isfinite(e_prior(last, :, :)), 1) | ...
-                 any(p(T, :, :) == 0 & theta ~= 0, 2));
+m = numel(records);
+P = numel(records{1}.theta);
+theta = zeros(1, P, m);
+theta_norm = zeros(1, 1, m);
+per_parameter = zeros(1, P, m);
+estimates = cell(1, m);
+unit = zeros(P + 1, m);
+e_prior = cell(1, m);
+for q = 1:m
+    theta(1, :, q) = records{q}.theta;
+    theta_norm(q) = records{q}.theta_norm;
+    per_parameter(1, :, q) = records{q}.per_parameter;
+    estimates{q} = got{q}.theta;
+    unit(:, q) = got{q}.unit;
+    e_prior{q} = got{q}.prior(last, :) * got{q}.unit(1);
+end
+e_prior = cat(3, e_prior{:});
+p = estim_signal_parameters(cat(3, estimates{:}), unit);
+d = bsxfun(@minus, p(last, :, :), theta);
+rel = relative_error(d, theta_norm);
+relative = bsxfun(@rdivide, d, per_parameter);
+s = struct('pe', average(rel), 'ms', average(rel .^ 2), 'rv', average(e_prior .^ 2), ...
+           'po', average(relative), 'ps', average(relative .^ 2), ...
+           'dv', any(any(~isfinite(p), 1), 2) | any(~isfinite(e_prior), 1) | any(p(T, :, :) == 0 & theta ~= 0, 2));
+end
+
+function m = average(x)
+% The mean along dimension 1, as MEAN makes it (the sum over the count), without its checks.
+m = sum(x, 1) / size(x, 1);
 end
 
 function share = clipped_shares(clipped)

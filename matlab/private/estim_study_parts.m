@@ -12,16 +12,15 @@ switch action
             out.(f{1}) = cat(runs_along(f{1}), pieces{:});
         end
     case 'split'
-        out = cell(1, numel(in.run_index));
-        for i = 1:numel(out)
-            p = struct();
-            for f = fieldnames(in).'
-                v = in.(f{1});
-                at = repmat({':'}, 1, max(ndims(v), runs_along(f{1})));
-                at{runs_along(f{1})} = i;
-                p.(f{1}) = v(at{:});
+        out = repmat({struct()}, 1, numel(in.run_index));
+        for f = fieldnames(in).'
+            v = in.(f{1});
+            d = runs_along(f{1});
+            at = repmat({':'}, 1, max(ndims(v), d));
+            for i = 1:numel(out)
+                at{d} = i;
+                out{i}.(f{1}) = v(at{:});
             end
-            out{i} = p;
         end
 end
 end

@@ -26,6 +26,8 @@ function every_group_size_gives_the_same_study()
       'three estimators in three arithmetics, 7 runs: a group of 3 or 8 ends short';
     [plant, {'estimators', estimators, 'widths', 10}], 'nan record', ...
       'a record with a NaN scores nothing, beside records that do';
+    {'system', @study_uneven_plant, 'u_lags', 1, 'y_lags', 1, 'estimators', estimators, 'widths', 10}, '', ...
+      'records of several lengths in one group, scored apart';
     {'estimators', {'estim_b', {}}, 'widths', 12, 'monitor', true}, '', ...
       'the monitor runs each record through estim_run, in groups too';
   };
@@ -40,6 +42,9 @@ function every_group_size_gives_the_same_study()
     for run_with = [3 1; 8 1; 3 2; 8 2].'
       r = estim_study(settings{:}, 'lanes', run_with(1), 'workers', run_with(2));
       same_result(r, reference, sprintf('%s: lanes %d, %d workers', cases{k, 3}, run_with(1), run_with(2)));
+    end
+    if isequal(cases{k, 1}{2}, @study_uneven_plant)
+      assert(numel(unique(r.samples)) > 1, 'the records all have %d samples', r.samples(1));
     end
     if strcmp(cases{k, 2}, 'nan record')
       assert(isequal(squeeze(any(any(any(r.unscored, 1), 2), 3)).', (1:7) == 3), 'unscored runs %s', ...

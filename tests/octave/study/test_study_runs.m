@@ -67,6 +67,17 @@ end
 function runs_come_from_their_own_seeds(settings, eight)
   % The seeds of runs are the study seed's stream, the same numbers on every host.
   assert(isequal(eight.seeds(1:4), [214786802 1820022253 336585022 1417103794]), 'seeds %s', mat2str(eight.seeds));
+  % So at the ends of the study seed's range, whose every bit places the generator.
+  ends = {
+    0,           [814604982 414394974 346058697];
+    2 ^ 31,      [504190472 1941765555 1778238350];
+    2 ^ 32 - 1,  [1968602524 543796467 1857947759];
+  };
+  for k = 1:size(ends, 1)
+    r = estim_study('estimators', {'estim_b', {}}, 'widths', 8, 'arithmetics', {'double'}, 'runs', 3, ...
+                    'samples', 8, 'seed', ends{k, 1}, 'workers', 1, 'progress', false);
+    assert(isequal(r.seeds, ends{k, 2}), 'seed %d: run seeds %s', ends{k, 1}, mat2str(r.seeds));
+  end
   four = estim_study(settings{:}, 'runs', 4, 'workers', 2);
   assert(bits_equal(four.parameter_error, eight.parameter_error(:, :, :, 1:4)), ...
          'the first 4 runs of 8 differ from a study of 4 runs');
