@@ -14,18 +14,73 @@
 #include "gateway/step_arrays.h"
 #include "lns/lns_lanes.h"
 
+// A run of a record's words, count of them from offset (from the start of its word room, the
+// same in every record of one configuration), and where the run lies in the lanes.
+struct LaneRun {
+    std::int64_t offset;
+    std::int64_t count;
+    LnsLanes* lanes;
+};
+
+// Runs in the order they were added; a run that continues the last one (in the words and in the
+// lanes) extends it, so that a step moves or zeroes each stretch in one loop.
+template <class Run>
+struct RunList {
+    static constexpr int MAX_RUNS = 40;
+    Run at[MAX_RUNS];
+    int count = 0;
+
+    void add(const Run& r) noexcept
+    {
+        if (r.count == 0) {
+            return;
+        }
+        if (count > 0 && continues(at[count - 1], r)) {
+            at[count - 1].count += r.count;
+            return;
+        }
+        at[count++] = r;
+    }
+    const Run* begin() const noexcept { return at; }
+    const Run* end() const noexcept { return at + count; }
+
+private:
+    static bool continues(const LaneRun& a, const LaneRun& b) noexcept
+    {
+        return a.offset + a.count == b.offset && a.lanes + a.count == b.lanes;
+    }
+    static bool continues(const KeptRun& a, const KeptRun& b) noexcept { return a.offset + a.count == b.offset; }
+};
+
+// What every step of a call does alike, found once on its first step from the first record (the
+// records share one configuration): where each core array lies in a record's words and in the
+// lanes, the runs that move each step, and where the round trip of the kept words is made.
+struct LanePlan {
+    bool ready = false;
+    RunList<LaneRun> arrays;      // every core array, whole: a record's moves into its lane and out
+    RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
+    RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
+    RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
+    RunList<KeptRun> round_trip;  // the kept words whose round trip each record makes on its own
+    // The prelude's arrays in their lanes, in each_array order, and its own (not the core's)
+    // moved in before it and out after it.
+    LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
+    RunList<LaneRun> prelude_in, prelude_out;
+};
+
 // The records of a group at one step: lane l runs the record whose arrays are data[l] (the K
 // pointers of its call) and whose kept words are words[l], or nothing when data[l] is null.
 // room holds the lane arrays of the core: LaneSteps::lane_elements of them, kept from step to
 // step. in_lane[l]: the core's arrays of lane l's record are in the lanes (the caller clears it
 // when the lane takes a record, the step sets it); filled[l]: lane l holds words of some record,
-// so that an idle lane runs on valid words.
+// so that an idle lane runs on valid words. plan: made by the first step.
 struct LaneGroup {
     double* const* data[LNS_LANES] = {};
     ResidentWords* words[LNS_LANES] = {};
     bool in_lane[LNS_LANES] = {};
     bool filled[LNS_LANES] = {};
     LnsLanes* room = nullptr;
+    LanePlan plan;
 };
 
 struct LaneSteps {
@@ -52,7 +107,6 @@ struct LaneStepsOf {
     using Table = typename Driver::Table;
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
-    static constexpr int MAX_ARRAYS = 32;
     // A driver with a periodic extraction after its update splits its conclude around it.
     static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
     // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
@@ -78,53 +132,60 @@ struct LaneStepsOf {
 
     static void step(LaneGroup& g) noexcept
     {
+        int first = 0;
+        while (first < LNS_LANES && g.data[first] == nullptr) {
+            ++first;
+        }
+        if (first == LNS_LANES) {
+            return;
+        }
         const ResidentLns ar{};
+        if (!g.plan.ready) {
+            make_plan(Driver{{ar, g.data[first], nullptr, g.words[first]}}, *g.words[first], g);
+        }
+        const LanePlan& plan = g.plan;
         std::optional<Driver> drivers[LNS_LANES];
         KeptArrays arrays[LNS_LANES];
         CommonArrays common[LNS_LANES];
-        int first = -1;
-        for (int l = 0; l < LNS_LANES; ++l) {
+        for (int l = first; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            first = first < 0 ? l : first;
-            common[l] = common_arrays(g.data[l], *Table::layout);
-            drivers[l].emplace(Driver{{ar, g.data[l], nullptr, g.words[l]}});
-            RegressorWork w;
-            step_begin(common[l], g.words[l]->fields, w);
-            if constexpr (has_prelude) {
-                arrays[l] = drivers[l]->prepare_before_prelude(g.words[l]->fields, w);
-            } else {
-                arrays[l] = drivers[l]->prepare(g.words[l]->fields, w);
+            ResidentWords& words = *g.words[l];
+            if (!g.in_lane[l]) {
+                // Each record makes the round trip of the words that do not live in the lanes.
+                words.round_trip = plan.round_trip.at;
+                words.round_trip_count = plan.round_trip.count;
             }
-        }
-        if (first < 0) {
-            return;
+            common[l] = common_arrays(g.data[l], *Table::layout);
+            drivers[l].emplace(Driver{{ar, g.data[l], nullptr, &words}});
+            RegressorWork w;
+            step_begin(common[l], words.fields, w);
+            if constexpr (has_prelude) {
+                arrays[l] = drivers[l]->prepare_before_prelude(words.fields, w);
+            } else {
+                arrays[l] = drivers[l]->prepare(words.fields, w);
+            }
         }
         const LaneArrays lanes = bind_lanes(arrays[first], g.room);
         // The round trip through the doubles between two steps, made on the kept rows' lane
         // words as each record makes it on its own (a lane that takes its record now is filled
         // after it, with words that had none).
-        ArrayPlaces places;
-        place_arrays(arrays[first], *g.words[first], lanes, places);
-        zero_invalid_kept(places);
+        for (const LaneRun& r : plan.kept_lanes) {
+            lns_rows_zero_invalid(r.lanes->w, r.count * LNS_LANES);
+        }
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] != nullptr) {
-                if (g.in_lane[l]) {
-                    move_elements<true>(arrays[l], *g.words[l], places, l,
-                                        [](const KeptArrays& a, auto visit) { Driver::plumbing_writes(a, visit); });
-                } else {
-                    move_lane<true>(arrays[l], lanes, l);
-                }
+                move_runs<true>(g.in_lane[l] ? plan.writes : plan.arrays, *g.words[l], l);
                 g.in_lane[l] = g.filled[l] = true;
             } else if (!g.filled[l]) {
                 // An idle lane runs on the first record's words; its results are never read.
-                move_lane<true>(arrays[first], lanes, l);
+                move_runs<true>(plan.arrays, *g.words[first], l);
                 g.filled[l] = true;
             }
         }
         if constexpr (has_prelude) {
-            run_prelude(g, *drivers[first], places);
+            run_prelude(g, first);
         }
         Driver::update_in_lanes(lanes);
         // The extraction in lanes when every record is due at this step (records of one period
@@ -146,9 +207,9 @@ struct LaneStepsOf {
             } else {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
-                        move_lane<false>(arrays[l], lanes, l);
+                        move_runs<false>(plan.arrays, *g.words[l], l);
                         drivers[l]->extract(arrays[l]);
-                        move_lane<true>(arrays[l], lanes, l);
+                        move_runs<true>(plan.arrays, *g.words[l], l);
                     }
                 }
             }
@@ -157,8 +218,7 @@ struct LaneStepsOf {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_elements<false>(arrays[l], *g.words[l], places, l,
-                                 [](const KeptArrays& a, auto visit) { Driver::plumbing_reads(a, visit); });
+            move_runs<false>(plan.reads, *g.words[l], l);
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
@@ -176,9 +236,7 @@ struct LaneStepsOf {
         if (!g.in_lane[l]) {
             return;
         }
-        const ResidentLns ar{};
-        const KeptArrays record = Driver{{ar, g.data[l], nullptr, g.words[l]}}.core_arrays(g.words[l]->fields);
-        move_lane<false>(record, bind_lanes(record, g.room), l);
+        move_runs<false>(g.plan.arrays, *g.words[l], l);
         g.in_lane[l] = false;
     }
 
@@ -195,6 +253,15 @@ private:
             } else {
                 words[i] = lane[i].w[l];
             }
+        }
+    }
+
+    // Lane l of every run of a list: the record's words in, or out.
+    template <bool into_lanes>
+    static void move_runs(const RunList<LaneRun>& runs, const ResidentWords& words, int l) noexcept
+    {
+        for (const LaneRun& r : runs) {
+            transfer<into_lanes>(words.kept + r.offset, r.lanes, r.count, l);
         }
     }
 
@@ -219,139 +286,110 @@ private:
         }
     }
 
-    // Lane l of every array: the record's words in, or out (every array: a prelude writes some
-    // that the core only reads).
-    template <bool into_lanes>
-    static void move_lane(const KeptArrays& record, const LaneArrays& lanes, int l) noexcept
+    // Whether an array field of a driver's arrays is one that its work writes.
+    template <class Field>
+    static constexpr bool written(const Field&) noexcept
     {
-        KeptArrays r = record;
-        LaneArrays la = lanes;
-        LnsLanes* lane_arrays[MAX_ARRAYS] = {};
+        return !std::is_const_v<std::remove_pointer_t<Field>>;
+    }
+
+    // The plan of a call, from one record's driver and words.
+    static void make_plan(const Driver& driver, const ResidentWords& words, LaneGroup& g) noexcept
+    {
+        LanePlan& p = g.plan;
+        const KeptArrays record = driver.core_arrays(words.fields);
+        LaneArrays lanes = bind_lanes(record, g.room);
+        LnsLanes* lane_arrays[RunList<LaneRun>::MAX_RUNS] = {};
         int k = 0;
-        each_array(la, [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
+        each_array(lanes,
+                   [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
+        // Each core array: its run, and whether it is a kept row (which of the table's rows it is).
+        bool kept_row[ResidentWords::MAX_ROWS] = {};
+        for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
+        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
+        KeptArrays r = record;
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
-            transfer<into_lanes>(const_cast<LnsWord*>(field), lane_arrays[k++], elements, l);
-        });
-    }
-
-    // Where each core array lies: in a record's kept words, as an offset from their start (the
-    // same in every record of one configuration), and in the lanes; whether it is a kept row.
-    struct ArrayPlaces {
-        std::int64_t offset[MAX_ARRAYS];
-        std::int64_t size[MAX_ARRAYS];
-        LnsLanes* lanes[MAX_ARRAYS];
-        bool kept[MAX_ARRAYS];
-        int count = 0;
-    };
-    static void place_arrays(const KeptArrays& record, const ResidentWords& words, const LaneArrays& lanes,
-                             ArrayPlaces& p) noexcept
-    {
-        KeptArrays r = record;
-        LaneArrays la = lanes;
-        each_array(r, [&](auto& field, std::int64_t elements) {
-            const int k = p.count++;
-            p.offset[k] = field - words.kept;
-            p.size[k] = elements;
-            p.kept[k] = false;
-            for_each_row<Table>([&](auto row) {
-                p.kept[k] = p.kept[k] || (words.rows[row] == field && residence_of<Table>(row) == Residence::kept);
-            });
-        });
-        int k = 0;
-        each_array(la, [&](auto& field, std::int64_t) { p.lanes[k++] = const_cast<LnsLanes*>(field); });
-    }
-
-    // Lane l of the elements that list names (list(arrays, visit) calls visit(first, count) for
-    // each run of elements of the record's arrays): into the lanes, or out of them.
-    template <bool into_lanes, class List>
-    static void move_elements(const KeptArrays& record, const ResidentWords& words, const ArrayPlaces& p, int l,
-                              List list) noexcept
-    {
-        list(record, [&](const LnsWord* first, std::int64_t elements) {
-            const std::int64_t at = first - words.kept;
-            for (int a = 0; a < p.count; ++a) {
-                const std::int64_t offset = at - p.offset[a];
-                if (offset < 0 || offset + elements > p.size[a]) {
-                    continue;
+            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
+            p.arrays.add(run);
+            for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                if (kept_row[row] && words.rows[row] == field) {
+                    p.kept_lanes.add(run);
+                    in_lanes_written[row] = written(field);
                 }
-                transfer<into_lanes>(words.kept + at, p.lanes[a] + offset, elements, l);
-                return;
             }
         });
-    }
-
-    // The invalid words of every lane of the kept rows' arrays made the word of 0.0, as
-    // zero_invalid_words makes them in a record's kept words.
-    static void zero_invalid_kept(const ArrayPlaces& p) noexcept
-    {
-        for (int a = 0; a < p.count; ++a) {
-            if (p.kept[a]) {
-                lns_rows_zero_invalid(p.lanes[a]->w, p.size[a] * LNS_LANES);
+        // A kept row the core writes lives in the lanes, its round trip made there; the record
+        // makes that of every other (one the core only reads is the same in both).
+        for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+            if (kept_row[row] && !in_lanes_written[row]) {
+                p.round_trip.add(KeptRun{words.rows[row] - words.kept, words.counts[row]});
             }
         }
-    }
-
-    // The prelude on the lanes: an array of it that is a core array's is that array's lanes;
-    // any other has lanes of its own after the core's, filled from every lane's record (an idle
-    // lane's from the first record) and, where the prelude writes it, given back to each record.
-    static void run_prelude(const LaneGroup& g, const Driver& first_driver, const ArrayPlaces& places) noexcept
-    {
-        auto record = first_driver.prelude_arrays(first_driver.s.words->fields);
-        const ResidentWords& first_words = *first_driver.s.words;
-        typename Driver::PreludeArrays lanes{};
-        lanes.n = record.n;
-        LnsLanes* room = g.room;
-        for (int a = 0; a < places.count; ++a) {
-            room += places.size[a];
-        }
-        constexpr int MAX_PRELUDE = 16;
-        std::int64_t offsets[MAX_PRELUDE];
-        std::int64_t sizes[MAX_PRELUDE];
-        bool own[MAX_PRELUDE];
-        bool written[MAX_PRELUDE];
-        LnsLanes* lane_arrays[MAX_PRELUDE];
-        int count = 0;
-        each_array(record, [&](auto& field, std::int64_t elements) {
-            using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
-            const int k = count++;
-            offsets[k] = field - first_words.kept;
-            sizes[k] = elements;
-            written[k] = !std::is_const_v<Element>;
-            own[k] = true;
-            for (int a = 0; a < places.count && own[k]; ++a) {
-                const std::int64_t at = offsets[k] - places.offset[a];
-                if (at >= 0 && at + elements <= places.size[a]) {
-                    own[k] = false;
-                    lane_arrays[k] = places.lanes[a] + at;
-                }
-            }
-            if (own[k]) {
-                lane_arrays[k] = room;
-                room += elements;
-            }
-        });
-        int k = 0;
-        each_array(lanes, [&](auto& field, std::int64_t) { field = lane_arrays[k++]; });
-        const auto move = [&](int l, const ResidentWords& from, bool into_lanes) {
-            for (int a = 0; a < count; ++a) {
-                if (!own[a] || (!into_lanes && !written[a])) {
-                    continue;
-                }
-                if (into_lanes) {
-                    transfer<true>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
-                } else {
-                    transfer<false>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
-                }
-            }
+        const auto runs_of = [&](RunList<LaneRun>& list) {
+            return [&](const LnsWord* first, std::int64_t elements) { list.add(lane_run(p, first - words.kept, elements)); };
         };
+        Driver::plumbing_writes(record, runs_of(p.writes));
+        Driver::plumbing_reads(record, runs_of(p.reads));
+        if constexpr (has_prelude) {
+            plan_prelude(driver, words, g);
+        }
+        p.ready = true;
+    }
+
+    // The lanes of count words from offset, which lie inside one core array.
+    static LaneRun lane_run(const LanePlan& p, std::int64_t offset, std::int64_t count) noexcept
+    {
+        for (const LaneRun& a : p.arrays) {
+            const std::int64_t at = offset - a.offset;
+            if (at >= 0 && at + count <= a.count) {
+                return {offset, count, a.lanes + at};
+            }
+        }
+        return {offset, 0, nullptr};
+    }
+
+    // The prelude's arrays: one that is a core array's is that array's lanes; any other has
+    // lanes of its own after the core's, filled from every lane's record (an idle lane's from
+    // the first record) and, where the prelude writes it, given back to each record.
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g) noexcept
+    {
+        LanePlan& p = g.plan;
+        auto record = driver.prelude_arrays(words.fields);
+        LnsLanes* room = g.room;
+        for (const LaneRun& a : p.arrays) {
+            room += a.count;
+        }
+        int k = 0;
+        each_array(record, [&](auto& field, std::int64_t elements) {
+            LaneRun run = lane_run(p, field - words.kept, elements);
+            if (run.lanes == nullptr) {
+                run = {field - words.kept, elements, room};
+                room += elements;
+                p.prelude_in.add(run);
+                if (written(field)) {
+                    p.prelude_out.add(run);
+                }
+            }
+            p.prelude_lanes[k++] = run.lanes;
+        });
+    }
+
+    // The prelude on the lanes, its own arrays moved in and out around it.
+    static void run_prelude(const LaneGroup& g, int first) noexcept
+    {
+        const LanePlan& p = g.plan;
+        typename Driver::PreludeArrays lanes{};
+        lanes.n = g.words[first]->fields.regressor_length;
+        int k = 0;
+        each_array(lanes, [&](auto& field, std::int64_t) { field = p.prelude_lanes[k++]; });
         for (int l = 0; l < LNS_LANES; ++l) {
-            move(l, g.data[l] != nullptr ? *g.words[l] : first_words, true);
+            move_runs<true>(p.prelude_in, *g.words[g.data[l] != nullptr ? l : first], l);
         }
         Driver::prelude_in_lanes(lanes);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] != nullptr) {
-                move(l, *g.words[l], false);
+                move_runs<false>(p.prelude_out, *g.words[l], l);
             }
         }
     }

@@ -62,6 +62,12 @@ struct ResidenceRule {
     Residence residence;
 };
 
+// A run of a record's words: count words from kept + offset.
+struct KeptRun {
+    std::int64_t offset;
+    std::int64_t count;
+};
+
 // The word arrays of a whole record (words of 32 bits at most: LnsWord). rows[r] holds counts[r]
 // words of table row r, or is null for a row whose array stays in doubles.
 struct ResidentWords {
@@ -73,6 +79,10 @@ struct ResidentWords {
     LnsWord* kept = nullptr;                     // the rows kept from step to step, one after another,
     std::int64_t kept_count = 0;                 // so that their round trip is one loop
     bool loaded = false;                         // the words hold the state: the first step converted them
+    // Where the round trip between the steps is made, when not on every kept word (null): records
+    // side by side make it in their lanes on the words that live there (gateway/lane_steps.h).
+    const KeptRun* round_trip = nullptr;
+    int round_trip_count = 0;
     StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
@@ -203,7 +213,12 @@ private:
         if (words->loaded) {
             // The round trip through the double (nothing for values that are doubles).
             if constexpr (!in_place) {
-                zero_invalid_words(ar, words->kept, words->kept_count);
+                if (words->round_trip == nullptr) {
+                    zero_invalid_words(ar, words->kept, words->kept_count);
+                }
+                for (int k = 0; k < words->round_trip_count; ++k) {
+                    zero_invalid_words(ar, words->kept + words->round_trip[k].offset, words->round_trip[k].count);
+                }
             }
             convert_rows<false>(f);
         } else {
