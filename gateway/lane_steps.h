@@ -61,7 +61,10 @@ struct LanePlan {
     RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
     RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
     RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
-    RunList<KeptRun> round_trip;  // the kept words whose round trip each record makes on its own
+    // The kept words whose round trip each record makes on its own words: those that no step
+    // writes, once (on its second step), and those that a step writes outside the core's lanes
+    // (a prelude's own) on every later step.
+    RunList<KeptRun> round_trip_once, round_trip_each;
     // The prelude's arrays in their lanes, in each_array order, and its own (not the core's)
     // moved in before it and out after it.
     LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
@@ -153,9 +156,8 @@ struct LaneStepsOf {
             }
             ResidentWords& words = *g.words[l];
             if (!g.in_lane[l]) {
-                // Each record makes the round trip of the words that do not live in the lanes.
-                words.round_trip = plan.round_trip.at;
-                words.round_trip_count = plan.round_trip.count;
+                words.round_trip = plan.round_trip_once.at;
+                words.round_trip_count = plan.round_trip_once.count;
             }
             common[l] = common_arrays(g.data[l], *Table::layout);
             drivers[l].emplace(Driver{{ar, g.data[l], nullptr, &words}});
@@ -165,6 +167,12 @@ struct LaneStepsOf {
                 arrays[l] = drivers[l]->prepare_before_prelude(words.fields, w);
             } else {
                 arrays[l] = drivers[l]->prepare(words.fields, w);
+            }
+            if (g.in_lane[l]) {
+                // Its second step made the round trip of the words that no step writes (its
+                // first makes none).
+                words.round_trip = plan.round_trip_each.at;
+                words.round_trip_count = plan.round_trip_each.count;
             }
         }
         const LaneArrays lanes = bind_lanes(arrays[first], g.room);
@@ -307,6 +315,7 @@ private:
         bool kept_row[ResidentWords::MAX_ROWS] = {};
         for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
         bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
+        bool written_outside[ResidentWords::MAX_ROWS] = {};   // one that a prelude writes on lanes of its own
         KeptArrays r = record;
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
@@ -319,11 +328,18 @@ private:
                 }
             }
         });
+        if constexpr (has_prelude) {
+            plan_prelude(driver, words, g, written_outside);
+        }
         // A kept row the core writes lives in the lanes, its round trip made there; the record
         // makes that of every other (one the core only reads is the same in both).
         for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
             if (kept_row[row] && !in_lanes_written[row]) {
-                p.round_trip.add(KeptRun{words.rows[row] - words.kept, words.counts[row]});
+                const KeptRun run{words.rows[row] - words.kept, words.counts[row]};
+                p.round_trip_once.add(run);
+                if (written_outside[row]) {
+                    p.round_trip_each.add(run);
+                }
             }
         }
         const auto runs_of = [&](RunList<LaneRun>& list) {
@@ -331,9 +347,6 @@ private:
         };
         Driver::plumbing_writes(record, runs_of(p.writes));
         Driver::plumbing_reads(record, runs_of(p.reads));
-        if constexpr (has_prelude) {
-            plan_prelude(driver, words, g);
-        }
         p.ready = true;
     }
 
@@ -351,8 +364,9 @@ private:
 
     // The prelude's arrays: one that is a core array's is that array's lanes; any other has
     // lanes of its own after the core's, filled from every lane's record (an idle lane's from
-    // the first record) and, where the prelude writes it, given back to each record.
-    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g) noexcept
+    // the first record) and, where the prelude writes it, given back to each record (written[r]:
+    // the prelude writes table row r so).
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows) noexcept
     {
         LanePlan& p = g.plan;
         auto record = driver.prelude_arrays(words.fields);
@@ -369,6 +383,9 @@ private:
                 p.prelude_in.add(run);
                 if (written(field)) {
                     p.prelude_out.add(run);
+                    for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                        written_rows[row] = written_rows[row] || words.rows[row] == field;
+                    }
                 }
             }
             p.prelude_lanes[k++] = run.lanes;
