@@ -147,8 +147,9 @@ struct LaneStepsOf {
             make_plan(Driver{{ar, g.data[first], nullptr, g.words[first]}}, *g.words[first], g);
         }
         const LanePlan& plan = g.plan;
+        // Per lane only what has no initializer to fill: a record's core arrays are bound again
+        // where they are needed (core_arrays is a few pointers into its words).
         std::optional<Driver> drivers[LNS_LANES];
-        KeptArrays arrays[LNS_LANES];
         CommonArrays common[LNS_LANES];
         for (int l = first; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
@@ -164,9 +165,9 @@ struct LaneStepsOf {
             RegressorWork w;
             step_begin(common[l], words.fields, w);
             if constexpr (has_prelude) {
-                arrays[l] = drivers[l]->prepare_before_prelude(words.fields, w);
+                (void)drivers[l]->prepare_before_prelude(words.fields, w);
             } else {
-                arrays[l] = drivers[l]->prepare(words.fields, w);
+                (void)drivers[l]->prepare(words.fields, w);
             }
             if (g.in_lane[l]) {
                 // Its second step made the round trip of the words that no step writes (its
@@ -175,7 +176,7 @@ struct LaneStepsOf {
                 words.round_trip_count = plan.round_trip_each.count;
             }
         }
-        const LaneArrays lanes = bind_lanes(arrays[first], g.room);
+        const LaneArrays lanes = bind_lanes(drivers[first]->core_arrays(g.words[first]->fields), g.room);
         // The round trip through the doubles between two steps, made on the kept rows' lane
         // words as each record makes it on its own (a lane that takes its record now is filled
         // after it, with words that had none).
@@ -216,7 +217,7 @@ struct LaneStepsOf {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
                         move_runs<false>(plan.arrays, *g.words[l], l);
-                        drivers[l]->extract(arrays[l]);
+                        drivers[l]->extract(drivers[l]->core_arrays(g.words[l]->fields));
                         move_runs<true>(plan.arrays, *g.words[l], l);
                     }
                 }
@@ -230,9 +231,9 @@ struct LaneStepsOf {
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
-                residual = drivers[l]->finish(f, arrays[l], due[l]);
+                residual = drivers[l]->finish(f, drivers[l]->core_arrays(f), due[l]);
             } else {
-                residual = drivers[l]->conclude(f, arrays[l]);
+                residual = drivers[l]->conclude(f, drivers[l]->core_arrays(f));
             }
             step_push_tail(common[l], f, residual);
             drivers[l]->after_push(f);
