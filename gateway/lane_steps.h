@@ -5,10 +5,11 @@
 // those of its steps run alone: the lanes only carry the core's arrays through the update.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "gateway/step.h"
 #include "gateway/step_arrays.h"
@@ -80,6 +81,7 @@ struct LanePlan {
 struct LaneGroup {
     double* const* data[LNS_LANES] = {};
     ResidentWords* words[LNS_LANES] = {};
+    CommonArrays common[LNS_LANES];  // of lane l's record, set by the step that it takes the lane
     bool in_lane[LNS_LANES] = {};
     bool filled[LNS_LANES] = {};
     LnsLanes* room = nullptr;
@@ -147,27 +149,25 @@ struct LaneStepsOf {
             make_plan(Driver{{ar, g.data[first], nullptr, g.words[first]}}, *g.words[first], g);
         }
         const LanePlan& plan = g.plan;
-        // Per lane only what has no initializer to fill: a record's core arrays are bound again
-        // where they are needed (core_arrays is a few pointers into its words).
-        std::optional<Driver> drivers[LNS_LANES];
-        CommonArrays common[LNS_LANES];
+        // A record's core arrays are bound again where they are needed (core_arrays is a few
+        // pointers into its words): held for every lane, they would be filled on every step.
+        std::array<Driver, LNS_LANES> drivers = make_drivers(ar, g, std::make_index_sequence<LNS_LANES>{});
         for (int l = first; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
             ResidentWords& words = *g.words[l];
             if (!g.in_lane[l]) {
+                g.common[l] = common_arrays(g.data[l], *Table::layout);
                 words.round_trip = plan.round_trip_once.at;
                 words.round_trip_count = plan.round_trip_once.count;
             }
-            common[l] = common_arrays(g.data[l], *Table::layout);
-            drivers[l].emplace(Driver{{ar, g.data[l], nullptr, &words}});
             RegressorWork w;
-            step_begin(common[l], words.fields, w);
+            step_begin(g.common[l], words.fields, w);
             if constexpr (has_prelude) {
-                (void)drivers[l]->prepare_before_prelude(words.fields, w);
+                (void)drivers[l].prepare_before_prelude(words.fields, w);
             } else {
-                (void)drivers[l]->prepare(words.fields, w);
+                (void)drivers[l].prepare(words.fields, w);
             }
             if (g.in_lane[l]) {
                 // Its second step made the round trip of the words that no step writes (its
@@ -176,7 +176,7 @@ struct LaneStepsOf {
                 words.round_trip_count = plan.round_trip_each.count;
             }
         }
-        const LaneArrays lanes = bind_lanes(drivers[first]->core_arrays(g.words[first]->fields), g.room);
+        const LaneArrays lanes = bind_lanes(drivers[first].core_arrays(g.words[first]->fields), g.room);
         // The round trip through the doubles between two steps, made on the kept rows' lane
         // words as each record makes it on its own (a lane that takes its record now is filled
         // after it, with words that had none).
@@ -217,7 +217,7 @@ struct LaneStepsOf {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
                         move_runs<false>(plan.arrays, *g.words[l], l);
-                        drivers[l]->extract(drivers[l]->core_arrays(g.words[l]->fields));
+                        drivers[l].extract(drivers[l].core_arrays(g.words[l]->fields));
                         move_runs<true>(plan.arrays, *g.words[l], l);
                     }
                 }
@@ -231,12 +231,12 @@ struct LaneStepsOf {
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
-                residual = drivers[l]->finish(f, drivers[l]->core_arrays(f), due[l]);
+                residual = drivers[l].finish(f, drivers[l].core_arrays(f), due[l]);
             } else {
-                residual = drivers[l]->conclude(f, drivers[l]->core_arrays(f));
+                residual = drivers[l].conclude(f, drivers[l].core_arrays(f));
             }
-            step_push_tail(common[l], f, residual);
-            drivers[l]->after_push(f);
+            step_push_tail(g.common[l], f, residual);
+            drivers[l].after_push(f);
         }
     }
 
@@ -252,6 +252,14 @@ struct LaneStepsOf {
     static constexpr LaneSteps steps{&lane_elements, &step, &leave};
 
 private:
+    // The drivers of the lanes' records (an idle lane's is never used).
+    template <std::size_t... l>
+    static std::array<Driver, LNS_LANES> make_drivers(const ResidentLns& ar, const LaneGroup& g,
+                                                      std::index_sequence<l...>) noexcept
+    {
+        return {Driver{{ar, g.data[l], nullptr, g.words[l]}}...};
+    }
+
     // Lane l of count lane elements from count words (into_lanes), or back into the words.
     template <bool into_lanes>
     static void transfer(LnsWord* words, LnsLanes* lane, std::int64_t count, int l) noexcept
