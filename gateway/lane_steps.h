@@ -119,6 +119,9 @@ struct LaneStepsOf {
     // prelude runs in the lanes too, after the moves into them, its arrays that are not the
     // core's moved in and out around it.
     static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
+    // Each array of the core or the prelude is a row of the table (or a block of one), and each
+    // row is a run of a plan's list at most: with a few plumbing runs besides, a list holds them.
+    static_assert(std::size(Table::rows) + 8 <= RunList<LaneRun>::MAX_RUNS);
 
     static std::int64_t lane_elements(double* const* data) noexcept
     {
