@@ -14,6 +14,7 @@
 #include "gateway/step.h"
 #include "gateway/step_arrays.h"
 #include "lns/lns_lanes.h"
+#include "lns/lns_lanes_convert.h"
 
 // A run of a record's words, count of them from offset (from the start of its word room, the
 // same in every record of one configuration), and where the run lies in the lanes.
@@ -53,6 +54,15 @@ private:
     static bool continues(const KeptRun& a, const KeptRun& b) noexcept { return a.offset + a.count == b.offset; }
 };
 
+// A row that the driver refills in doubles before every step (the regressor), converted from
+// each lane's record's doubles (argument position, block blocks of n into it, or -1) straight
+// into its lanes, for all lanes at once.
+struct LaneConversion {
+    int position;
+    int block;
+    LaneRun run;
+};
+
 // What every step of a call does alike, found once on its first step from the first record (the
 // records share one configuration): where each core array lies in a record's words and in the
 // lanes, the runs that move each step, and where the round trip of the kept words is made.
@@ -70,6 +80,8 @@ struct LanePlan {
     // moved in before it and out after it.
     LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
     RunList<LaneRun> prelude_in, prelude_out;
+    LaneConversion conversions[ResidentWords::MAX_ROWS];
+    int conversion_count = 0;
 };
 
 // The records of a group at one step: lane l runs the record whose arrays are data[l] (the K
@@ -162,6 +174,7 @@ struct LaneStepsOf {
             ResidentWords& words = *g.words[l];
             if (!g.in_lane[l]) {
                 g.common[l] = common_arrays(g.data[l], *Table::layout);
+                words.refilled_by_caller = true;
                 words.round_trip = plan.round_trip_once.at;
                 words.round_trip_count = plan.round_trip_once.count;
             }
@@ -196,6 +209,7 @@ struct LaneStepsOf {
                 g.filled[l] = true;
             }
         }
+        convert_refilled(g, first);
         if constexpr (has_prelude) {
             run_prelude(g, first);
         }
@@ -249,6 +263,10 @@ struct LaneStepsOf {
             return;
         }
         move_runs<false>(g.plan.arrays, *g.words[l], l);
+        for (int c = 0; c < g.plan.conversion_count; ++c) {  // the record's words of them are older
+            transfer<false>(g.words[l]->kept + g.plan.conversions[c].run.offset, g.plan.conversions[c].run.lanes,
+                            g.plan.conversions[c].run.count, l);
+        }
         g.in_lane[l] = false;
     }
 
@@ -328,6 +346,8 @@ private:
         for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
         bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
         bool written_outside[ResidentWords::MAX_ROWS] = {};   // one that a prelude writes on lanes of its own
+        bool refilled_row[ResidentWords::MAX_ROWS] = {};      // one converted into the lanes on every step
+        for_each_row<Table>([&](auto row) { refilled_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::refilled; });
         KeptArrays r = record;
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
@@ -338,10 +358,13 @@ private:
                     p.kept_lanes.add(run);
                     in_lanes_written[row] = written(field);
                 }
+                if (refilled_row[row] && words.rows[row] == field) {
+                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                }
             }
         });
         if constexpr (has_prelude) {
-            plan_prelude(driver, words, g, written_outside);
+            plan_prelude(driver, words, g, written_outside, refilled_row);
         }
         // A kept row the core writes lives in the lanes, its round trip made there; the record
         // makes that of every other (one the core only reads is the same in both).
@@ -354,8 +377,18 @@ private:
                 }
             }
         }
+        // A run of a converted row is in the lanes already.
         const auto runs_of = [&](RunList<LaneRun>& list) {
-            return [&](const LnsWord* first, std::int64_t elements) { list.add(lane_run(p, first - words.kept, elements)); };
+            return [&](const LnsWord* first, std::int64_t elements) {
+                const std::int64_t offset = first - words.kept;
+                for (int c = 0; c < p.conversion_count; ++c) {
+                    const LaneRun& run = p.conversions[c].run;
+                    if (offset >= run.offset && offset + elements <= run.offset + run.count) {
+                        return;
+                    }
+                }
+                list.add(lane_run(p, offset, elements));
+            };
         };
         Driver::plumbing_writes(record, runs_of(p.writes));
         Driver::plumbing_reads(record, runs_of(p.reads));
@@ -377,8 +410,9 @@ private:
     // The prelude's arrays: one that is a core array's is that array's lanes; any other has
     // lanes of its own after the core's, filled from every lane's record (an idle lane's from
     // the first record) and, where the prelude writes it, given back to each record (written[r]:
-    // the prelude writes table row r so).
-    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows) noexcept
+    // the prelude writes table row r so); a refilled row's (refilled[r]) is converted into them.
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows,
+                             const bool* refilled) noexcept
     {
         LanePlan& p = g.plan;
         auto record = driver.prelude_arrays(words.fields);
@@ -392,7 +426,16 @@ private:
             if (run.lanes == nullptr) {
                 run = {field - words.kept, elements, room};
                 room += elements;
-                p.prelude_in.add(run);
+                bool converted = false;
+                for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                    if (refilled[row] && words.rows[row] == field) {
+                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                        converted = true;
+                    }
+                }
+                if (!converted) {
+                    p.prelude_in.add(run);
+                }
                 if (written(field)) {
                     p.prelude_out.add(run);
                     for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
@@ -402,6 +445,21 @@ private:
             }
             p.prelude_lanes[k++] = run.lanes;
         });
+    }
+
+    // The refilled rows from every lane's record's doubles (an idle lane's from the first record).
+    static void convert_refilled(const LaneGroup& g, int first) noexcept
+    {
+        const std::int64_t n = g.words[first]->fields.regressor_length;
+        for (int c = 0; c < g.plan.conversion_count; ++c) {
+            const LaneConversion& conversion = g.plan.conversions[c];
+            const double* src[LNS_LANES];
+            for (int l = 0; l < LNS_LANES; ++l) {
+                const double* doubles = arg(g.data[g.data[l] != nullptr ? l : first], conversion.position);
+                src[l] = conversion.block >= 0 ? doubles + conversion.block * n : doubles;
+            }
+            lns_lanes_from_doubles(src, conversion.run.count, conversion.run.lanes);
+        }
     }
 
     // The prelude on the lanes, its own arrays moved in and out around it.

@@ -83,6 +83,9 @@ struct ResidentWords {
     // side by side make it in their lanes on the words that live there (gateway/lane_steps.h).
     const KeptRun* round_trip = nullptr;
     int round_trip_count = 0;
+    // From the second step on, the rows refilled in doubles are converted by the caller, not by
+    // to_values: records side by side convert them straight into their lanes.
+    bool refilled_by_caller = false;
     StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
@@ -250,6 +253,9 @@ private:
                         d[i] = ar.from_double(d[i]);
                     }
                 } else if constexpr (first || residence == Residence::refilled) {
+                    if (!first && words->refilled_by_caller) {
+                        return;
+                    }
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {
