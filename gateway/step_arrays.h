@@ -216,17 +216,25 @@ private:
         if (words->loaded) {
             // The round trip through the double (nothing for values that are doubles).
             if constexpr (!in_place) {
-                if (words->round_trip == nullptr) {
+                if (words->round_trip == nullptr) [[likely]] {
                     zero_invalid_words(ar, words->kept, words->kept_count);
-                }
-                for (int k = 0; k < words->round_trip_count; ++k) {
-                    zero_invalid_words(ar, words->kept + words->round_trip[k].offset, words->round_trip[k].count);
+                } else {
+                    zero_invalid_runs();
                 }
             }
             convert_rows<false>(f);
         } else {
             convert_rows<true>(f);
             words->loaded = true;
+        }
+    }
+
+    // The round trip of the runs that the caller names (out of line: a single record makes it
+    // on all its kept words at once).
+    [[gnu::noinline]] void zero_invalid_runs() noexcept
+    {
+        for (int k = 0; k < words->round_trip_count; ++k) {
+            zero_invalid_words(ar, words->kept + words->round_trip[k].offset, words->round_trip[k].count);
         }
     }
 
@@ -253,7 +261,7 @@ private:
                         d[i] = ar.from_double(d[i]);
                     }
                 } else if constexpr (first || residence == Residence::refilled) {
-                    if (!first && words->refilled_by_caller) {
+                    if (!first && words->refilled_by_caller) [[unlikely]] {
                         return;
                     }
                     LnsWord* w = words->rows[r];
