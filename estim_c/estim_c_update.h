@@ -19,7 +19,7 @@ namespace estim_c_detail {
 
 // sqrt(one - v*v): square, subtract from one, square root.
 template <class A, class V = ValueOf<A>>
-V root_complement(const A& ar, V v, V one) noexcept
+ARITHMETIC_INLINE inline V root_complement(const A& ar, V v, V one) noexcept
 {
     return ar.sqrt(ar.sub(one, ar.mul(v, v)));
 }

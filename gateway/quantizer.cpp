@@ -17,48 +17,49 @@ std::int16_t low_16_bits(std::int32_t v) noexcept
 
 bool width_on_grid(std::int16_t b) noexcept { return b >= WIDTH_MIN && b <= WIDTH_MAX; }
 
+// c with the low 15 - b bits of its magnitude cleared, b on the grid. In int, so that the
+// magnitude of -32768 exists and only non-negative values are shifted.
+std::int16_t cut_code(std::int16_t c, std::int16_t b) noexcept
+{
+    const int g = 15 - b;
+    const int v = c;
+    return static_cast<std::int16_t>(v >= 0 ? (v >> g) << g : -(((-v) >> g) << g));
+}
+
 }  // namespace
 
 void truncate_code(std::int16_t& c, const std::int16_t& b) noexcept
 {
-    if (!width_on_grid(b)) {
-        return;
+    if (width_on_grid(b)) {
+        c = cut_code(c, b);
     }
-    const int g = 15 - b;
-    // In int, so that the magnitude of -32768 exists and only non-negative values are shifted.
-    const int v = c;
-    const int cut = v >= 0 ? (v >> g) << g : -(((-v) >> g) << g);
-    c = static_cast<std::int16_t>(cut);
 }
 
+// Each entry is made in registers and stored once: the arrays are distinct parts of one work
+// array, and stores between the reads would make every read wait for them.
 void quantize_signal(const double* raw, const std::int32_t& n, double* normalized, double* codes,
                      const double* widths, const double* scales) noexcept
 {
-    for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t count = n;
+    for (std::int32_t i = 0; i < count; ++i) {
         const double s = scales[i];
+        double x = raw[i];
         if (s <= 0.0) {  // false for a NaN scale, which goes on below
-            normalized[i] = raw[i];
+            normalized[i] = x;
             codes[i] = 0.0;
             continue;
         }
-        double x = raw[i];
-        if (x > s) {
-            x = s;
-        }
-        if (x < -s) {
-            x = -s;
-        }
-        const double y = x / s;
-        normalized[i] = y;
-        const double z = y * QUANTIZER_CODE_ONE;
-        codes[i] = z;
+        x = x > s ? s : x;
+        x = x < -s ? -s : x;
+        double y = x / s;
+        double z = y * QUANTIZER_CODE_ONE;
         const std::int16_t b = low_16_bits(trunc_to_int32(widths[i]));
-        if (!width_on_grid(b)) {
-            continue;
+        if (width_on_grid(b)) {
+            const std::int16_t c = cut_code(low_16_bits(trunc_to_int32(z)), b);  // a NaN gives -2^31, whose low bits are 0
+            z = c;
+            y = c * CODE_UNIT;
         }
-        std::int16_t c = low_16_bits(trunc_to_int32(z));  // a NaN gives -2^31, whose low bits are 0
-        truncate_code(c, b);
-        codes[i] = c;
-        normalized[i] = c * CODE_UNIT;
+        normalized[i] = y;
+        codes[i] = z;
     }
 }

@@ -1,7 +1,9 @@
 // Two's complement fixed point: the settings' checks, quotients, roots, conversions and the range.
 #include "lns/fixed_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding rounding, FixedOverflow overflow)
     : w_(word_bits), f_(fraction_bits), rounding_(rounding), overflow_(overflow)
@@ -24,8 +26,34 @@ FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, FixedRounding
     scale_ = std::ldexp(1.0, f_);
     doubles_exact_ = w_ - 1 + f_ <= 52;
     roots_by_double_ = w_ - 1 + f_ <= 49;
+    quotients_biased_ = w_ + f_ <= 61 && rounding_ != FixedRounding::convergent;
     // A root is >= 0 and never a tie: floor and toward zero truncate, nearest and convergent round to nearest.
-    root_half_ = rounding_ == FixedRounding::nearest || rounding_ == FixedRounding::convergent ? 0.5 : 0.0;
+    const bool to_nearest = rounding_ == FixedRounding::nearest || rounding_ == FixedRounding::convergent;
+    root_half_ = to_nearest ? 0.5 : 0.0;
+    root_table_ = root_table(f_, to_nearest);
+    root_count_ = root_table_ != nullptr ? static_cast<std::uint32_t>(std::min(std::int64_t{1} << f_, max_) + 1) : 0;
+}
+
+const std::uint16_t* FixedArithmetic::root_table(int f, bool to_nearest) noexcept
+{
+    // Every table at once, on the first call: 2 (2^13 + 12) roots.
+    struct Tables {
+        std::vector<std::uint16_t> roots[2][ROOT_TABLE_FRACTION_BITS + 1];
+        Tables()
+        {
+            for (int nearest = 0; nearest < 2; ++nearest) {
+                for (int bits = 0; bits <= ROOT_TABLE_FRACTION_BITS; ++bits) {
+                    std::vector<std::uint16_t>& t = roots[nearest][bits];
+                    t.resize((std::size_t{1} << bits) + 1);
+                    for (std::size_t a = 0; a < t.size(); ++a) {  // a 2^bits <= 2^24: a root by double
+                        t[a] = static_cast<std::uint16_t>(double_root(std::uint64_t{a} << bits, nearest != 0 ? 0.5 : 0.0));
+                    }
+                }
+            }
+        }
+    };
+    static const Tables tables;
+    return f <= ROOT_TABLE_FRACTION_BITS ? tables.roots[to_nearest ? 1 : 0][f].data() : nullptr;
 }
 
 FixedArithmetic::FixedArithmetic(int word_bits, int fraction_bits, std::string_view rounding, std::string_view overflow)
@@ -51,6 +79,27 @@ LnsResult FixedArithmetic::overflowed(std::int64_t r) const noexcept
     const std::uint64_t modulus_mask = (std::uint64_t{1} << w_) - 1;
     const auto low = static_cast<std::int64_t>(static_cast<std::uint64_t>(r) & modulus_mask);
     return {static_cast<Value>(low > max_ ? low - static_cast<std::int64_t>(modulus_mask) - 1 : low), status};
+}
+
+LnsResult FixedArithmetic::computed_root(Value a) const noexcept
+{
+    if (a < 0) [[unlikely]] {
+        return {0, LnsStatus::invalid};
+    }
+    const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
+    if (roots_by_double_) [[likely]] {
+        return limited(double_root(n, root_half_), n != 0 ? 1 : 0);
+    }
+    // floor(sqrt(n)) from the double root.
+    auto r = static_cast<std::uint64_t>(double_root(n, 0.0));
+    if (doubles_exact_) {
+        r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
+    } else {
+        r = root_floor(n, r);
+    }
+    // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
+    const std::uint64_t rest = n - r * r;
+    return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
 }
 
 std::uint64_t FixedArithmetic::root_floor(std::uint64_t n, std::uint64_t r) noexcept

@@ -18,6 +18,10 @@
 #include <span>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "lns/arithmetic.h"
 #include "lns/arithmetic_settings.h"
 #include "lns/inline_operation.h"
@@ -40,6 +44,10 @@ inline constexpr ArithmeticSetting FIXED_SETTINGS[] = {
 static_assert(FIXED_SETTINGS[FIXED_FRACTION_BITS].max == FIXED_SETTINGS[FIXED_WORD_BITS].max - 1);
 static_assert(static_cast<int>(std::size(FIXED_ROUNDING_NAMES)) == FIXED_SETTINGS[FIXED_ROUNDING].max + 1);
 static_assert(static_cast<int>(std::size(FIXED_OVERFLOW_NAMES)) == FIXED_SETTINGS[FIXED_OVERFLOW].max + 1);
+
+// The roots of the numbers from 0 to 1 come from a table where F is at most this: 2^F + 1
+// roots of at most 2^F, two bytes each.
+inline constexpr int ROOT_TABLE_FRACTION_BITS = 12;
 
 class FixedArithmetic : public StatusDropped<FixedArithmetic, std::int32_t> {
 public:
@@ -105,6 +113,20 @@ public:
         if (den < 0) {
             num = -num, den = -den;
         }
+        if (quotients_biased_) [[likely]] {
+            // The rounding made before the division, so that the truncation of one quotient
+            // gives the result: (2 num + bias) / (2 den) lies past the result's integer by up to
+            // half a unit (nearest: a divisor away from zero; floor: all but 1 of two divisors
+            // below a negative quotient; zero: none).
+            const std::int64_t negative = num >> 63;
+            std::int64_t bias = 0;
+            if (rounding_ == FixedRounding::nearest) {
+                bias = (den ^ negative) - negative;
+            } else if (rounding_ == FixedRounding::floor) {
+                bias = negative & (1 - 2 * den);
+            }
+            return limited((2 * num + bias) / (2 * den), compare(num, 0));
+        }
         std::int64_t q = num / den, rest = num % den;
         // The floor and a remainder in [0, den), without a branch: the sign of a quotient comes at random.
         const std::int64_t below = rest >> 63;  // -1 where the truncation lies above the floor
@@ -113,27 +135,13 @@ public:
     }
     ARITHMETIC_INLINE LnsResult sqrt_with_status(Value a) const noexcept
     {
-        if (a < 0) [[unlikely]] {
-            return {0, LnsStatus::invalid};
+        // From 0 to one, the roots of a table (the unsigned comparison leaves out the negative):
+        // in a lattice sqrt(1 - v^2) takes a root twice a stage, and one from a double costs as
+        // much as the rest of the stage.
+        if (static_cast<std::uint32_t>(a) < root_count_) [[likely]] {
+            return limited(root_table_[a], a != 0 ? 1 : 0);
         }
-        const std::uint64_t n = static_cast<std::uint64_t>(a) << f_;  // n < 2^62
-        const double root = std::sqrt(static_cast<double>(static_cast<std::int64_t>(n)));
-        if (roots_by_double_) [[likely]] {
-            // n < 2^49: the double root lies nearer to sqrt(n) than any integer or half-integer
-            // that sqrt(n) is not (those are at least 1 / (8 sqrt(n)) away), so its truncation is
-            // the floor and truncating it plus 1/2 rounds to nearest; no root is a tie.
-            return limited(static_cast<std::int64_t>(root + root_half_), n != 0 ? 1 : 0);
-        }
-        // floor(sqrt(n)) from the double root.
-        auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(root));
-        if (doubles_exact_) {
-            r -= r * r > n;  // n is exact and the root correctly rounded: at most one above the floor
-        } else {
-            r = root_floor(n, r);
-        }
-        // The root lies above r + 1/2 exactly when n - r^2 > r: n is an integer and (r + 1/2)^2 is not.
-        const std::uint64_t rest = n - r * r;
-        return limited(rounded(static_cast<std::int64_t>(r), rest != 0, rest > r ? 1 : -1), n != 0 ? 1 : 0);
+        return computed_root(a);
     }
     ARITHMETIC_INLINE LnsResult from_double_with_status(double x) const noexcept
     {
@@ -205,6 +213,31 @@ private:
         return {static_cast<Value>(r), r < 0 ? LnsStatus::neg : LnsStatus::pos};
     }
 
+    // The double root of n plus half (1/2 or 0), truncated. Where n < 2^49 the double root lies
+    // nearer to sqrt(n) than any integer or half-integer that sqrt(n) is not (those are at least
+    // 1 / (8 sqrt(n)) away), so with half 0 it is the floor, with 1/2 the nearest (no root is a tie).
+    ARITHMETIC_INLINE static std::int64_t double_root(std::uint64_t n, double half) noexcept
+    {
+        const double x = static_cast<double>(static_cast<std::int64_t>(n));
+#if defined(__SSE2__) || defined(_M_X64)
+        // The instruction itself: std::sqrt checks for a negative argument to set errno.
+        const __m128d v = _mm_set_sd(x);
+        const double root = _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+        const double root = std::sqrt(x);
+#endif
+        return static_cast<std::int64_t>(root + half);
+    }
+
+    // The table of the unranged roots of 0 .. 2^f for the rounding to nearest (both rounding
+    // modes that round to nearest give the same roots) or toward the floor; null where f is
+    // beyond ROOT_TABLE_FRACTION_BITS.
+    static const std::uint16_t* root_table(int f, bool to_nearest) noexcept;
+
+    // The root of a beyond the tables, out of line (fixed_arithmetic.cpp), so that what the cores
+    // inline of sqrt is the table's read.
+    LnsResult computed_root(Value a) const noexcept;
+
     // r beyond the range: saturated or wrapped to W bits, with the overflow status of r's sign.
     LnsResult overflowed(std::int64_t r) const noexcept;
     // floor(sqrt(n)) from an estimate r near it, where n is not exact in a double.
@@ -225,8 +258,11 @@ private:
     double unit_;                 // 2^-F
     double scale_;                // 2^F
     bool doubles_exact_;          // W - 1 + F <= 52: a value times 2^F is exact in a double
+    bool quotients_biased_;       // W + F <= 61 and a rounding other than convergent: div rounds before dividing
     bool roots_by_double_;        // W - 1 + F <= 49: a root rounds from the double root
     double root_half_;            // what a root gets before its truncation: 1/2 where it rounds to nearest
+    const std::uint16_t* root_table_;  // the roots of 0 .. root_count_ - 1, read in sqrt (null if none)
+    std::uint32_t root_count_;         // min(2^F, max) + 1 where F <= ROOT_TABLE_FRACTION_BITS, else 0
 };
 
 static_assert(ArithmeticWithStatus<FixedArithmetic> && DescribedArithmetic<FixedArithmetic>);

@@ -1,4 +1,4 @@
-// Eight records side by side in the 19-bit LNS: a value is eight words, one per record (its
+// Records side by side in the 19-bit LNS: a value is LNS_LANES words, one per record (its
 // lane), and every operation works lane by lane, giving in each lane the word of the word form
 // (lns_muldiv.h, lns_addsub.h) on that lane's operands. The cores run on it unchanged; their few
 // choices by value are made lane by lane through less and select (lns/arithmetic.h).
@@ -6,6 +6,10 @@
 // This is the scalar form, a loop over the lanes: it runs everywhere. Where the build and the
 // CPU have AVX2 (lns/lns_rows.h decides), lns/lns_lanes_avx2.h gives the same words eight at a
 // time; the cores' lane entries choose between the two.
+//
+// Sixteen lanes, two vectors of eight: the cores are chains of dependent operations, and an
+// LNS sum waits on a table read, so one vector of eight leaves the processor idle most of the
+// time; two independent vectors per operation fill that wait.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +19,9 @@
 #include "lns/lns_operations.h"
 #include "lns/lns_word.h"
 
-inline constexpr int LNS_LANES = 8;
+inline constexpr int LNS_LANES = 16;
 
-// One word per lane; lane l holds record l of a group of eight.
+// One word per lane; lane l holds record l of a group.
 struct alignas(32) LnsLanes {
     LnsWord w[LNS_LANES];
 };

@@ -145,14 +145,17 @@ template <int SignFlip>
     return where(is_reserved(w), _mm256_setzero_si256(), key);
 }
 
-inline Lanes lanes_of(const LnsLanes& v) noexcept { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v.w)); }
-inline LnsLanes lns_lanes_of(Lanes x) noexcept
+// A lane value as its vectors of eight.
+inline constexpr int VECTORS = LNS_LANES / 8;
+static_assert(LNS_LANES % 8 == 0);
+inline Lanes vector_of(const std::int32_t* lanes, int v) noexcept
 {
-    LnsLanes v;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(v.w), x);
-    return v;
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes) + v);
 }
-inline Lanes lanes_of(const LnsLaneMask& m) noexcept { return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.m)); }
+inline void put_vector(std::int32_t* lanes, int v, Lanes x) noexcept
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes) + v, x);
+}
 
 }  // namespace lns_lanes_avx2
 
@@ -166,17 +169,16 @@ struct LnsLanesAvx2 {
 
     Value mul(Value a, Value b) const noexcept { return binary(a, b, lns_lanes_avx2::mul8); }
     Value div(Value a, Value b) const noexcept { return binary(a, b, lns_lanes_avx2::div8); }
-    Value add(Value a, Value b) const noexcept
-    {
-        return binary(a, b, lns_lanes_avx2::add_or_sub8<0>);
-    }
-    Value sub(Value a, Value b) const noexcept
-    {
-        return binary(a, b, lns_lanes_avx2::add_or_sub8<1>);
-    }
+    Value add(Value a, Value b) const noexcept { return binary(a, b, lns_lanes_avx2::add_or_sub8<0>); }
+    Value sub(Value a, Value b) const noexcept { return binary(a, b, lns_lanes_avx2::add_or_sub8<1>); }
     Value sqrt(Value a) const noexcept
     {
-        return lns_lanes_avx2::lns_lanes_of(lns_lanes_avx2::sqrt8(lns_lanes_avx2::lanes_of(a)));
+        using namespace lns_lanes_avx2;
+        Value r;
+        for (int v = 0; v < VECTORS; ++v) {
+            put_vector(r.w, v, sqrt8(vector_of(a.w, v)));
+        }
+        return r;
     }
     Value from_double(double x) const noexcept { return LnsLanesScalar::broadcast(lns_word_from_double(x).word); }
 
@@ -184,23 +186,37 @@ struct LnsLanesAvx2 {
     {
         using namespace lns_lanes_avx2;
         Mask m;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(m.m),
-                           _mm256_cmpgt_epi32(order_key8(lanes_of(b)), order_key8(lanes_of(a))));
+        for (int v = 0; v < VECTORS; ++v) {
+            put_vector(m.m, v, _mm256_cmpgt_epi32(order_key8(vector_of(b.w, v)), order_key8(vector_of(a.w, v))));
+        }
         return m;
     }
     Value select(const Mask& where, Value if_set, Value otherwise) const noexcept
     {
         using namespace lns_lanes_avx2;
-        return lns_lanes_of(lns_lanes_avx2::where(lanes_of(where), lanes_of(if_set), lanes_of(otherwise)));
+        Value r;
+        for (int v = 0; v < VECTORS; ++v) {
+            put_vector(r.w, v, lns_lanes_avx2::where(vector_of(where.m, v), vector_of(if_set.w, v), vector_of(otherwise.w, v)));
+        }
+        return r;
     }
     bool any(const Mask& where) const noexcept
     {
-        const Lanes m = lns_lanes_avx2::lanes_of(where);
+        using namespace lns_lanes_avx2;
+        Lanes m = vector_of(where.m, 0);
+        for (int v = 1; v < VECTORS; ++v) {
+            m = _mm256_or_si256(m, vector_of(where.m, v));
+        }
         return _mm256_testz_si256(m, m) == 0;
     }
     bool all(const Mask& where) const noexcept
     {
-        return _mm256_movemask_epi8(lns_lanes_avx2::lanes_of(where)) == -1;
+        using namespace lns_lanes_avx2;
+        Lanes m = vector_of(where.m, 0);
+        for (int v = 1; v < VECTORS; ++v) {
+            m = _mm256_and_si256(m, vector_of(where.m, v));
+        }
+        return _mm256_movemask_epi8(m) == -1;
     }
 
     Value load(Carried c) const noexcept { return c; }
@@ -208,10 +224,16 @@ struct LnsLanesAvx2 {
 
 private:
     using Lanes = __m256i;
+    // op on each vector of eight; the vectors are independent, so their work overlaps.
     template <class Op>
-    static Value binary(const Value& a, const Value& b, Op op) noexcept
+    [[gnu::always_inline]] static Value binary(const Value& a, const Value& b, Op op) noexcept
     {
-        return lns_lanes_avx2::lns_lanes_of(op(lns_lanes_avx2::lanes_of(a), lns_lanes_avx2::lanes_of(b)));
+        using namespace lns_lanes_avx2;
+        Value r;
+        for (int v = 0; v < VECTORS; ++v) {
+            put_vector(r.w, v, op(vector_of(a.w, v), vector_of(b.w, v)));
+        }
+        return r;
     }
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "lns/lns_lanes.h"
+
 #include "batch_reference.h"
 
 struct LaneRecord {

@@ -9,6 +9,7 @@
 
 #include "batch_entry_call.h"
 #include "batch_reference.h"
+#include "lns/lns_lanes.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
 
@@ -68,7 +69,7 @@ std::vector<Record> records_of(int count)
 
 TEST(LanesCalls, EachRecordGetsTheOutputsOfItsOwnRun)
 {
-    const int count = 10;
+    const int count = LNS_LANES + 2;  // a lane takes a second record
     const std::vector<ArraySet> sets = sets_of(count);
     const std::vector<Record> records = records_of(count);
     RecordsCall call(sets, records);

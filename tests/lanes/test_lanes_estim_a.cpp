@@ -2,6 +2,7 @@
 // every output of each record that of the record run alone.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "lanes_reference.h"
@@ -34,7 +35,10 @@ std::vector<LaneRecord> estim_a_records(int mode)
     };
     std::vector<LaneRecord> records;
     unsigned seed = 21;
-    for (const Variant& v : variants) {
+    // The variants again with other samples past the number of lanes, so that lanes take the
+    // next record when theirs ends and the last group is partial.
+    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
+        const Variant& v = variants[i % std::size(variants)];
         EstimASetup s;
         s.forgetting_mode = mode;
         s.lambda = mode == 1 ? 1.0 : 0.98;

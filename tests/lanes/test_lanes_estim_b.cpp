@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "gateway/batch_records.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-// Eleven records of one configuration: a partial last group, lanes that take the next record
-// when theirs ends, and records that differ in clip level, prior, factor, countdown and length.
+// Records of one configuration that differ in clip level, prior, factor, countdown and length.
 std::vector<LaneRecord> estim_b_records(int period)
 {
     struct Variant {
@@ -35,7 +35,10 @@ std::vector<LaneRecord> estim_b_records(int period)
     };
     std::vector<LaneRecord> records;
     unsigned seed = 3;
-    for (const Variant& v : variants) {
+    // The variants again with other samples past the number of lanes, so that lanes take the
+    // next record when theirs ends and the last group is partial.
+    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
+        const Variant& v = variants[i % std::size(variants)];
         EstimBConfig c;
         c.u_lags = 3;
         c.y_lags = 2;

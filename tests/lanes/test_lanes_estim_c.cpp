@@ -1,6 +1,7 @@
 // estim_c's records side by side: every output of each record that of the record run alone.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "lanes_reference.h"
@@ -29,7 +30,10 @@ std::vector<LaneRecord> estim_c_records(int period, int error_select)
     };
     std::vector<LaneRecord> records;
     unsigned seed = 41;
-    for (const Variant& v : variants) {
+    // The variants again with other samples past the number of lanes, so that lanes take the
+    // next record when theirs ends and the last group is partial.
+    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
+        const Variant& v = variants[i % std::size(variants)];
         EstimCConfig c;
         c.extract_period = period;
         c.extract_countdown = v.countdown;

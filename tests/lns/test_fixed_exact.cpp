@@ -1,9 +1,10 @@
 // Fixed point against exact integer arithmetic in 128 bits: each result is the candidate that the
 // rounding's definition picks from the exact rational, then saturated or wrapped; every operand
-// pair of a 6-bit word at three binary points, random pairs of wider words, in every rounding and
-// overflow mode. Also the refusal of bad settings and the labels of both formats.
+// pair of a 6-bit word at three binary points, random pairs of wider words, every number from 0
+// to 1 whose root a table holds, in every rounding and overflow mode. Also the refusal of bad settings and the labels of both formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -174,6 +175,24 @@ TEST(FixedAgainstExactIntegers, RandomPairsOfWiderWords)
         });
     }
     std::printf("fixed, wider words: %lld operations compared with exact integers\n", compared);
+}
+
+// The roots of 0 .. 1 come from tables, the others from the double root: every number of the
+// tables and those beyond their end, where F = W - 1 (1 saturated, roots of 2^F beyond the
+// range), at the widest F with tables and at 0.
+TEST(FixedAgainstExactIntegers, EveryRootThatATableHolds)
+{
+    long long compared = 0;
+    for (const auto& [w, f] : {std::pair{19, 12}, std::pair{32, 12}, std::pair{13, 12}, std::pair{16, 8}, std::pair{4, 3},
+                               std::pair{8, 0}, std::pair{24, ROOT_TABLE_FRACTION_BITS + 1}}) {
+        const std::int64_t max = (std::int64_t{1} << (w - 1)) - 1;
+        const std::int64_t last = std::min((std::int64_t{1} << f) + 2, max);
+        // a from -2 to past the table, b small (0 among them) for the other operations.
+        compared += compare_all(w, f, last + 3, [](long long i) {
+            return std::pair{static_cast<std::int32_t>(i - 2), static_cast<std::int32_t>(i % 7 - 3)};
+        });
+    }
+    std::printf("fixed, roots from 0 to 1: %lld operations compared with exact integers\n", compared);
 }
 
 // Conversions from doubles: x 2^F is exact in a double, so its neighbours and distances are too.
