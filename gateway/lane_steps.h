@@ -1,4 +1,4 @@
-// Steps of up to eight records side by side: each record's plumbing (delay lines, regressor,
+// Steps of up to LNS_LANES records side by side: each record's plumbing (delay lines, regressor,
 // quantizer, the driver's work before and after its core) on its own kept words, as a whole
 // record in lns keeps them (gateway/step_arrays.h), and the cores of all of them in one run of
 // the lane arithmetic (lns/lns_lanes.h), each record in its own lane. Every record's words are

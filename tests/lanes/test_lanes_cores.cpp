@@ -136,7 +136,7 @@ TEST(LnsLanes, EveryOperationIsTheWordFormInEachLane)
     }
 }
 
-// Eight lanes' arrays of one core: each lane's own words as the scalar core takes them, and the
+// The lanes' arrays of one core: each lane's own words as the scalar core takes them, and the
 // same words side by side.
 template <template <class> class Arrays>
 struct LaneFixture {
