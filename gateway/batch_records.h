@@ -1,6 +1,6 @@
 // Many records of one estimator in one call: R array sets of one configuration, differing in
 // their samples, clip levels and initial state, each run as batch_run runs it alone. In lns
-// without observers the records go through the cores in lanes, eight side by side
+// without observers the records go through the cores in lanes, LNS_LANES side by side
 // (gateway/lane_steps.h); the bits are those of the records run one after another.
 // Host-free; the MEX form is in mex_gateway.cpp.
 #pragma once

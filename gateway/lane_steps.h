@@ -1,31 +1,103 @@
-// Steps of up to eight records side by side: each record's plumbing (delay lines, regressor,
+// Steps of up to LNS_LANES records side by side: each record's plumbing (delay lines, regressor,
 // quantizer, the driver's work before and after its core) on its own kept words, as a whole
 // record in lns keeps them (gateway/step_arrays.h), and the cores of all of them in one run of
 // the lane arithmetic (lns/lns_lanes.h), each record in its own lane. Every record's words are
 // those of its steps run alone: the lanes only carry the core's arrays through the update.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "gateway/step.h"
 #include "gateway/step_arrays.h"
 #include "lns/lns_lanes.h"
+#include "lns/lns_lanes_convert.h"
+
+// A run of a record's words, count of them from offset (from the start of its word room, the
+// same in every record of one configuration), and where the run lies in the lanes.
+struct LaneRun {
+    std::int64_t offset;
+    std::int64_t count;
+    LnsLanes* lanes;
+};
+
+// Runs in the order they were added; a run that continues the last one (in the words and in the
+// lanes) extends it, so that a step moves or zeroes each stretch in one loop.
+template <class Run>
+struct RunList {
+    static constexpr int MAX_RUNS = 40;
+    Run at[MAX_RUNS];
+    int count = 0;
+
+    void add(const Run& r) noexcept
+    {
+        if (r.count == 0) {
+            return;
+        }
+        if (count > 0 && continues(at[count - 1], r)) {
+            at[count - 1].count += r.count;
+            return;
+        }
+        at[count++] = r;
+    }
+    const Run* begin() const noexcept { return at; }
+    const Run* end() const noexcept { return at + count; }
+
+private:
+    static bool continues(const LaneRun& a, const LaneRun& b) noexcept
+    {
+        return a.offset + a.count == b.offset && a.lanes + a.count == b.lanes;
+    }
+    static bool continues(const KeptRun& a, const KeptRun& b) noexcept { return a.offset + a.count == b.offset; }
+};
+
+// A row that the driver refills in doubles before every step (the regressor), converted from
+// each lane's record's doubles (argument position, block blocks of n into it, or -1) straight
+// into its lanes, for all lanes at once.
+struct LaneConversion {
+    int position;
+    int block;
+    LaneRun run;
+};
+
+// What every step of a call does alike, found once on its first step from the first record (the
+// records share one configuration): where each core array lies in a record's words and in the
+// lanes, the runs that move each step, and where the round trip of the kept words is made.
+struct LanePlan {
+    bool ready = false;
+    RunList<LaneRun> arrays;      // every core array, whole: a record's moves into its lane and out
+    RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
+    RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
+    RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
+    // The kept words whose round trip each record makes on its own words: those that no step
+    // writes, once (on its second step), and those that a step writes outside the core's lanes
+    // (a prelude's own) on every later step.
+    RunList<KeptRun> round_trip_once, round_trip_each;
+    // The prelude's arrays in their lanes, in each_array order, and its own (not the core's)
+    // moved in before it and out after it.
+    LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
+    RunList<LaneRun> prelude_in, prelude_out;
+    LaneConversion conversions[ResidentWords::MAX_ROWS];
+    int conversion_count = 0;
+};
 
 // The records of a group at one step: lane l runs the record whose arrays are data[l] (the K
 // pointers of its call) and whose kept words are words[l], or nothing when data[l] is null.
 // room holds the lane arrays of the core: LaneSteps::lane_elements of them, kept from step to
 // step. in_lane[l]: the core's arrays of lane l's record are in the lanes (the caller clears it
 // when the lane takes a record, the step sets it); filled[l]: lane l holds words of some record,
-// so that an idle lane runs on valid words.
+// so that an idle lane runs on valid words. plan: made by the first step.
 struct LaneGroup {
     double* const* data[LNS_LANES] = {};
     ResidentWords* words[LNS_LANES] = {};
+    CommonArrays common[LNS_LANES];  // of lane l's record, set by the step that it takes the lane
     bool in_lane[LNS_LANES] = {};
     bool filled[LNS_LANES] = {};
     LnsLanes* room = nullptr;
+    LanePlan plan;
 };
 
 struct LaneSteps {
@@ -52,7 +124,6 @@ struct LaneStepsOf {
     using Table = typename Driver::Table;
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
-    static constexpr int MAX_ARRAYS = 32;
     // A driver with a periodic extraction after its update splits its conclude around it.
     static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
     // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
@@ -60,6 +131,9 @@ struct LaneStepsOf {
     // prelude runs in the lanes too, after the moves into them, its arrays that are not the
     // core's moved in and out around it.
     static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
+    // Each array of the core or the prelude is a row of the table (or a block of one), and each
+    // row is a run of a plan's list at most: with a few plumbing runs besides, a list holds them.
+    static_assert(std::size(Table::rows) + 8 <= RunList<LaneRun>::MAX_RUNS);
 
     static std::int64_t lane_elements(double* const* data) noexcept
     {
@@ -78,53 +152,66 @@ struct LaneStepsOf {
 
     static void step(LaneGroup& g) noexcept
     {
+        int first = 0;
+        while (first < LNS_LANES && g.data[first] == nullptr) {
+            ++first;
+        }
+        if (first == LNS_LANES) {
+            return;
+        }
         const ResidentLns ar{};
-        std::optional<Driver> drivers[LNS_LANES];
-        KeptArrays arrays[LNS_LANES];
-        CommonArrays common[LNS_LANES];
-        int first = -1;
-        for (int l = 0; l < LNS_LANES; ++l) {
+        if (!g.plan.ready) {
+            make_plan(Driver{{ar, g.data[first], nullptr, g.words[first]}}, *g.words[first], g);
+        }
+        const LanePlan& plan = g.plan;
+        // A record's core arrays are bound again where they are needed (core_arrays is a few
+        // pointers into its words): held for every lane, they would be filled on every step.
+        std::array<Driver, LNS_LANES> drivers = make_drivers(ar, g, std::make_index_sequence<LNS_LANES>{});
+        for (int l = first; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            first = first < 0 ? l : first;
-            common[l] = common_arrays(g.data[l], *Table::layout);
-            drivers[l].emplace(Driver{{ar, g.data[l], nullptr, g.words[l]}});
+            ResidentWords& words = *g.words[l];
+            if (!g.in_lane[l]) {
+                g.common[l] = common_arrays(g.data[l], *Table::layout);
+                words.refilled_by_caller = true;
+                words.round_trip = plan.round_trip_once.at;
+                words.round_trip_count = plan.round_trip_once.count;
+            }
             RegressorWork w;
-            step_begin(common[l], g.words[l]->fields, w);
+            step_begin(g.common[l], words.fields, w);
             if constexpr (has_prelude) {
-                arrays[l] = drivers[l]->prepare_before_prelude(g.words[l]->fields, w);
+                (void)drivers[l].prepare_before_prelude(words.fields, w);
             } else {
-                arrays[l] = drivers[l]->prepare(g.words[l]->fields, w);
+                (void)drivers[l].prepare(words.fields, w);
+            }
+            if (g.in_lane[l]) {
+                // Its second step made the round trip of the words that no step writes (its
+                // first makes none).
+                words.round_trip = plan.round_trip_each.at;
+                words.round_trip_count = plan.round_trip_each.count;
             }
         }
-        if (first < 0) {
-            return;
-        }
-        const LaneArrays lanes = bind_lanes(arrays[first], g.room);
+        const LaneArrays lanes = bind_lanes(drivers[first].core_arrays(g.words[first]->fields), g.room);
         // The round trip through the doubles between two steps, made on the kept rows' lane
         // words as each record makes it on its own (a lane that takes its record now is filled
         // after it, with words that had none).
-        ArrayPlaces places;
-        place_arrays(arrays[first], *g.words[first], lanes, places);
-        zero_invalid_kept(places);
+        for (const LaneRun& r : plan.kept_lanes) {
+            lns_rows_zero_invalid(r.lanes->w, r.count * LNS_LANES);
+        }
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] != nullptr) {
-                if (g.in_lane[l]) {
-                    move_elements<true>(arrays[l], *g.words[l], places, l,
-                                        [](const KeptArrays& a, auto visit) { Driver::plumbing_writes(a, visit); });
-                } else {
-                    move_lane<true>(arrays[l], lanes, l);
-                }
+                move_runs<true>(g.in_lane[l] ? plan.writes : plan.arrays, *g.words[l], l);
                 g.in_lane[l] = g.filled[l] = true;
             } else if (!g.filled[l]) {
                 // An idle lane runs on the first record's words; its results are never read.
-                move_lane<true>(arrays[first], lanes, l);
+                move_runs<true>(plan.arrays, *g.words[first], l);
                 g.filled[l] = true;
             }
         }
+        convert_refilled(g, first);
         if constexpr (has_prelude) {
-            run_prelude(g, *drivers[first], places);
+            run_prelude(g, first);
         }
         Driver::update_in_lanes(lanes);
         // The extraction in lanes when every record is due at this step (records of one period
@@ -146,9 +233,9 @@ struct LaneStepsOf {
             } else {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
-                        move_lane<false>(arrays[l], lanes, l);
-                        drivers[l]->extract(arrays[l]);
-                        move_lane<true>(arrays[l], lanes, l);
+                        move_runs<false>(plan.arrays, *g.words[l], l);
+                        drivers[l].extract(drivers[l].core_arrays(g.words[l]->fields));
+                        move_runs<true>(plan.arrays, *g.words[l], l);
                     }
                 }
             }
@@ -157,17 +244,16 @@ struct LaneStepsOf {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_elements<false>(arrays[l], *g.words[l], places, l,
-                                 [](const KeptArrays& a, auto visit) { Driver::plumbing_reads(a, visit); });
+            move_runs<false>(plan.reads, *g.words[l], l);
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
-                residual = drivers[l]->finish(f, arrays[l], due[l]);
+                residual = drivers[l].finish(f, drivers[l].core_arrays(f), due[l]);
             } else {
-                residual = drivers[l]->conclude(f, arrays[l]);
+                residual = drivers[l].conclude(f, drivers[l].core_arrays(f));
             }
-            step_push_tail(common[l], f, residual);
-            drivers[l]->after_push(f);
+            step_push_tail(g.common[l], f, residual);
+            drivers[l].after_push(f);
         }
     }
 
@@ -176,15 +262,25 @@ struct LaneStepsOf {
         if (!g.in_lane[l]) {
             return;
         }
-        const ResidentLns ar{};
-        const KeptArrays record = Driver{{ar, g.data[l], nullptr, g.words[l]}}.core_arrays(g.words[l]->fields);
-        move_lane<false>(record, bind_lanes(record, g.room), l);
+        move_runs<false>(g.plan.arrays, *g.words[l], l);
+        for (int c = 0; c < g.plan.conversion_count; ++c) {  // the record's words of them are older
+            transfer<false>(g.words[l]->kept + g.plan.conversions[c].run.offset, g.plan.conversions[c].run.lanes,
+                            g.plan.conversions[c].run.count, l);
+        }
         g.in_lane[l] = false;
     }
 
     static constexpr LaneSteps steps{&lane_elements, &step, &leave};
 
 private:
+    // The drivers of the lanes' records (an idle lane's is never used).
+    template <std::size_t... l>
+    static std::array<Driver, LNS_LANES> make_drivers(const ResidentLns& ar, const LaneGroup& g,
+                                                      std::index_sequence<l...>) noexcept
+    {
+        return {Driver{{ar, g.data[l], nullptr, g.words[l]}}...};
+    }
+
     // Lane l of count lane elements from count words (into_lanes), or back into the words.
     template <bool into_lanes>
     static void transfer(LnsWord* words, LnsLanes* lane, std::int64_t count, int l) noexcept
@@ -195,6 +291,15 @@ private:
             } else {
                 words[i] = lane[i].w[l];
             }
+        }
+    }
+
+    // Lane l of every run of a list: the record's words in, or out.
+    template <bool into_lanes>
+    static void move_runs(const RunList<LaneRun>& runs, const ResidentWords& words, int l) noexcept
+    {
+        for (const LaneRun& r : runs) {
+            transfer<into_lanes>(words.kept + r.offset, r.lanes, r.count, l);
         }
     }
 
@@ -219,139 +324,159 @@ private:
         }
     }
 
-    // Lane l of every array: the record's words in, or out (every array: a prelude writes some
-    // that the core only reads).
-    template <bool into_lanes>
-    static void move_lane(const KeptArrays& record, const LaneArrays& lanes, int l) noexcept
+    // Whether an array field of a driver's arrays is one that its work writes.
+    template <class Field>
+    static constexpr bool written(const Field&) noexcept
     {
-        KeptArrays r = record;
-        LaneArrays la = lanes;
-        LnsLanes* lane_arrays[MAX_ARRAYS] = {};
+        return !std::is_const_v<std::remove_pointer_t<Field>>;
+    }
+
+    // The plan of a call, from one record's driver and words.
+    static void make_plan(const Driver& driver, const ResidentWords& words, LaneGroup& g) noexcept
+    {
+        LanePlan& p = g.plan;
+        const KeptArrays record = driver.core_arrays(words.fields);
+        LaneArrays lanes = bind_lanes(record, g.room);
+        LnsLanes* lane_arrays[RunList<LaneRun>::MAX_RUNS] = {};
         int k = 0;
-        each_array(la, [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
+        each_array(lanes,
+                   [&](auto& field, std::int64_t) { lane_arrays[k++] = const_cast<LnsLanes*>(field); });
+        // Each core array: its run, and whether it is a kept row (which of the table's rows it is).
+        bool kept_row[ResidentWords::MAX_ROWS] = {};
+        for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
+        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
+        bool written_outside[ResidentWords::MAX_ROWS] = {};   // one that a prelude writes on lanes of its own
+        bool refilled_row[ResidentWords::MAX_ROWS] = {};      // one converted into the lanes on every step
+        for_each_row<Table>([&](auto row) { refilled_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::refilled; });
+        KeptArrays r = record;
         k = 0;
         each_array(r, [&](auto& field, std::int64_t elements) {
-            transfer<into_lanes>(const_cast<LnsWord*>(field), lane_arrays[k++], elements, l);
-        });
-    }
-
-    // Where each core array lies: in a record's kept words, as an offset from their start (the
-    // same in every record of one configuration), and in the lanes; whether it is a kept row.
-    struct ArrayPlaces {
-        std::int64_t offset[MAX_ARRAYS];
-        std::int64_t size[MAX_ARRAYS];
-        LnsLanes* lanes[MAX_ARRAYS];
-        bool kept[MAX_ARRAYS];
-        int count = 0;
-    };
-    static void place_arrays(const KeptArrays& record, const ResidentWords& words, const LaneArrays& lanes,
-                             ArrayPlaces& p) noexcept
-    {
-        KeptArrays r = record;
-        LaneArrays la = lanes;
-        each_array(r, [&](auto& field, std::int64_t elements) {
-            const int k = p.count++;
-            p.offset[k] = field - words.kept;
-            p.size[k] = elements;
-            p.kept[k] = false;
-            for_each_row<Table>([&](auto row) {
-                p.kept[k] = p.kept[k] || (words.rows[row] == field && residence_of<Table>(row) == Residence::kept);
-            });
-        });
-        int k = 0;
-        each_array(la, [&](auto& field, std::int64_t) { p.lanes[k++] = const_cast<LnsLanes*>(field); });
-    }
-
-    // Lane l of the elements that list names (list(arrays, visit) calls visit(first, count) for
-    // each run of elements of the record's arrays): into the lanes, or out of them.
-    template <bool into_lanes, class List>
-    static void move_elements(const KeptArrays& record, const ResidentWords& words, const ArrayPlaces& p, int l,
-                              List list) noexcept
-    {
-        list(record, [&](const LnsWord* first, std::int64_t elements) {
-            const std::int64_t at = first - words.kept;
-            for (int a = 0; a < p.count; ++a) {
-                const std::int64_t offset = at - p.offset[a];
-                if (offset < 0 || offset + elements > p.size[a]) {
-                    continue;
+            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
+            p.arrays.add(run);
+            for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                if (kept_row[row] && words.rows[row] == field) {
+                    p.kept_lanes.add(run);
+                    in_lanes_written[row] = written(field);
                 }
-                transfer<into_lanes>(words.kept + at, p.lanes[a] + offset, elements, l);
-                return;
+                if (refilled_row[row] && words.rows[row] == field) {
+                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                }
             }
         });
-    }
-
-    // The invalid words of every lane of the kept rows' arrays made the word of 0.0, as
-    // zero_invalid_words makes them in a record's kept words.
-    static void zero_invalid_kept(const ArrayPlaces& p) noexcept
-    {
-        for (int a = 0; a < p.count; ++a) {
-            if (p.kept[a]) {
-                lns_rows_zero_invalid(p.lanes[a]->w, p.size[a] * LNS_LANES);
+        if constexpr (has_prelude) {
+            plan_prelude(driver, words, g, written_outside, refilled_row);
+        }
+        // A kept row the core writes lives in the lanes, its round trip made there; the record
+        // makes that of every other (one the core only reads is the same in both).
+        for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+            if (kept_row[row] && !in_lanes_written[row]) {
+                const KeptRun run{words.rows[row] - words.kept, words.counts[row]};
+                p.round_trip_once.add(run);
+                if (written_outside[row]) {
+                    p.round_trip_each.add(run);
+                }
             }
         }
-    }
-
-    // The prelude on the lanes: an array of it that is a core array's is that array's lanes;
-    // any other has lanes of its own after the core's, filled from every lane's record (an idle
-    // lane's from the first record) and, where the prelude writes it, given back to each record.
-    static void run_prelude(const LaneGroup& g, const Driver& first_driver, const ArrayPlaces& places) noexcept
-    {
-        auto record = first_driver.prelude_arrays(first_driver.s.words->fields);
-        const ResidentWords& first_words = *first_driver.s.words;
-        typename Driver::PreludeArrays lanes{};
-        lanes.n = record.n;
-        LnsLanes* room = g.room;
-        for (int a = 0; a < places.count; ++a) {
-            room += places.size[a];
-        }
-        constexpr int MAX_PRELUDE = 16;
-        std::int64_t offsets[MAX_PRELUDE];
-        std::int64_t sizes[MAX_PRELUDE];
-        bool own[MAX_PRELUDE];
-        bool written[MAX_PRELUDE];
-        LnsLanes* lane_arrays[MAX_PRELUDE];
-        int count = 0;
-        each_array(record, [&](auto& field, std::int64_t elements) {
-            using Element = std::remove_pointer_t<std::remove_reference_t<decltype(field)>>;
-            const int k = count++;
-            offsets[k] = field - first_words.kept;
-            sizes[k] = elements;
-            written[k] = !std::is_const_v<Element>;
-            own[k] = true;
-            for (int a = 0; a < places.count && own[k]; ++a) {
-                const std::int64_t at = offsets[k] - places.offset[a];
-                if (at >= 0 && at + elements <= places.size[a]) {
-                    own[k] = false;
-                    lane_arrays[k] = places.lanes[a] + at;
+        // A run of a converted row is in the lanes already.
+        const auto runs_of = [&](RunList<LaneRun>& list) {
+            return [&](const LnsWord* first, std::int64_t elements) {
+                const std::int64_t offset = first - words.kept;
+                for (int c = 0; c < p.conversion_count; ++c) {
+                    const LaneRun& run = p.conversions[c].run;
+                    if (offset >= run.offset && offset + elements <= run.offset + run.count) {
+                        return;
+                    }
                 }
-            }
-            if (own[k]) {
-                lane_arrays[k] = room;
-                room += elements;
-            }
-        });
-        int k = 0;
-        each_array(lanes, [&](auto& field, std::int64_t) { field = lane_arrays[k++]; });
-        const auto move = [&](int l, const ResidentWords& from, bool into_lanes) {
-            for (int a = 0; a < count; ++a) {
-                if (!own[a] || (!into_lanes && !written[a])) {
-                    continue;
-                }
-                if (into_lanes) {
-                    transfer<true>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
-                } else {
-                    transfer<false>(from.kept + offsets[a], lane_arrays[a], sizes[a], l);
-                }
-            }
+                list.add(lane_run(p, offset, elements));
+            };
         };
+        Driver::plumbing_writes(record, runs_of(p.writes));
+        Driver::plumbing_reads(record, runs_of(p.reads));
+        p.ready = true;
+    }
+
+    // The lanes of count words from offset, which lie inside one core array.
+    static LaneRun lane_run(const LanePlan& p, std::int64_t offset, std::int64_t count) noexcept
+    {
+        for (const LaneRun& a : p.arrays) {
+            const std::int64_t at = offset - a.offset;
+            if (at >= 0 && at + count <= a.count) {
+                return {offset, count, a.lanes + at};
+            }
+        }
+        return {offset, 0, nullptr};
+    }
+
+    // The prelude's arrays: one that is a core array's is that array's lanes; any other has
+    // lanes of its own after the core's, filled from every lane's record (an idle lane's from
+    // the first record) and, where the prelude writes it, given back to each record (written[r]:
+    // the prelude writes table row r so); a refilled row's (refilled[r]) is converted into them.
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows,
+                             const bool* refilled) noexcept
+    {
+        LanePlan& p = g.plan;
+        auto record = driver.prelude_arrays(words.fields);
+        LnsLanes* room = g.room;
+        for (const LaneRun& a : p.arrays) {
+            room += a.count;
+        }
+        int k = 0;
+        each_array(record, [&](auto& field, std::int64_t elements) {
+            LaneRun run = lane_run(p, field - words.kept, elements);
+            if (run.lanes == nullptr) {
+                run = {field - words.kept, elements, room};
+                room += elements;
+                bool converted = false;
+                for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                    if (refilled[row] && words.rows[row] == field) {
+                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                        converted = true;
+                    }
+                }
+                if (!converted) {
+                    p.prelude_in.add(run);
+                }
+                if (written(field)) {
+                    p.prelude_out.add(run);
+                    for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
+                        written_rows[row] = written_rows[row] || words.rows[row] == field;
+                    }
+                }
+            }
+            p.prelude_lanes[k++] = run.lanes;
+        });
+    }
+
+    // The refilled rows from every lane's record's doubles (an idle lane's from the first record).
+    static void convert_refilled(const LaneGroup& g, int first) noexcept
+    {
+        const std::int64_t n = g.words[first]->fields.regressor_length;
+        for (int c = 0; c < g.plan.conversion_count; ++c) {
+            const LaneConversion& conversion = g.plan.conversions[c];
+            const double* src[LNS_LANES];
+            for (int l = 0; l < LNS_LANES; ++l) {
+                const double* doubles = arg(g.data[g.data[l] != nullptr ? l : first], conversion.position);
+                src[l] = conversion.block >= 0 ? doubles + conversion.block * n : doubles;
+            }
+            lns_lanes_from_doubles(src, conversion.run.count, conversion.run.lanes);
+        }
+    }
+
+    // The prelude on the lanes, its own arrays moved in and out around it.
+    static void run_prelude(const LaneGroup& g, int first) noexcept
+    {
+        const LanePlan& p = g.plan;
+        typename Driver::PreludeArrays lanes{};
+        lanes.n = g.words[first]->fields.regressor_length;
+        int k = 0;
+        each_array(lanes, [&](auto& field, std::int64_t) { field = p.prelude_lanes[k++]; });
         for (int l = 0; l < LNS_LANES; ++l) {
-            move(l, g.data[l] != nullptr ? *g.words[l] : first_words, true);
+            move_runs<true>(p.prelude_in, *g.words[g.data[l] != nullptr ? l : first], l);
         }
         Driver::prelude_in_lanes(lanes);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] != nullptr) {
-                move(l, *g.words[l], false);
+                move_runs<false>(p.prelude_out, *g.words[l], l);
             }
         }
     }

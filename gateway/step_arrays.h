@@ -62,6 +62,12 @@ struct ResidenceRule {
     Residence residence;
 };
 
+// A run of a record's words: count words from kept + offset.
+struct KeptRun {
+    std::int64_t offset;
+    std::int64_t count;
+};
+
 // The word arrays of a whole record (words of 32 bits at most: LnsWord). rows[r] holds counts[r]
 // words of table row r, or is null for a row whose array stays in doubles.
 struct ResidentWords {
@@ -73,6 +79,13 @@ struct ResidentWords {
     LnsWord* kept = nullptr;                     // the rows kept from step to step, one after another,
     std::int64_t kept_count = 0;                 // so that their round trip is one loop
     bool loaded = false;                         // the words hold the state: the first step converted them
+    // Where the round trip between the steps is made, when not on every kept word (null): records
+    // side by side make it in their lanes on the words that live there (gateway/lane_steps.h).
+    const KeptRun* round_trip = nullptr;
+    int round_trip_count = 0;
+    // From the second step on, the rows refilled in doubles are converted by the caller, not by
+    // to_values: records side by side convert them straight into their lanes.
+    bool refilled_by_caller = false;
     StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
@@ -203,12 +216,25 @@ private:
         if (words->loaded) {
             // The round trip through the double (nothing for values that are doubles).
             if constexpr (!in_place) {
-                zero_invalid_words(ar, words->kept, words->kept_count);
+                if (words->round_trip == nullptr) [[likely]] {
+                    zero_invalid_words(ar, words->kept, words->kept_count);
+                } else {
+                    zero_invalid_runs();
+                }
             }
             convert_rows<false>(f);
         } else {
             convert_rows<true>(f);
             words->loaded = true;
+        }
+    }
+
+    // The round trip of the runs that the caller names (out of line: a single record makes it
+    // on all its kept words at once).
+    [[gnu::noinline]] void zero_invalid_runs() noexcept
+    {
+        for (int k = 0; k < words->round_trip_count; ++k) {
+            zero_invalid_words(ar, words->kept + words->round_trip[k].offset, words->round_trip[k].count);
         }
     }
 
@@ -235,6 +261,9 @@ private:
                         d[i] = ar.from_double(d[i]);
                     }
                 } else if constexpr (first || residence == Residence::refilled) {
+                    if (!first && words->refilled_by_caller) [[unlikely]] {
+                        return;
+                    }
                     LnsWord* w = words->rows[r];
                     const double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {

@@ -1,6 +1,6 @@
 // Records side by side against one record at a time, per record-sample: the lane batch step in
-// lns (eight records in the cores' lanes) beside the scalar batch step in lns and in double, for
-// each estimator at n = 4, 8, 16, 32. The three are timed in turns within each iteration, since
+// lns (LNS_LANES records in the cores' lanes) beside the scalar batch step in lns and in double,
+// for each estimator at n = 4, 8, 16, 32. The three are timed in turns within each iteration, since
 // this machine's speed drifts within seconds (bench/steps/bench_steps.cpp does the same).
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,10 @@
 // core run on that lane's arrays alone, in the scalar lane form and in AVX2.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "estim_b/estim_b_update.h"
 #include "estim_c/estim_c_update.h"
 #include "lns/lns_lanes.h"
+#include "lns/lns_lanes_convert.h"
 #include "lns/lns_rows.h"
 #include "lns/values_carried.h"
 
@@ -44,6 +48,51 @@ std::vector<LnsRowPath> paths()
     return p;
 }
 const char* path_name(LnsRowPath p) { return p == LnsRowPath::avx2 ? "avx2" : "scalar lanes"; }
+
+// Doubles of every kind the conversion sorts: the table's path, next to and on its boundaries
+// (which the formula decides), the last segment of the mantissa, out of range both ways, zeros,
+// subnormals, infinities and NaNs, of both signs.
+std::vector<double> doubles_to_convert(std::mt19937& g)
+{
+    std::vector<double> x = {0.0, -0.0, 1.0, -1.0, 0x1.fffffffffffffp0, 0x1.ffep0, 0x1p-1074, -0x1p-1030,
+                             0x1p1000, -0x1p1000, 0x1p-1000, 0x1.8p127, 0x1.8p-128, 1e308, -1e-308,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    std::uniform_int_distribution<int> boundary(0, 1025), exponent(-140, 140), ulps(-3, 3);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int k = 0; k < 4000; ++k) {
+        const double sign = k % 2 == 0 ? 1.0 : -1.0;
+        const double scale = std::ldexp(sign, exponent(g));
+        // A few ulps from a boundary, about the formula's reach (2^16 ulps), or well past it.
+        constexpr std::int64_t steps[] = {1, std::int64_t{1} << 16, std::int64_t{1} << 20};
+        const std::int64_t step = steps[k % 3];
+        const double near = std::bit_cast<double>(std::bit_cast<std::int64_t>(lns_log_boundary[boundary(g)]) + ulps(g) * step);
+        x.push_back(near * scale);
+        x.push_back(mantissa(g) * scale);
+    }
+    return x;
+}
+
+TEST(LnsLanes, DoublesBecomeTheWordsOfTheWordForm)
+{
+    std::mt19937 g(11);
+    const std::vector<double> x = doubles_to_convert(g);
+    // Lane l reads the doubles from offset 3 * l on, so that each element mixes kinds.
+    const std::int64_t count = static_cast<std::int64_t>(x.size()) - 3 * LNS_LANES;
+    const double* src[LNS_LANES];
+    for (int l = 0; l < LNS_LANES; ++l) src[l] = x.data() + 3 * l;
+    for (const LnsRowPath path : paths()) {
+        const RowPath set(path);
+        std::vector<LnsLanes> out(static_cast<std::size_t>(count));
+        lns_lanes_from_doubles(src, count, out.data());
+        for (std::int64_t i = 0; i < count; ++i) {
+            for (int l = 0; l < LNS_LANES; ++l) {
+                ASSERT_EQ(out[static_cast<std::size_t>(i)].w[l], lns_word_from_double(src[l][i]).word)
+                    << path_name(path) << ", lane " << l << ": " << std::hexfloat << src[l][i];
+            }
+        }
+    }
+}
 
 TEST(LnsLanes, EveryOperationIsTheWordFormInEachLane)
 {
@@ -87,7 +136,7 @@ TEST(LnsLanes, EveryOperationIsTheWordFormInEachLane)
     }
 }
 
-// Eight lanes' arrays of one core: each lane's own words as the scalar core takes them, and the
+// The lanes' arrays of one core: each lane's own words as the scalar core takes them, and the
 // same words side by side.
 template <template <class> class Arrays>
 struct LaneFixture {
