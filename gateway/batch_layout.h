@@ -18,7 +18,8 @@ inline constexpr const char* BATCH_LAYOUT_QUERY = "layout";
 // StateVector elements in element order (a 1 x count cell); histories, the names of the
 // histories in output order (a 1 x BATCH_HISTORY_COUNT cell); code_unit, the code of 1.0 in the
 // codes of RegressorWork; arithmetics, a 1 x A struct array of the arithmetics the entry runs,
-// each with its name and its parameters (a 1 x P struct array, ArithmeticParameterField).
+// each with its name and its parameters (a 1 x P struct array, ArithmeticParameterField);
+// lanes, how many records the many-record form runs side by side in one operation.
 enum BatchLayoutField : int {
     BATCH_LAYOUT_ARGUMENTS,
     BATCH_LAYOUT_CONVERTED,
@@ -26,10 +27,11 @@ enum BatchLayoutField : int {
     BATCH_LAYOUT_HISTORIES,
     BATCH_LAYOUT_CODE_UNIT,
     BATCH_LAYOUT_ARITHMETICS,
+    BATCH_LAYOUT_LANES,
     BATCH_LAYOUT_FIELD_COUNT
 };
 inline constexpr const char* BATCH_LAYOUT_FIELD_NAMES[BATCH_LAYOUT_FIELD_COUNT] = {
-    "arguments", "converted", "state_fields", "histories", "code_unit", "arithmetics"};
+    "arguments", "converted", "state_fields", "histories", "code_unit", "arithmetics", "lanes"};
 
 // The histories of BatchHistory by name, in output order.
 inline constexpr const char* BATCH_HISTORY_NAMES[BATCH_HISTORY_COUNT] = {

@@ -17,6 +17,7 @@
 #include "gateway/batch_observe.h"
 #include "gateway/batch_records.h"
 #include "gateway/trace_check.h"
+#include "lns/lns_lanes.h"
 
 namespace {
 
@@ -564,6 +565,7 @@ bool answered_layout_query(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
         text_row(BATCH_HISTORY_COUNT, [](const void*, int h) { return BATCH_HISTORY_NAMES[h]; }, nullptr);
     values[BATCH_LAYOUT_CODE_UNIT] = mxCreateDoubleScalar(QUANTIZER_CODE_ONE);
     values[BATCH_LAYOUT_ARITHMETICS] = arithmetic_rows();
+    values[BATCH_LAYOUT_LANES] = mxCreateDoubleScalar(LNS_LANES);
     plhs[0] = struct_row(1, BATCH_LAYOUT_FIELD_NAMES);
     for (int f = 0; f < BATCH_LAYOUT_FIELD_COUNT; ++f) {
         mxSetField(plhs[0], 0, BATCH_LAYOUT_FIELD_NAMES[f], values[f]);

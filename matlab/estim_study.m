@@ -68,7 +68,8 @@ function r = estim_study(varargin)
 %                    them in worker processes of their own. The servers must see this
 %                    folder and the MEX files at the same paths (estim_study adds them to
 %                    the servers' path).
-%     'lanes'        the runs that run together (16): a worker simulates the records of a
+%     'lanes'        the runs that run together (default: as many as the batch entry's
+%                    lanes, the layout's field lanes): a worker simulates the records of a
 %                    group of runs, then runs each estimator x width x arithmetic cell over
 %                    all of them in one call of the batch entry, side by side in the entry's
 %                    lanes (ESTIM_STUDY_RUN); 1 runs one record per call. It changes no bit

@@ -129,15 +129,16 @@ for plugin in ("estim_a", "estim_b", "estim_c"):
     batch, rls = calls[("batch", plugin, 8)], calls[("rls", plugin, 8)]
     goal = rls_goal[plugin]
     row(f"estim_run {plugin} per sample, n = 8", batch, "m-code RLS with P, a loop per sample", rls, "us", rls / batch, f">= {goal}x faster", rls / batch >= goal)
+widest = max(l for l, _ in study)  # the default group, as many runs as the entries' lanes
 for workers in sorted({w for _, w in study}):
-    grouped, single = study[(8, workers)], study[(1, workers)]
+    grouped, single = study[(widest, workers)], study[(1, workers)]
     rate, ref = float(grouped["estimator_samples_per_second"]) / 1e6, float(single["estimator_samples_per_second"]) / 1e6
     entry = "" if many_record else " (no many-record entry)"
     if workers == 1:
-        row(f"estim_study, 1 worker, lanes 8{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
+        row(f"estim_study, 1 worker, lanes {widest}{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
             ">= 3x faster", rate / ref >= 3)
     else:
-        row(f"estim_study, {workers} workers, lanes 8{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
+        row(f"estim_study, {workers} workers, lanes {widest}{entry}", rate, "the same, lanes 1", ref, "M samples/s", rate / ref,
             "(all cores)", True)
 
 # Records in lanes, per record-sample, each timed in turns with its references (bench/lanes).

@@ -13,6 +13,7 @@
 #include "gateway/batch_layout.h"
 #include "gateway/mex_gateway.h"
 #include "gateway/quantizer.h"
+#include "lns/lns_lanes.h"
 #include "mex_layer.h"
 #include "tests/estim_a/estim_a_fixture.h"
 #include "tests/estim_b/estim_b_fixture.h"
@@ -40,6 +41,7 @@ struct Layout {
     std::vector<bool> converted;
     std::vector<std::string> state_fields, histories;
     double code_unit = 0;
+    double lanes = 0;
     std::vector<Arithmetic> arithmetics;
 };
 
@@ -105,6 +107,7 @@ Layout layout_of(const BatchSpec& entry)
     l.state_fields = texts_of(mex_layer_field(answer.get(), 0, "state_fields"));
     l.histories = texts_of(mex_layer_field(answer.get(), 0, "histories"));
     l.code_unit = scalar_of(mex_layer_field(answer.get(), 0, "code_unit"));
+    l.lanes = scalar_of(mex_layer_field(answer.get(), 0, "lanes"));
     l.arithmetics = arithmetics_of(mex_layer_field(answer.get(), 0, "arithmetics"));
     return l;
 }
@@ -189,6 +192,9 @@ TEST(BatchLayout, TheQueryNamesTheStateVectorFieldsTheHistoriesAndTheCodeUnit)
     quantize_signal(&raw, n, &normalized, &code, &width, &scale);
     EXPECT_EQ(normalized, 1.0);
     EXPECT_EQ(l.code_unit, code);
+
+    // A study fills the lanes by the count the layout gives.
+    EXPECT_EQ(l.lanes, LNS_LANES);
 }
 
 // Every arithmetic the query reports is one the options take by that name, and each parameter
