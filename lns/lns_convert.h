@@ -30,7 +30,8 @@ inline LnsResult lns_word_from_double(double x) noexcept
     const double m = std::bit_cast<double>((bits & mantissa_bits) | (std::uint64_t{1023} << 52));
     const int below = lns_log_first_boundary[(bits & mantissa_bits) >> (52 - 11)];
     const double next = lns_log_boundary[below + 1];
-    if (m - lns_log_boundary[below] < near_boundary || next - m < near_boundary) {
+    // m may lie on either side of next, the segment's one boundary: its distance either way.
+    if (m - lns_log_boundary[below] < near_boundary || (next - m < near_boundary && m - next < near_boundary)) {
         return lns_word_from_double_by_formula(x);
     }
     const std::int32_t log_q10 = (biased_exponent - 1023) * (1 << LNS_FRACTION_BITS) + below + static_cast<std::int32_t>(m >= next);

@@ -51,7 +51,8 @@ __m128i table_words(__m256d x, int& needs_formula) noexcept
     const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, _mm256_set1_epi64x(std::int64_t{1023} << 52)));
     const __m256d near_boundary = _mm256_set1_pd(0x1p-36);
     const __m256d near = _mm256_or_pd(_mm256_cmp_pd(_mm256_sub_pd(m, low), near_boundary, _CMP_LT_OQ),
-                                      _mm256_cmp_pd(_mm256_sub_pd(next, m), near_boundary, _CMP_LT_OQ));
+                                      _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(next, m), near_boundary, _CMP_LT_OQ),
+                                                    _mm256_cmp_pd(_mm256_sub_pd(m, next), near_boundary, _CMP_LT_OQ)));
     needs_formula = _mm256_movemask_pd(_mm256_or_pd(near, _mm256_castsi256_pd(special)));
     const __m128i at_or_above_next = narrow(_mm256_castpd_si256(_mm256_cmp_pd(m, next, _CMP_GE_OQ)));  // -1 or 0
     const __m128i log_q10 =
