@@ -18,12 +18,16 @@ std::int16_t low_16_bits(std::int32_t v) noexcept
 bool width_on_grid(std::int16_t b) noexcept { return b >= WIDTH_MIN && b <= WIDTH_MAX; }
 
 // c with the low 15 - b bits of its magnitude cleared, b on the grid. In int, so that the
-// magnitude of -32768 exists and only non-negative values are shifted.
+// magnitude of -32768 exists and only non-negative values are shifted; by the sign's mask
+// rather than a branch, since a code's sign comes at random.
 std::int16_t cut_code(std::int16_t c, std::int16_t b) noexcept
 {
     const int g = 15 - b;
     const int v = c;
-    return static_cast<std::int16_t>(v >= 0 ? (v >> g) << g : -(((-v) >> g) << g));
+    const int negative = -static_cast<int>(v < 0);  // -1 or 0
+    const int magnitude = (v ^ negative) - negative;
+    const int cut = (magnitude >> g) << g;
+    return static_cast<std::int16_t>((cut ^ negative) - negative);
 }
 
 }  // namespace
