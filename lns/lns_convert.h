@@ -49,7 +49,8 @@ inline double lns_word_to_double(LnsWord w) noexcept
     const int exponent = d.log_q10 >> LNS_FRACTION_BITS;
     const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
     const double magnitude = lns_pow2_fraction[d.log_q10 & LNS_FRACTION_MASK] * scale;
-    return d.sign == 0 ? magnitude : -magnitude;
+    // The sign as the double's sign bit rather than a branch: signs come at random.
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | static_cast<std::uint64_t>(d.sign != 0) << 63);
 }
 
 // dst[i] <- word of src[i]; status_dst[i] <- its status unless status_dst is null. count <= 0: nothing.
