@@ -1,4 +1,4 @@
-// estim_a's update on eight records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
+// estim_a's update on LNS_LANES records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
 #include "estim_a/estim_a_update.h"
 #include "lns/lns_lanes_avx2.h"
 

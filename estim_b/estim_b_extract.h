@@ -51,6 +51,6 @@ extern ESTIM_B_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_B_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);
 extern ESTIM_B_EXTRACT_INSTANCE(LnsLanesScalar);
 
-// Eight records at once, each lane's words those of the extraction of that record alone
+// LNS_LANES records at once, each lane's words those of the extraction of that record alone
 // (estim_b_lanes.cpp).
 void estim_b_extract_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept;

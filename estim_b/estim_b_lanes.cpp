@@ -1,4 +1,4 @@
-// estim_b's update and extraction on eight records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
+// estim_b's update and extraction on LNS_LANES records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
 #include "estim_b/estim_b_extract.h"
 #include "estim_b/estim_b_update.h"
 #include "lns/lns_lanes_avx2.h"

@@ -66,6 +66,6 @@ extern ESTIM_C_EXTRACT_INSTANCE(FloatArithmetic);
 extern ESTIM_C_EXTRACT_INSTANCE(ValuesCarried<LnsArithmetic>);
 extern ESTIM_C_EXTRACT_INSTANCE(LnsLanesScalar);
 
-// Eight records at once, each lane's words those of the extraction of that record alone
+// LNS_LANES records at once, each lane's words those of the extraction of that record alone
 // (estim_c_lanes.cpp).
 void estim_c_extract_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept;

@@ -1,4 +1,4 @@
-// estim_c's normalization, update and extraction on eight records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
+// estim_c's normalization, update and extraction on LNS_LANES records at once (lns/lns_lanes.h), in AVX2 where the CPU has it.
 #include "estim_c/estim_c_extract.h"
 #include "estim_c/estim_c_normalize.h"
 #include "estim_c/estim_c_update.h"

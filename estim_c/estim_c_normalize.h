@@ -48,5 +48,5 @@ void estim_c_normalize(const A& ar, const EstimCNormalizeArrays<A>& a) noexcept
     }
 }
 
-// The normalization of eight records at once, in AVX2 where the CPU has it (estim_c_lanes.cpp).
+// The normalization of LNS_LANES records at once, in AVX2 where the CPU has it (estim_c_lanes.cpp).
 void estim_c_normalize_lanes(const EstimCNormalizeArrays<LnsLanesScalar>& a) noexcept;

@@ -86,6 +86,6 @@ extern ESTIM_C_UPDATE_INSTANCE(FloatArithmetic);
 extern ESTIM_C_UPDATE_INSTANCE(ValuesCarried<LnsArithmetic>);
 extern ESTIM_C_UPDATE_INSTANCE(LnsLanesScalar);
 
-// Eight records at once, one per lane, each lane's words those of the update of that record
+// LNS_LANES records at once, one per lane, each lane's words those of the update of that record
 // alone: in AVX2 where lns_row_path() is avx2, else in the scalar lane form (estim_c_lanes.cpp).
 void estim_c_update_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept;
