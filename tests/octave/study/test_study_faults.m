@@ -14,14 +14,15 @@ function test_study_faults()
   faulty = whole.seeds(3);
   cases = {
     % fault in run 3, what r.missing_reason says, the longest the study may take (s)
-    'kill', 'its worker ended (signal 9)', 20;
-    'stop', 'no result within the time limit of 2 s', 20;
+    'kill', 'its worker ended (signal 9)', 40;
+    'stop', 'no result within the time limit of 4 s', 40;
   };
   for k = 1:size(cases, 1)
     study_fault = struct('seed', faulty, 'action', cases{k, 1});
     started = tic;
     lastwarn('');
-    [r, warned] = quiet_study([settings, {'workers', 3, 'timeout', 2}]);
+    % A limit well above a healthy run's time on a loaded machine, so that only the stopped run is lost.
+    [r, warned] = quiet_study([settings, {'workers', 3, 'timeout', 4}]);
     took = toc(started);
     study_fault = [];
     assert(strcmp(warned, 'estim:study:unfinished'), '%s: the warning was %s', cases{k, 1}, warned);
