@@ -2,7 +2,6 @@
 // every output of each record that of the record run alone.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <vector>
 
 #include "lanes_reference.h"
@@ -33,12 +32,7 @@ std::vector<LaneRecord> estim_a_records(int mode)
         {0.0, 0.995, 4.0, 2.0, 1024.0, 140, false, "a high floor"},
         {1e-4, 0.9, 1.0, 1.0, 256.0, 61, true, "short, non-finite"},
     };
-    std::vector<LaneRecord> records;
-    unsigned seed = 21;
-    // The variants again with other samples past the number of lanes, so that lanes take the
-    // next record when theirs ends and the last group is partial.
-    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
-        const Variant& v = variants[i % std::size(variants)];
+    return lane_records(variants, 0, 21, [&](const Variant& v) {
         EstimASetup s;
         s.forgetting_mode = mode;
         s.lambda = mode == 1 ? 1.0 : 0.98;
@@ -48,10 +42,8 @@ std::vector<LaneRecord> estim_a_records(int mode)
         s.y_scale = v.y_scale;
         s.u_scale = v.u_scale;
         s.d_parameter = v.d_parameter;
-        Record r = make_record(v.samples, 1, 1, 0, seed++);
-        records.push_back({estim_a_arrays(s), v.non_finite ? with_non_finite_samples(r) : r, v.why});
-    }
-    return records;
+        return estim_a_arrays(s);
+    });
 }
 
 TEST(LanesEstimA, EveryRecordAsAloneWhateverEachLaneChooses)

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "gateway/batch_records.h"
@@ -33,12 +32,7 @@ std::vector<LaneRecord> estim_b_records(int period)
         {16.0, 1.0 / 128, 0.99, 1, 150, false, "hardly clipped"},
         {4.0, 1.0 / 1024, 0.9, 3, 77, false, "the last record"},
     };
-    std::vector<LaneRecord> records;
-    unsigned seed = 3;
-    // The variants again with other samples past the number of lanes, so that lanes take the
-    // next record when theirs ends and the last group is partial.
-    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
-        const Variant& v = variants[i % std::size(variants)];
+    return lane_records(variants, 1, 3, [&](const Variant& v) {
         EstimBConfig c;
         c.u_lags = 3;
         c.y_lags = 2;
@@ -47,10 +41,8 @@ std::vector<LaneRecord> estim_b_records(int period)
         c.scale = v.scale;
         c.diag = v.diag;
         c.lambda = v.lambda;
-        Record r = make_record(v.samples, 1, 1, 1, seed++);
-        records.push_back({estim_b_fixture(c), v.non_finite ? with_non_finite_samples(r) : r, v.why});
-    }
-    return records;
+        return estim_b_fixture(c);
+    });
 }
 
 TEST(LanesEstimB, EveryRecordAsAlone)

@@ -1,7 +1,6 @@
 // estim_c's records side by side: every output of each record that of the record run alone.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <vector>
 
 #include "lanes_reference.h"
@@ -28,12 +27,7 @@ std::vector<LaneRecord> estim_c_records(int period, int error_select)
         {1.0, 1e-4, 0.97, 1, 131, false, "another clip level"},
         {4.0, 1e-3, 0.99, 3, 57, true, "short, non-finite"},
     };
-    std::vector<LaneRecord> records;
-    unsigned seed = 41;
-    // The variants again with other samples past the number of lanes, so that lanes take the
-    // next record when theirs ends and the last group is partial.
-    for (std::size_t i = 0; i < std::size(variants) + LNS_LANES; ++i) {
-        const Variant& v = variants[i % std::size(variants)];
+    return lane_records(variants, 1, 41, [&](const Variant& v) {
         EstimCConfig c;
         c.extract_period = period;
         c.extract_countdown = v.countdown;
@@ -41,10 +35,8 @@ std::vector<LaneRecord> estim_c_records(int period, int error_select)
         c.scale = v.scale;
         c.energy = v.energy;
         c.lambda = v.lambda;
-        Record r = make_record(v.samples, 1, 1, 1, seed++);
-        records.push_back({estim_c_fixture(c), v.non_finite ? with_non_finite_samples(r) : r, v.why});
-    }
-    return records;
+        return estim_c_fixture(c);
+    });
 }
 
 TEST(LanesEstimC, EveryRecordAsAlone)
