@@ -12,7 +12,11 @@ if nargin > 0 && isfield(plan, 'lanes')
     L = plan.lanes;
 else
     layout = estim_layout();
-    L = layout.lanes;
+    if isfield(layout, 'lanes')
+        L = layout.lanes;
+    else
+        L = 1;  % entries built before they reported their lanes: one record a call serves them all
+    end
 end
 if nargin == 3
     L = max(1, min(L, ceil(remaining / workers)));
