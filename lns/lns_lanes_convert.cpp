@@ -1,9 +1,6 @@
 // Doubles into lane words: the word form lane by lane, and the AVX2 form of the table's path.
 #include "lns/lns_lanes_convert.h"
 
-#include <bit>
-#include <cstdint>
-
 #include "lns/lns_convert.h"
 #include "lns/lns_rows.h"
 #include "lns/lns_rows_avx2.h"
@@ -16,45 +13,6 @@ namespace {
 
 static_assert(LNS_LANES % 4 == 0, "the vector form converts four doubles at a time");
 
-// lns_word_from_double's two reads, first boundary and next boundary, in one entry per segment
-// of the mantissa's top SEGMENT_BITS bits: the boundary inside the segment (or the first above
-// it), as its mantissa's 52 bits, and how many boundaries lie below the segment, in bits 52 and
-// up. Every segment but the last has its boundary in [1, 2), so the exponent is 1's.
-constexpr int SEGMENT_BITS = 11;
-constexpr int SEGMENTS_WITH_ENTRY = (1 << SEGMENT_BITS) - 1;
-struct SegmentTable {
-    std::uint64_t entry[SEGMENTS_WITH_ENTRY];
-};
-constexpr std::uint64_t MANTISSA_BITS = (std::uint64_t{1} << 52) - 1;
-
-constexpr double segment_start(int i) noexcept { return 1.0 + static_cast<double>(i) / (1 << SEGMENT_BITS); }
-
-constexpr SegmentTable segment_table() noexcept
-{
-    SegmentTable t{};
-    for (int i = 0; i < SEGMENTS_WITH_ENTRY; ++i) {
-        const int below = lns_log_first_boundary[i];
-        t.entry[i] = (static_cast<std::uint64_t>(below) << 52) | (std::bit_cast<std::uint64_t>(lns_log_boundary[below + 1]) & MANTISSA_BITS);
-    }
-    return t;
-}
-constexpr SegmentTable SEGMENTS = segment_table();
-
-// What lets one entry stand for both reads: each segment's next boundary lies in [1, 2), and the
-// boundary below each segment lies more than 2^-36 below its start, so that no m of the segment
-// is near it (the word form tests that distance too, and it never holds).
-constexpr bool entries_hold() noexcept
-{
-    for (int i = 0; i < SEGMENTS_WITH_ENTRY; ++i) {
-        const int below = lns_log_first_boundary[i];
-        const double next = lns_log_boundary[below + 1];
-        if (next < 1.0 || next >= 2.0 || !(segment_start(i) - lns_log_boundary[below] >= 0x1p-36)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(entries_hold());
 
 #if defined(LNS_ROWS_AVX2)
 LNS_AVX2_FUNCTIONS_BEGIN
@@ -67,23 +25,23 @@ __m128i narrow(__m256i v) noexcept
 
 // The words of four doubles by lns_word_from_double's table path; bit k of needs_formula is set
 // where lane k leaves that path (its word is then to be made by the word form). One read per
-// double, of its segment's entry in SEGMENTS.
+// double, of its segment's entry in lns_log_segments.
 __m128i table_words(__m256d x, int& needs_formula) noexcept
 {
     constexpr std::int64_t mantissa_bits = (std::int64_t{1} << 52) - 1;
     const __m256i bits = _mm256_castpd_si256(x);
     const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(mantissa_bits));
     const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
-    const __m256i segment = _mm256_srli_epi64(mantissa, 52 - SEGMENT_BITS);
+    const __m256i segment = _mm256_srli_epi64(mantissa, 52 - LNS_SEGMENT_BITS);
     // Zeros and subnormals, infinities and NaNs go to the formula; so does the last segment,
     // whose boundary lies past 2 and which has no entry.
     const __m256i special = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi64(exponent, _mm256_setzero_si256()),
                         _mm256_cmpeq_epi64(exponent, _mm256_set1_epi64x(0x7FF))),
-        _mm256_cmpeq_epi64(segment, _mm256_set1_epi64x(SEGMENTS_WITH_ENTRY)));
+        _mm256_cmpeq_epi64(segment, _mm256_set1_epi64x(LNS_SEGMENTS_WITH_ENTRY)));
     // The masked gather: the plain one starts from an undefined register.
     const __m256i entry =
-        _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(SEGMENTS.entry),
+        _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(lns_log_segments.entry),
                                     _mm256_andnot_si256(special, segment), _mm256_set1_epi64x(-1), 8);
     const __m256i below = _mm256_srli_epi64(entry, 52);
     const __m256i one = _mm256_set1_epi64x(std::int64_t{1023} << 52);
