@@ -55,14 +55,48 @@ inline Lanes range_limited(Lanes log_q10, Lanes sign) noexcept
 
 inline Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(all(0x40000), w), all(0x20000)); }
 
-// The two lane operations are inlined by force: left as calls (as GCC leaves them), a row pays a
-// call per operation and cannot overlap one operation's table gather with the next one's work.
-[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
+// Every lane operation below has one fast path, for lanes none of whose operands has the
+// reserved log field, and takes its whole form when any lane has one (LNS_ZERO, LNS_INVALID, or
+// a word outside the range with that log): a core is a chain of operations, and how many of them
+// overlap is bounded by how many instructions the processor holds in flight, so the common path
+// is kept to few instructions. The fast paths give the whole forms' words where they are taken.
+[[gnu::always_inline]] inline Lanes low18(Lanes w) noexcept { return _mm256_srai_epi32(_mm256_slli_epi32(w, 14), 14); }
+// Bits 18 to 31 set where bit 18 of w is 1: the high bits of a negative result's word.
+[[gnu::always_inline]] inline Lanes negative_high(Lanes w) noexcept
+{
+    return _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(w, 13), 31), all(-0x40000));
+}
+[[gnu::always_inline]] inline bool any_reserved_log(Lanes la, Lanes lb) noexcept
+{
+    const Lanes m = equal(_mm256_min_epi32(la, lb), all(LNS_LOG_FIELD_MIN));
+    return _mm256_testz_si256(m, m) == 0;
+}
+// range_limited for a log in range or below it: high holds the sign's bits 18 to 31.
+[[gnu::always_inline]] inline Lanes limited_word(Lanes log_q10, Lanes high, Lanes zero_too) noexcept
+{
+    const Lanes w = _mm256_or_si256(_mm256_and_si256(_mm256_min_epi32(log_q10, all(LNS_LOG_MAX)), all(0x3FFFF)), high);
+    return where(_mm256_or_si256(_mm256_cmpgt_epi32(all(-LNS_LOG_MAX), log_q10), zero_too), all(LNS_ZERO), w);
+}
+
+// The whole forms, out of line: the fast paths reach them rarely.
+[[gnu::noinline]] inline Lanes mul8_whole(Lanes a, Lanes b) noexcept
 {
     const Lanes w = range_limited(_mm256_add_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
     const Lanes zero = _mm256_or_si256(equal(a, all(LNS_ZERO)), equal(b, all(LNS_ZERO)));
     const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
     return where(invalid, all(LNS_INVALID), where(zero, all(LNS_ZERO), w));
+}
+
+// The lane operations are inlined by force: left as calls (as GCC leaves them), a row pays a
+// call per operation and cannot overlap one operation's table gather with the next one's work.
+[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
+{
+    const Lanes la = low18(a);
+    const Lanes lb = low18(b);
+    if (any_reserved_log(la, lb)) [[unlikely]] {
+        return mul8_whole(a, b);
+    }
+    return limited_word(_mm256_add_epi32(la, lb), negative_high(_mm256_xor_si256(a, b)), _mm256_setzero_si256());
 }
 
 // a + b or a - b where an operand is LNS_ZERO or LNS_INVALID.
@@ -80,46 +114,57 @@ inline Lanes add_or_sub_reserved(Lanes a, Lanes b) noexcept
     return where(invalid, all(LNS_INVALID), where(both_zero, all(LNS_ZERO), where(a_zero, b_term, a)));
 }
 
+// result where neither operand is LNS_ZERO or LNS_INVALID, the sum or difference of the
+// reserved words elsewhere.
+template <int SignFlip>
+[[gnu::noinline]] inline Lanes with_reserved(Lanes a, Lanes b, Lanes result) noexcept
+{
+    return where(_mm256_or_si256(is_reserved(a), is_reserved(b)), add_or_sub_reserved<SignFlip>(a, b), result);
+}
+
 // The correction table as 32-bit entries: for_nonnegative in the low half, for_negative in the high.
 static_assert(sizeof(LnsRoundedCorrection) == 4 && offsetof(LnsRoundedCorrection, for_negative) == 2);
 static_assert(sizeof(LnsCorrectionTable) == 4 * 2 * (LNS_CORRECTED_DELTAS + 1));
 inline const int* correction_entries() noexcept { return reinterpret_cast<const int*>(&lns_gaussian_log_q10.paths[0][0]); }
 
+[[gnu::always_inline]] inline Lanes sign_mask(Lanes w) noexcept { return _mm256_srai_epi32(_mm256_slli_epi32(w, 13), 31); }
+
 template <int SignFlip>
 [[gnu::always_inline]] inline Lanes add_or_sub8(Lanes a, Lanes b) noexcept
 {
-    const Lanes la = log_field(a);
-    const Lanes lb = log_field(b);
-    const Lanes sa = sign_bit(a);
-    const Lanes sb = SignFlip != 0 ? _mm256_xor_si256(sign_bit(b), all(1)) : sign_bit(b);
-    const Lanes difference_path = _mm256_xor_si256(sa, sb);
+    const Lanes la = low18(a);
+    const Lanes lb = low18(b);
+    const Lanes sa = sign_mask(a);
+    const Lanes sb = sign_mask(b);
+    // The signs differ (after b's flip for a difference): the difference path, -1 or 0.
+    const Lanes difference_path = SignFlip != 0 ? equal(sa, sb) : _mm256_xor_si256(sa, sb);
     const Lanes diff = _mm256_sub_epi32(la, lb);
     const Lanes b_larger = _mm256_srai_epi32(diff, 31);
     const Lanes delta = _mm256_abs_epi32(diff);
-    const Lanes big = _mm256_sub_epi32(la, _mm256_and_si256(diff, b_larger));
-    const Lanes sign = _mm256_xor_si256(sa, _mm256_and_si256(difference_path, b_larger));
-    // paths[difference_path][min(delta, LNS_CORRECTED_DELTAS)], one 32-bit read per lane.
-    const Lanes path_start = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), difference_path),
-                                              all(LNS_CORRECTED_DELTAS + 1));
-    const Lanes index = _mm256_add_epi32(path_start, _mm256_min_epi32(delta, all(LNS_CORRECTED_DELTAS)));
+    const Lanes big = _mm256_max_epi32(la, lb);
+    // paths[difference path][min(delta, LNS_CORRECTED_DELTAS)], one 32-bit read per lane.
+    const Lanes index = _mm256_add_epi32(_mm256_and_si256(difference_path, all(LNS_CORRECTED_DELTAS + 1)),
+                                         _mm256_min_epi32(delta, all(LNS_CORRECTED_DELTAS)));
     const Lanes entry = _mm256_i32gather_epi32(correction_entries(), index, 4);
-    const Lanes for_nonnegative = _mm256_srai_epi32(_mm256_slli_epi32(entry, 16), 16);
-    const Lanes for_negative = _mm256_srai_epi32(entry, 16);
+    // Bits 18 to 31 of the result where its sign is 1: the sign of the operand with the larger
+    // magnitude (on the sum path both agree). Equal magnitudes on the difference path cancel.
+    const Lanes high = _mm256_and_si256(_mm256_xor_si256(sa, _mm256_and_si256(difference_path, b_larger)), all(-0x40000));
+    const Lanes cancels = _mm256_and_si256(difference_path, equal(delta, _mm256_setzero_si256()));
     // As in lns_addsub.h: the rounding for a negative result where the one for >= 0 gives <= 0.
-    const Lanes rounded_up = _mm256_add_epi32(big, for_nonnegative);
-    const Lanes tie = _mm256_sub_epi32(for_nonnegative, for_negative);
-    const Lanes not_positive = _mm256_srai_epi32(_mm256_sub_epi32(rounded_up, all(1)), 31);
-    Lanes w = range_limited(_mm256_sub_epi32(rounded_up, _mm256_and_si256(tie, not_positive)), sign);
-    w = where(_mm256_cmpgt_epi32(difference_path, delta), all(LNS_ZERO), w);  // equal magnitudes cancel
-    const Lanes reserved = _mm256_or_si256(is_reserved(a), is_reserved(b));
-    if (_mm256_testz_si256(reserved, reserved) == 0) [[unlikely]] {
-        w = where(reserved, add_or_sub_reserved<SignFlip>(a, b), w);
+    const Lanes rounded_up = _mm256_add_epi32(big, _mm256_srai_epi32(_mm256_slli_epi32(entry, 16), 16));
+    const Lanes rounded_down = _mm256_add_epi32(big, _mm256_srai_epi32(entry, 16));
+    const Lanes log = where(_mm256_cmpgt_epi32(all(1), rounded_up), rounded_down, rounded_up);
+    // range_limited, with the cancellation's zero in the same selection.
+    const Lanes w = _mm256_or_si256(_mm256_and_si256(_mm256_min_epi32(log, all(LNS_LOG_MAX)), all(0x3FFFF)), high);
+    const Lanes result = where(_mm256_or_si256(_mm256_cmpgt_epi32(all(-LNS_LOG_MAX), log), cancels), all(LNS_ZERO), w);
+    if (any_reserved_log(la, lb)) [[unlikely]] {
+        return with_reserved<SignFlip>(a, b, result);
     }
-    return w;
+    return result;
 }
 
 // a / b: the logs subtracted; 0 / 0 and x / 0 are invalid, 0 / x is zero.
-[[gnu::always_inline]] inline Lanes div8(Lanes a, Lanes b) noexcept
+[[gnu::noinline]] inline Lanes div8_whole(Lanes a, Lanes b) noexcept
 {
     const Lanes w = range_limited(_mm256_sub_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
     const Lanes a_zero = equal(a, all(LNS_ZERO));
@@ -127,13 +172,33 @@ template <int SignFlip>
                                           equal(b, all(LNS_ZERO)));
     return where(invalid, all(LNS_INVALID), where(a_zero, all(LNS_ZERO), w));
 }
+[[gnu::always_inline]] inline Lanes div8(Lanes a, Lanes b) noexcept
+{
+    const Lanes la = low18(a);
+    const Lanes lb = low18(b);
+    if (any_reserved_log(la, lb)) [[unlikely]] {
+        return div8_whole(a, b);
+    }
+    // A quotient can pass the range on either side: saturated above, flushed below.
+    return limited_word(_mm256_sub_epi32(la, lb), negative_high(_mm256_xor_si256(a, b)), _mm256_setzero_si256());
+}
 
 // sqrt(a): the log halved toward minus infinity; a negative number is invalid.
-[[gnu::always_inline]] inline Lanes sqrt8(Lanes a) noexcept
+[[gnu::noinline]] inline Lanes sqrt8_whole(Lanes a) noexcept
 {
     const Lanes w = _mm256_and_si256(_mm256_srai_epi32(log_field(a), 1), all(0x3FFFF));
     const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(sign_bit(a), all(1)));
     return where(equal(a, all(LNS_ZERO)), all(LNS_ZERO), where(invalid, all(LNS_INVALID), w));
+}
+[[gnu::always_inline]] inline Lanes sqrt8(Lanes a) noexcept
+{
+    const Lanes la = low18(a);
+    // A negative operand (bit 18) or a reserved log takes the whole form.
+    const Lanes rare = _mm256_or_si256(_mm256_and_si256(a, all(0x40000)), equal(la, all(LNS_LOG_FIELD_MIN)));
+    if (_mm256_testz_si256(rare, rare) == 0) [[unlikely]] {
+        return sqrt8_whole(a);
+    }
+    return _mm256_and_si256(_mm256_srai_epi32(la, 1), all(0x3FFFF));
 }
 
 // lns_order_key lane by lane.

@@ -13,6 +13,7 @@ namespace {
 
 static_assert(LNS_LANES % 4 == 0, "the vector form converts four doubles at a time");
 
+
 #if defined(LNS_ROWS_AVX2)
 LNS_AVX2_FUNCTIONS_BEGIN
 
@@ -23,42 +24,39 @@ __m128i narrow(__m256i v) noexcept
 }
 
 // The words of four doubles by lns_word_from_double's table path; bit k of needs_formula is set
-// where lane k leaves that path (its word is then to be made by the word form).
+// where lane k leaves that path (its word is then to be made by the word form). One read per
+// double, of its segment's entry in lns_log_segments.
 __m128i table_words(__m256d x, int& needs_formula) noexcept
 {
     constexpr std::int64_t mantissa_bits = (std::int64_t{1} << 52) - 1;
-    constexpr int last_segment = (1 << 11) - 1;
     const __m256i bits = _mm256_castpd_si256(x);
     const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(mantissa_bits));
     const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
-    const __m256i segment = _mm256_srli_epi64(mantissa, 52 - 11);
-    // Zeros and subnormals, infinities and NaNs go to the formula; so does the table's last
-    // segment, whose entry a four-byte gather would read past the table's end.
+    const __m256i segment = _mm256_srli_epi64(mantissa, 52 - LNS_SEGMENT_BITS);
+    // Zeros and subnormals, infinities and NaNs go to the formula; so does the last segment,
+    // whose boundary lies past 2 and which has no entry.
     const __m256i special = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi64(exponent, _mm256_setzero_si256()),
                         _mm256_cmpeq_epi64(exponent, _mm256_set1_epi64x(0x7FF))),
-        _mm256_cmpeq_epi64(segment, _mm256_set1_epi64x(last_segment)));
-    const __m256i safe_segment = _mm256_andnot_si256(special, segment);
-    // The masked gathers: the plain ones start from an undefined register.
-    const __m128i first = _mm256_mask_i64gather_epi32(_mm_setzero_si128(),
-                                                      reinterpret_cast<const int*>(lns_log_first_boundary),
-                                                      safe_segment, _mm_set1_epi32(-1), 2);
-    const __m128i below = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);  // the int16 entry
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d low = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), lns_log_boundary, below, all, 8);
-    const __m256d next = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), lns_log_boundary,
-                                                  _mm_add_epi32(below, _mm_set1_epi32(1)), all, 8);
-    const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, _mm256_set1_epi64x(std::int64_t{1023} << 52)));
-    const __m256d near_boundary = _mm256_set1_pd(0x1p-36);
-    const __m256d near = _mm256_or_pd(_mm256_cmp_pd(_mm256_sub_pd(m, low), near_boundary, _CMP_LT_OQ),
-                                      _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(next, m), near_boundary, _CMP_LT_OQ),
-                                                    _mm256_cmp_pd(_mm256_sub_pd(m, next), near_boundary, _CMP_LT_OQ)));
+        _mm256_cmpeq_epi64(segment, _mm256_set1_epi64x(LNS_SEGMENTS_WITH_ENTRY)));
+    // The masked gather: the plain one starts from an undefined register.
+    const __m256i entry =
+        _mm256_mask_i64gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(lns_log_segments.entry),
+                                    _mm256_andnot_si256(special, segment), _mm256_set1_epi64x(-1), 8);
+    const __m256i below = _mm256_srli_epi64(entry, 52);
+    const __m256i one = _mm256_set1_epi64x(std::int64_t{1023} << 52);
+    const __m256d next = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(entry, _mm256_set1_epi64x(mantissa_bits)), one));
+    const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, one));
+    // m within 2^-36 of the segment's boundary, on either side (the one below the segment is
+    // farther than that from every m in it).
+    const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(next, m));
+    const __m256d near = _mm256_cmp_pd(distance, _mm256_set1_pd(0x1p-36), _CMP_LT_OQ);
     needs_formula = _mm256_movemask_pd(_mm256_or_pd(near, _mm256_castsi256_pd(special)));
-    const __m128i at_or_above_next = narrow(_mm256_castpd_si256(_mm256_cmp_pd(m, next, _CMP_GE_OQ)));  // -1 or 0
-    const __m128i log_q10 =
-        _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(narrow(exponent), _mm_set1_epi32(1023)), LNS_FRACTION_BITS),
-                                    below),
-                      at_or_above_next);
+    const __m256i at_or_above_next = _mm256_castpd_si256(_mm256_cmp_pd(m, next, _CMP_GE_OQ));  // -1 or 0
+    const __m256i log_wide = _mm256_sub_epi64(
+        _mm256_add_epi64(_mm256_slli_epi64(_mm256_sub_epi64(exponent, _mm256_set1_epi64x(1023)), LNS_FRACTION_BITS), below),
+        at_or_above_next);
+    const __m128i log_q10 = narrow(log_wide);
     const __m128i negative = _mm_sub_epi32(_mm_setzero_si128(), narrow(_mm256_srli_epi64(bits, 63)));  // -1 or 0
     // lns_range_limit: saturated above the range, flushed to LNS_ZERO below it.
     const __m128i over = _mm_cmpgt_epi32(log_q10, _mm_set1_epi32(LNS_LOG_MAX));

@@ -23,14 +23,17 @@ namespace {
 using Kept = ValuesCarried<LnsArithmetic>;
 
 // Words of every kind: numbers near one (where sums cancel and the difference path is near its
-// pole), of any size (saturating and flushing products), negative numbers, zero and invalid.
+// pole), of any size (saturating and flushing products), negative numbers, zero and invalid,
+// and the one word besides those two with their log field (no operation gives it, but the
+// kernels' fast paths must step aside for it as for them).
 LnsWord random_word(std::mt19937& g)
 {
-    std::uniform_int_distribution<int> kind(0, 15);
+    std::uniform_int_distribution<int> kind(0, 16);
     std::uniform_int_distribution<std::int32_t> small(-3000, 3000), any(-LNS_LOG_MAX, LNS_LOG_MAX);
     const int k = kind(g);
     if (k == 0) return LNS_ZERO;
     if (k == 1) return LNS_INVALID;
+    if (k == 16) return lns_signed_word(LNS_LOG_FIELD_MIN, 1);
     const std::int32_t log = k < 4 ? any(g) : small(g);
     return lns_signed_word(log, k % 3 == 0 ? 1 : 0);
 }
