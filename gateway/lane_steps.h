@@ -54,12 +54,14 @@ private:
     static bool continues(const KeptRun& a, const KeptRun& b) noexcept { return a.offset + a.count == b.offset; }
 };
 
-// A row that the driver refills in doubles before every step (the regressor), converted from
-// each lane's record's doubles (argument position, block blocks of n into it, or -1) straight
-// into its lanes, for all lanes at once.
+// Words that the driver makes from doubles before every step (a row refilled in doubles, the
+// regressor, or words that prepare fills from it), converted from each lane's record's doubles
+// (argument position, block blocks of n into it or -1, from elements on) straight into their
+// lanes, for all lanes at once.
 struct LaneConversion {
     int position;
     int block;
+    std::int64_t from;
     LaneRun run;
 };
 
@@ -131,6 +133,14 @@ struct LaneStepsOf {
     // prelude runs in the lanes too, after the moves into them, its arrays that are not the
     // core's moved in and out around it.
     static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
+    // A driver whose prepare fills words of the core's arrays from doubles of the call (estim_b's
+    // data vector from the regressor) names them: lanes_filled(arrays, visit) calls
+    // visit(first word, count, argument position, block, first double) for each run of them, the
+    // runs converted into the lanes for all lanes at once; its prepare leaves them to the caller
+    // when StepArrays::filled_by_caller says so.
+    static constexpr bool fills_in_lanes = requires(const KeptArrays& a) {
+        Driver::lanes_filled(a, [](const LnsWord*, std::int64_t, int, int, std::int64_t) {});
+    };
     // Each array of the core or the prelude is a row of the table (or a block of one), and each
     // row is a run of a plan's list at most: with a few plumbing runs besides, a list holds them.
     static_assert(std::size(Table::rows) + 8 <= RunList<LaneRun>::MAX_RUNS);
@@ -359,7 +369,7 @@ private:
                     in_lanes_written[row] = written(field);
                 }
                 if (refilled_row[row] && words.rows[row] == field) {
-                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, 0, run};
                 }
             }
         });
@@ -390,6 +400,12 @@ private:
                 list.add(lane_run(p, offset, elements));
             };
         };
+        if constexpr (fills_in_lanes) {
+            Driver::lanes_filled(record, [&](const LnsWord* first, std::int64_t count, int position, int block,
+                                             std::int64_t from) {
+                p.conversions[p.conversion_count++] = {position, block, from, lane_run(p, first - words.kept, count)};
+            });
+        }
         Driver::plumbing_writes(record, runs_of(p.writes));
         Driver::plumbing_reads(record, runs_of(p.reads));
         p.ready = true;
@@ -429,7 +445,7 @@ private:
                 bool converted = false;
                 for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
                     if (refilled[row] && words.rows[row] == field) {
-                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, 0, run};
                         converted = true;
                     }
                 }
@@ -456,7 +472,7 @@ private:
             const double* src[LNS_LANES];
             for (int l = 0; l < LNS_LANES; ++l) {
                 const double* doubles = arg(g.data[g.data[l] != nullptr ? l : first], conversion.position);
-                src[l] = conversion.block >= 0 ? doubles + conversion.block * n : doubles;
+                src[l] = (conversion.block >= 0 ? doubles + conversion.block * n : doubles) + conversion.from;
             }
             lns_lanes_from_doubles(src, conversion.run.count, conversion.run.lanes);
         }

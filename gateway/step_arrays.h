@@ -188,6 +188,17 @@ struct StepArrays {
         return doubles(r)[i];
     }
 
+    // Whether the caller makes the words that the driver fills from doubles before the update
+    // (records side by side convert them straight into their lanes).
+    bool filled_by_caller() const noexcept
+    {
+        if constexpr (resident && !in_place) {
+            return words->refilled_by_caller;
+        } else {
+            return false;
+        }
+    }
+
     // Before the update: the caller's doubles to the arithmetic's values.
     void to_values(const StateFields& f) noexcept
     {
