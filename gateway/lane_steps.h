@@ -250,11 +250,11 @@ struct LaneStepsOf {
                 }
             }
         }
+        move_runs_of_all<false>(plan.reads, records_kept(g));
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_runs<false>(plan.reads, *g.words[l], l);
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
@@ -310,6 +310,37 @@ private:
     {
         for (const LaneRun& r : runs) {
             transfer<into_lanes>(words.kept + r.offset, r.lanes, r.count, l);
+        }
+    }
+
+    // The kept words of each lane's record, null for an idle lane.
+    static std::array<LnsWord*, LNS_LANES> records_kept(const LaneGroup& g) noexcept
+    {
+        std::array<LnsWord*, LNS_LANES> kept{};
+        for (int l = 0; l < LNS_LANES; ++l) {
+            kept[l] = g.data[l] != nullptr ? g.words[l]->kept : nullptr;
+        }
+        return kept;
+    }
+
+    // Every run of a list in every lane at once, element by element (an element's lane words
+    // are one line): into the lanes from each lane's words kept[l], or out of them into the
+    // words of each lane whose kept[l] is not null.
+    template <bool into_lanes>
+    static void move_runs_of_all(const RunList<LaneRun>& runs, const std::array<LnsWord*, LNS_LANES>& kept) noexcept
+    {
+        for (const LaneRun& r : runs) {
+            for (std::int64_t i = 0; i < r.count; ++i) {
+                LnsLanes& v = r.lanes[i];
+                const std::int64_t at = r.offset + i;
+                for (int l = 0; l < LNS_LANES; ++l) {
+                    if constexpr (into_lanes) {
+                        v.w[l] = kept[l][at];
+                    } else if (kept[l] != nullptr) {
+                        kept[l][at] = v.w[l];
+                    }
+                }
+            }
         }
     }
 
@@ -486,14 +517,12 @@ private:
         lanes.n = g.words[first]->fields.regressor_length;
         int k = 0;
         each_array(lanes, [&](auto& field, std::int64_t) { field = p.prelude_lanes[k++]; });
+        std::array<LnsWord*, LNS_LANES> kept{};
         for (int l = 0; l < LNS_LANES; ++l) {
-            move_runs<true>(p.prelude_in, *g.words[g.data[l] != nullptr ? l : first], l);
+            kept[l] = g.words[g.data[l] != nullptr ? l : first]->kept;
         }
+        move_runs_of_all<true>(p.prelude_in, kept);
         Driver::prelude_in_lanes(lanes);
-        for (int l = 0; l < LNS_LANES; ++l) {
-            if (g.data[l] != nullptr) {
-                move_runs<false>(p.prelude_out, *g.words[l], l);
-            }
-        }
+        move_runs_of_all<false>(p.prelude_out, records_kept(g));
     }
 };
