@@ -185,6 +185,7 @@ struct LaneStepsOf {
             if (!g.in_lane[l]) {
                 g.common[l] = common_arrays(g.data[l], *Table::layout);
                 words.refilled_by_caller = true;
+                words.in_doubles_by_caller = true;
                 words.round_trip = plan.round_trip_once.at;
                 words.round_trip_count = plan.round_trip_once.count;
             }
@@ -200,6 +201,13 @@ struct LaneStepsOf {
                 // first makes none).
                 words.round_trip = plan.round_trip_each.at;
                 words.round_trip_count = plan.round_trip_each.count;
+            }
+        }
+        // The rows in doubles take their round trip through a word in one pass over the lanes: each
+        // a chain of table reads, which overlap there (nothing before the update reads them).
+        for (int l = first; l < LNS_LANES; ++l) {
+            if (g.data[l] != nullptr) {
+                drivers[l].s.round_trip_in_doubles(g.words[l]->fields);
             }
         }
         const LaneArrays lanes = bind_lanes(drivers[first].core_arrays(g.words[first]->fields), g.room);

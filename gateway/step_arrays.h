@@ -86,6 +86,9 @@ struct ResidentWords {
     // From the second step on, the rows refilled in doubles are converted by the caller, not by
     // to_values: records side by side convert them straight into their lanes.
     bool refilled_by_caller = false;
+    // The round trip of the rows in doubles (Residence::in_doubles) is made by the caller, on
+    // every step: records side by side make it for all their lanes in one pass.
+    bool in_doubles_by_caller = false;
     StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
@@ -211,6 +214,23 @@ struct StepArrays {
         }
     }
 
+    // The round trip through a word of the rows written in doubles after the update and never
+    // read as words (Residence::in_doubles): no step reads their words, so the round trip that a
+    // single step makes on both sides of the update is made here at once.
+    void round_trip_in_doubles(const StateFields& f) const noexcept
+    {
+        for_each_row<Table>([&](auto r) {
+            constexpr ArgumentRow row = Table::rows[r];
+            if constexpr (row.carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
+                double* d = doubles(r);
+                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    d[i] = ar.to_double(ar.from_double(d[i]));
+                }
+            }
+        });
+    }
+
     // After the update: the values back to doubles (a whole record has nothing to do here).
     void to_doubles(const StateFields& f) noexcept
     {
@@ -233,10 +253,13 @@ private:
                     zero_invalid_runs();
                 }
             }
-            convert_rows<false>(f);
+            convert_rows<false>();
         } else {
-            convert_rows<true>(f);
+            convert_rows<true>();
             words->loaded = true;
+        }
+        if (!words->in_doubles_by_caller) [[likely]] {
+            round_trip_in_doubles(f);
         }
     }
 
@@ -250,22 +273,14 @@ private:
     }
 
     // The rows converted from doubles on this step: every row on the first, else those that
-    // are written in doubles between the steps.
+    // are written in doubles between the steps (the rows in doubles: round_trip_in_doubles).
     template <bool first>
-    void convert_rows(const StateFields& f) noexcept
+    void convert_rows() noexcept
     {
         for_each_row<Table>([&](auto r) {
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
-            if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
-                // No step reads its words, so the round trip that a single step makes on both
-                // sides of the update is made here at once.
-                double* d = doubles(r);
-                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    d[i] = ar.to_double(ar.from_double(d[i]));
-                }
-            } else if constexpr (row.carries == Carries::words) {
+            if constexpr (row.carries == Carries::words && residence != Residence::in_doubles) {
                 if constexpr ((first || residence == Residence::refilled) && in_place) {
                     double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {

@@ -43,7 +43,10 @@ std::vector<LaneRecord> estim_b_records(int period, int u_lags = 3, int y_lags =
         c.scale = v.scale;
         c.diag = v.diag;
         c.lambda = v.lambda;
-        return estim_b_fixture(c);
+        ArraySet set = estim_b_fixture(c);
+        // No word's double: the steps before the count passes 2 keep it, through a word each.
+        arg(set, B_NOISE_VARIANCE)[0] = v.scale / 3.0;
+        return set;
     });
 }
 
