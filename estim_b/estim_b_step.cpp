@@ -117,6 +117,11 @@ struct EstimB {
         visit(a.inv_row_weight + (a.n - 1), 1);
         visit(a.diag + (a.n - 1), 1);
         visit(a.sample_count, 1);
+    }
+    // What the histories read of what only the extraction writes (theta).
+    template <class B, class Visit>
+    static void extraction_reads(const EstimBArrays<B>& a, Visit visit) noexcept
+    {
         visit(a.theta, a.n);
     }
     StepArrays<Table, A> s;

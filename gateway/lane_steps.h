@@ -73,6 +73,7 @@ struct LanePlan {
     RunList<LaneRun> arrays;      // every core array, whole: a record's moves into its lane and out
     RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
     RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
+    RunList<LaneRun> extracted;   // and what they read of the extraction's own (extraction_reads)
     RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
     // The kept words whose round trip each record makes on its own words: those that no step
     // writes, once (on its second step), and those that a step writes outside the core's lanes
@@ -119,14 +120,17 @@ struct LaneSteps {
 // The core's arrays stay in the lanes from step to step; what the driver and the histories
 // touch of them around the core moves each step: the elements that prepare writes
 // (plumbing_writes) into the lanes before the update, and those that the driver's work after it
-// and the histories read (plumbing_reads) out of them after it.
+// and the histories read (plumbing_reads) out of them after it, with those that only the
+// extraction writes (extraction_reads) on the steps that it runs in the lanes.
 template <template <class> class Estimator>
 struct LaneStepsOf {
     using Driver = Estimator<ResidentLns>;
     using Table = typename Driver::Table;
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
-    // A driver with a periodic extraction after its update splits its conclude around it.
+    // A driver with a periodic extraction after its update splits its conclude around it, and
+    // names what it and the histories read of what only the extraction writes
+    // (extraction_reads): that moves out of the lanes only after an extraction there.
     static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
     // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
     // it prelude_in_lanes, on PreludeArrays, and runs the rest as prepare_before_prelude: the
@@ -248,6 +252,7 @@ struct LaneStepsOf {
         if constexpr (extracts) {
             if (all_due) {
                 Driver::extract_in_lanes(lanes);
+                move_runs_of_all<false>(plan.extracted, records_kept(g));
             } else {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
@@ -447,6 +452,9 @@ private:
         }
         Driver::plumbing_writes(record, runs_of(p.writes));
         Driver::plumbing_reads(record, runs_of(p.reads));
+        if constexpr (extracts) {
+            Driver::extraction_reads(record, runs_of(p.extracted));
+        }
         p.ready = true;
     }
 
