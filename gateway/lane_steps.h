@@ -70,19 +70,17 @@ struct LaneConversion {
 // lanes, the runs that move each step, and where the round trip of the kept words is made.
 struct LanePlan {
     bool ready = false;
-    RunList<LaneRun> arrays;      // every core array, whole: a record's moves into its lane and out
+    RunList<LaneRun> arrays;      // every array in the lanes, whole: a record's moves into its lane and out
     RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
     RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
     RunList<LaneRun> extracted;   // and what they read of the extraction's own (extraction_reads)
     RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
-    // The kept words whose round trip each record makes on its own words: those that no step
-    // writes, once (on its second step), and those that a step writes outside the core's lanes
-    // (a prelude's own) on every later step.
-    RunList<KeptRun> round_trip_once, round_trip_each;
-    // The prelude's arrays in their lanes, in each_array order, and its own (not the core's)
-    // moved in before it and out after it.
+    // The kept words whose round trip each record makes on its own words, once (on its second
+    // step): those that no step writes, whose lanes hold the same words.
+    RunList<KeptRun> round_trip_once;
+    // The prelude's arrays in their lanes, in each_array order: the core's, or lanes of their own
+    // after the core's, which live there from step to step as the core's arrays do.
     LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
-    RunList<LaneRun> prelude_in, prelude_out;
     LaneConversion conversions[ResidentWords::MAX_ROWS];
     int conversion_count = 0;
 };
@@ -202,9 +200,8 @@ struct LaneStepsOf {
             }
             if (g.in_lane[l]) {
                 // Its second step made the round trip of the words that no step writes (its
-                // first makes none).
-                words.round_trip = plan.round_trip_each.at;
-                words.round_trip_count = plan.round_trip_each.count;
+                // first makes none); the lanes make that of all the others.
+                words.round_trip_count = 0;
             }
         }
         // The rows in doubles take their round trip through a word in one pass over the lanes: each
@@ -252,7 +249,7 @@ struct LaneStepsOf {
         if constexpr (extracts) {
             if (all_due) {
                 Driver::extract_in_lanes(lanes);
-                move_runs_of_all<false>(plan.extracted, records_kept(g));
+                move_out_of_all(plan.extracted, g);
             } else {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
@@ -263,7 +260,7 @@ struct LaneStepsOf {
                 }
             }
         }
-        move_runs_of_all<false>(plan.reads, records_kept(g));
+        move_out_of_all(plan.reads, g);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
@@ -326,30 +323,20 @@ private:
         }
     }
 
-    // The kept words of each lane's record, null for an idle lane.
-    static std::array<LnsWord*, LNS_LANES> records_kept(const LaneGroup& g) noexcept
+    // Every run of a list out of the lanes into the words of each lane's record at once, element
+    // by element (an element's lane words are one line), idle lanes skipped.
+    static void move_out_of_all(const RunList<LaneRun>& runs, const LaneGroup& g) noexcept
     {
-        std::array<LnsWord*, LNS_LANES> kept{};
+        LnsWord* kept[LNS_LANES];
         for (int l = 0; l < LNS_LANES; ++l) {
             kept[l] = g.data[l] != nullptr ? g.words[l]->kept : nullptr;
         }
-        return kept;
-    }
-
-    // Every run of a list in every lane at once, element by element (an element's lane words
-    // are one line): into the lanes from each lane's words kept[l], or out of them into the
-    // words of each lane whose kept[l] is not null.
-    template <bool into_lanes>
-    static void move_runs_of_all(const RunList<LaneRun>& runs, const std::array<LnsWord*, LNS_LANES>& kept) noexcept
-    {
         for (const LaneRun& r : runs) {
             for (std::int64_t i = 0; i < r.count; ++i) {
-                LnsLanes& v = r.lanes[i];
+                const LnsLanes& v = r.lanes[i];
                 const std::int64_t at = r.offset + i;
                 for (int l = 0; l < LNS_LANES; ++l) {
-                    if constexpr (into_lanes) {
-                        v.w[l] = kept[l][at];
-                    } else if (kept[l] != nullptr) {
+                    if (kept[l] != nullptr) {
                         kept[l][at] = v.w[l];
                     }
                 }
@@ -398,15 +385,13 @@ private:
         // Each core array: its run, and whether it is a kept row (which of the table's rows it is).
         bool kept_row[ResidentWords::MAX_ROWS] = {};
         for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
-        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
-        bool written_outside[ResidentWords::MAX_ROWS] = {};   // one that a prelude writes on lanes of its own
+        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words a step writes in the lanes
         bool refilled_row[ResidentWords::MAX_ROWS] = {};      // one converted into the lanes on every step
         for_each_row<Table>([&](auto row) { refilled_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::refilled; });
-        KeptArrays r = record;
-        k = 0;
-        each_array(r, [&](auto& field, std::int64_t elements) {
-            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
-            p.arrays.add(run);
+        // An array in the lanes at run: whether it is a kept row (which of the table's rows it is),
+        // and whether it is a refilled one (then converted into them: the result).
+        const auto in_lanes = [&](const auto& field, const LaneRun& run) {
+            bool converted = false;
             for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
                 if (kept_row[row] && words.rows[row] == field) {
                     p.kept_lanes.add(run);
@@ -414,21 +399,26 @@ private:
                 }
                 if (refilled_row[row] && words.rows[row] == field) {
                     p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, 0, run};
+                    converted = true;
                 }
             }
+            return converted;
+        };
+        KeptArrays r = record;
+        k = 0;
+        each_array(r, [&](auto& field, std::int64_t elements) {
+            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
+            p.arrays.add(run);
+            (void)in_lanes(field, run);
         });
         if constexpr (has_prelude) {
-            plan_prelude(driver, words, g, written_outside, refilled_row);
+            plan_prelude(driver, words, g, in_lanes);
         }
-        // A kept row the core writes lives in the lanes, its round trip made there; the record
-        // makes that of every other (one the core only reads is the same in both).
+        // A kept row a step writes lives in the lanes, its round trip made there; the record
+        // makes that of every other (one that no step writes is the same in both).
         for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
             if (kept_row[row] && !in_lanes_written[row]) {
-                const KeptRun run{words.rows[row] - words.kept, words.counts[row]};
-                p.round_trip_once.add(run);
-                if (written_outside[row]) {
-                    p.round_trip_each.add(run);
-                }
+                p.round_trip_once.add(KeptRun{words.rows[row] - words.kept, words.counts[row]});
             }
         }
         // A run of a converted row is in the lanes already.
@@ -471,11 +461,10 @@ private:
     }
 
     // The prelude's arrays: one that is a core array's is that array's lanes; any other has
-    // lanes of its own after the core's, filled from every lane's record (an idle lane's from
-    // the first record) and, where the prelude writes it, given back to each record (written[r]:
-    // the prelude writes table row r so); a refilled row's (refilled[r]) is converted into them.
-    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows,
-                             const bool* refilled) noexcept
+    // lanes of its own after the core's, into which a refilled row is converted on every step,
+    // and in which any other lives as a core array does (in_lanes(field, run): registers it).
+    template <class InLanes>
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, InLanes in_lanes) noexcept
     {
         LanePlan& p = g.plan;
         auto record = driver.prelude_arrays(words.fields);
@@ -489,21 +478,8 @@ private:
             if (run.lanes == nullptr) {
                 run = {field - words.kept, elements, room};
                 room += elements;
-                bool converted = false;
-                for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
-                    if (refilled[row] && words.rows[row] == field) {
-                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, 0, run};
-                        converted = true;
-                    }
-                }
-                if (!converted) {
-                    p.prelude_in.add(run);
-                }
-                if (written(field)) {
-                    p.prelude_out.add(run);
-                    for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
-                        written_rows[row] = written_rows[row] || words.rows[row] == field;
-                    }
+                if (!in_lanes(field, run)) {
+                    p.arrays.add(run);
                 }
             }
             p.prelude_lanes[k++] = run.lanes;
@@ -525,20 +501,13 @@ private:
         }
     }
 
-    // The prelude on the lanes, its own arrays moved in and out around it.
+    // The prelude on the lanes.
     static void run_prelude(const LaneGroup& g, int first) noexcept
     {
-        const LanePlan& p = g.plan;
         typename Driver::PreludeArrays lanes{};
         lanes.n = g.words[first]->fields.regressor_length;
         int k = 0;
-        each_array(lanes, [&](auto& field, std::int64_t) { field = p.prelude_lanes[k++]; });
-        std::array<LnsWord*, LNS_LANES> kept{};
-        for (int l = 0; l < LNS_LANES; ++l) {
-            kept[l] = g.words[g.data[l] != nullptr ? l : first]->kept;
-        }
-        move_runs_of_all<true>(p.prelude_in, kept);
+        each_array(lanes, [&](auto& field, std::int64_t) { field = g.plan.prelude_lanes[k++]; });
         Driver::prelude_in_lanes(lanes);
-        move_runs_of_all<false>(p.prelude_out, records_kept(g));
     }
 };
