@@ -54,15 +54,25 @@ constexpr auto ARG_NAMES = argument_names<ESTIM_B_ARRAY_COUNT>(ARGUMENTS, ROWS);
 constexpr const char* FIELD_NAMES[estimator_field_count(ESTIM_B_STATE_COUNT)] = {"extract_period",
                                                                                 "extract_countdown"};
 
-// The regressor with its first entry, the newest output sample, moved to the end, in the
-// arithmetic's values.
+// The data vector is the regressor with its first entry, the newest output sample, moved to
+// the end: visit(first entry of the data vector, first entry of the regressor, count) for each
+// of its two runs.
+template <class Visit>
+void data_vector_runs(std::int32_t n, Visit visit) noexcept
+{
+    visit(0, 1, n - 1);
+    visit(n - 1, 0, 1);
+}
+
+// The data vector in the arithmetic's values.
 template <class A>
 void fill_data_vector(const A& ar, const double* normalized, std::int32_t n, CarriedOf<A>* data_vector) noexcept
 {
-    for (std::int32_t k = 1; k <= n - 1; ++k) {
-        data_vector[k - 1] = ar.store(ar.from_double(normalized[k]));
-    }
-    data_vector[n - 1] = ar.store(ar.from_double(normalized[0]));
+    data_vector_runs(n, [&](std::int32_t to, std::int32_t from, std::int32_t count) {
+        for (std::int32_t k = 0; k < count; ++k) {
+            data_vector[to + k] = ar.store(ar.from_double(normalized[from + k]));
+        }
+    });
 }
 
 constexpr int R_SAMPLE_COUNT = row_of(ARGUMENTS, ESTIM_B_SAMPLE_COUNT);
@@ -85,12 +95,20 @@ struct EstimB {
     template <class B>
     using CoreArrays = EstimBArrays<B>;
     static void update_in_lanes(const EstimBArrays<LnsLanesScalar>& a) noexcept { estim_b_update_lanes(a); }
-    // What prepare writes of the core's arrays (the data vector), and what finish, after_push and
-    // the histories read of them (theta and the count; lambda is the core's to read only).
+    // What prepare writes of the core's arrays: the data vector, which records side by side
+    // convert from the regressor's doubles straight into their lanes (lanes_filled); and what
+    // finish, after_push and the histories read of them (theta and the count; lambda is the
+    // core's to read only).
     template <class B, class Visit>
-    static void plumbing_writes(const EstimBArrays<B>& a, Visit visit) noexcept
+    static void lanes_filled(const EstimBArrays<B>& a, Visit visit) noexcept
     {
-        visit(a.data_vector, a.n);
+        data_vector_runs(a.n, [&](std::int32_t to, std::int32_t from, std::int32_t count) {
+            visit(a.data_vector + to, count, ESTIM_B_REGRESSOR_WORK, REGRESSOR_NORMALIZED, from);
+        });
+    }
+    template <class B, class Visit>
+    static void plumbing_writes(const EstimBArrays<B>&, Visit) noexcept
+    {
     }
     template <class B, class Visit>
     static void plumbing_reads(const EstimBArrays<B>& a, Visit visit) noexcept
@@ -99,6 +117,11 @@ struct EstimB {
         visit(a.inv_row_weight + (a.n - 1), 1);
         visit(a.diag + (a.n - 1), 1);
         visit(a.sample_count, 1);
+    }
+    // What the histories read of what only the extraction writes (theta).
+    template <class B, class Visit>
+    static void extraction_reads(const EstimBArrays<B>& a, Visit visit) noexcept
+    {
         visit(a.theta, a.n);
     }
     StepArrays<Table, A> s;
@@ -126,7 +149,9 @@ struct EstimB {
     EstimBArrays<A> prepare(StateFields& f, const RegressorWork& w) noexcept
     {
         s.to_values(f);  // the data vector is not converted: it is written here
-        fill_data_vector(s.ar, w.normalized, f.regressor_length, s.carried(R_DATA_VECTOR));
+        if (!s.filled_by_caller()) {
+            fill_data_vector(s.ar, w.normalized, f.regressor_length, s.carried(R_DATA_VECTOR));
+        }
         return core_arrays(f);
     }
 

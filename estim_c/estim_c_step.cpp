@@ -89,7 +89,8 @@ struct EstimC {
     using CoreArrays = EstimCArrays<B>;
     static void update_in_lanes(const EstimCArrays<LnsLanesScalar>& a) noexcept { estim_c_update_lanes(a); }
     // What prepare writes of the core's arrays: nothing, its normalization runs in the lanes
-    // (prelude_in_lanes); and what finish, after_push and the histories read of them (theta).
+    // (prelude_in_lanes); and what finish, after_push and the histories read of what the update
+    // writes.
     template <class B, class Visit>
     static void plumbing_writes(const EstimCArrays<B>&, Visit) noexcept
     {
@@ -99,6 +100,11 @@ struct EstimC {
     {
         visit(a.rho + estim_c_at(a.n, a.n, a.n), 1);
         visit(a.gamma_root + (a.n - 1), 1);
+    }
+    // What finish, after_push and the histories read of what only the extraction writes.
+    template <class B, class Visit>
+    static void extraction_reads(const EstimCArrays<B>& a, Visit visit) noexcept
+    {
         visit(a.residual_root + estim_c_at(a.n, a.n, a.n), 1);
         visit(a.theta, a.n);
     }

@@ -54,12 +54,14 @@ private:
     static bool continues(const KeptRun& a, const KeptRun& b) noexcept { return a.offset + a.count == b.offset; }
 };
 
-// A row that the driver refills in doubles before every step (the regressor), converted from
-// each lane's record's doubles (argument position, block blocks of n into it, or -1) straight
-// into its lanes, for all lanes at once.
+// Words that the driver makes from doubles before every step (a row refilled in doubles, the
+// regressor, or words that prepare fills from it), converted from each lane's record's doubles
+// (argument position, block blocks of n into it or -1, from elements on) straight into their
+// lanes, for all lanes at once.
 struct LaneConversion {
     int position;
     int block;
+    std::int64_t from;
     LaneRun run;
 };
 
@@ -68,18 +70,17 @@ struct LaneConversion {
 // lanes, the runs that move each step, and where the round trip of the kept words is made.
 struct LanePlan {
     bool ready = false;
-    RunList<LaneRun> arrays;      // every core array, whole: a record's moves into its lane and out
+    RunList<LaneRun> arrays;      // every array in the lanes, whole: a record's moves into its lane and out
     RunList<LaneRun> writes;      // what the driver writes before the core (plumbing_writes)
     RunList<LaneRun> reads;       // what the driver and the histories read after it (plumbing_reads)
+    RunList<LaneRun> extracted;   // and what they read of the extraction's own (extraction_reads)
     RunList<LaneRun> kept_lanes;  // the kept rows' lane arrays: their round trip, on every lane at once
-    // The kept words whose round trip each record makes on its own words: those that no step
-    // writes, once (on its second step), and those that a step writes outside the core's lanes
-    // (a prelude's own) on every later step.
-    RunList<KeptRun> round_trip_once, round_trip_each;
-    // The prelude's arrays in their lanes, in each_array order, and its own (not the core's)
-    // moved in before it and out after it.
+    // The kept words whose round trip each record makes on its own words, once (on its second
+    // step): those that no step writes, whose lanes hold the same words.
+    RunList<KeptRun> round_trip_once;
+    // The prelude's arrays in their lanes, in each_array order: the core's, or lanes of their own
+    // after the core's, which live there from step to step as the core's arrays do.
     LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
-    RunList<LaneRun> prelude_in, prelude_out;
     LaneConversion conversions[ResidentWords::MAX_ROWS];
     int conversion_count = 0;
 };
@@ -117,20 +118,31 @@ struct LaneSteps {
 // The core's arrays stay in the lanes from step to step; what the driver and the histories
 // touch of them around the core moves each step: the elements that prepare writes
 // (plumbing_writes) into the lanes before the update, and those that the driver's work after it
-// and the histories read (plumbing_reads) out of them after it.
+// and the histories read (plumbing_reads) out of them after it, with those that only the
+// extraction writes (extraction_reads) on the steps that it runs in the lanes.
 template <template <class> class Estimator>
 struct LaneStepsOf {
     using Driver = Estimator<ResidentLns>;
     using Table = typename Driver::Table;
     using KeptArrays = typename Driver::template CoreArrays<ResidentLns>;
     using LaneArrays = typename Driver::template CoreArrays<LnsLanesScalar>;
-    // A driver with a periodic extraction after its update splits its conclude around it.
+    // A driver with a periodic extraction after its update splits its conclude around it, and
+    // names what it and the histories read of what only the extraction writes
+    // (extraction_reads): that moves out of the lanes only after an extraction there.
     static constexpr bool extracts = requires(StateFields& f) { Driver::extraction_is_due(f); };
     // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
     // it prelude_in_lanes, on PreludeArrays, and runs the rest as prepare_before_prelude: the
     // prelude runs in the lanes too, after the moves into them, its arrays that are not the
     // core's moved in and out around it.
     static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
+    // A driver whose prepare fills words of the core's arrays from doubles of the call (estim_b's
+    // data vector from the regressor) names them: lanes_filled(arrays, visit) calls
+    // visit(first word, count, argument position, block, first double) for each run of them, the
+    // runs converted into the lanes for all lanes at once; its prepare leaves them to the caller
+    // when StepArrays::filled_by_caller says so.
+    static constexpr bool fills_in_lanes = requires(const KeptArrays& a) {
+        Driver::lanes_filled(a, [](const LnsWord*, std::int64_t, int, int, std::int64_t) {});
+    };
     // Each array of the core or the prelude is a row of the table (or a block of one), and each
     // row is a run of a plan's list at most: with a few plumbing runs besides, a list holds them.
     static_assert(std::size(Table::rows) + 8 <= RunList<LaneRun>::MAX_RUNS);
@@ -175,6 +187,7 @@ struct LaneStepsOf {
             if (!g.in_lane[l]) {
                 g.common[l] = common_arrays(g.data[l], *Table::layout);
                 words.refilled_by_caller = true;
+                words.in_doubles_by_caller = true;
                 words.round_trip = plan.round_trip_once.at;
                 words.round_trip_count = plan.round_trip_once.count;
             }
@@ -187,9 +200,15 @@ struct LaneStepsOf {
             }
             if (g.in_lane[l]) {
                 // Its second step made the round trip of the words that no step writes (its
-                // first makes none).
-                words.round_trip = plan.round_trip_each.at;
-                words.round_trip_count = plan.round_trip_each.count;
+                // first makes none); the lanes make that of all the others.
+                words.round_trip_count = 0;
+            }
+        }
+        // The rows in doubles take their round trip through a word in one pass over the lanes: each
+        // a chain of table reads, which overlap there (nothing before the update reads them).
+        for (int l = first; l < LNS_LANES; ++l) {
+            if (g.data[l] != nullptr) {
+                drivers[l].s.round_trip_in_doubles(g.words[l]->fields);
             }
         }
         const LaneArrays lanes = bind_lanes(drivers[first].core_arrays(g.words[first]->fields), g.room);
@@ -230,6 +249,7 @@ struct LaneStepsOf {
         if constexpr (extracts) {
             if (all_due) {
                 Driver::extract_in_lanes(lanes);
+                move_out_of_all(plan.extracted, g);
             } else {
                 for (int l = 0; l < LNS_LANES; ++l) {
                     if (due[l]) {
@@ -240,11 +260,11 @@ struct LaneStepsOf {
                 }
             }
         }
+        move_out_of_all(plan.reads, g);
         for (int l = 0; l < LNS_LANES; ++l) {
             if (g.data[l] == nullptr) {
                 continue;
             }
-            move_runs<false>(plan.reads, *g.words[l], l);
             StateFields& f = g.words[l]->fields;
             double* residual = nullptr;
             if constexpr (extracts) {
@@ -303,6 +323,27 @@ private:
         }
     }
 
+    // Every run of a list out of the lanes into the words of each lane's record at once, element
+    // by element (an element's lane words are one line), idle lanes skipped.
+    static void move_out_of_all(const RunList<LaneRun>& runs, const LaneGroup& g) noexcept
+    {
+        LnsWord* kept[LNS_LANES];
+        for (int l = 0; l < LNS_LANES; ++l) {
+            kept[l] = g.data[l] != nullptr ? g.words[l]->kept : nullptr;
+        }
+        for (const LaneRun& r : runs) {
+            for (std::int64_t i = 0; i < r.count; ++i) {
+                const LnsLanes& v = r.lanes[i];
+                const std::int64_t at = r.offset + i;
+                for (int l = 0; l < LNS_LANES; ++l) {
+                    if (kept[l] != nullptr) {
+                        kept[l][at] = v.w[l];
+                    }
+                }
+            }
+        }
+    }
+
     // The lane arrays of the configuration of shape (its n and settings), one after another in room.
     static LaneArrays bind_lanes(const KeptArrays& shape, LnsLanes* room) noexcept
     {
@@ -344,37 +385,40 @@ private:
         // Each core array: its run, and whether it is a kept row (which of the table's rows it is).
         bool kept_row[ResidentWords::MAX_ROWS] = {};
         for_each_row<Table>([&](auto row) { kept_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::kept; });
-        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words the core writes in the lanes
-        bool written_outside[ResidentWords::MAX_ROWS] = {};   // one that a prelude writes on lanes of its own
+        bool in_lanes_written[ResidentWords::MAX_ROWS] = {};  // a kept row whose words a step writes in the lanes
         bool refilled_row[ResidentWords::MAX_ROWS] = {};      // one converted into the lanes on every step
         for_each_row<Table>([&](auto row) { refilled_row[row] = words.rows[row] != nullptr && residence_of<Table>(row) == Residence::refilled; });
-        KeptArrays r = record;
-        k = 0;
-        each_array(r, [&](auto& field, std::int64_t elements) {
-            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
-            p.arrays.add(run);
+        // An array in the lanes at run: whether it is a kept row (which of the table's rows it is),
+        // and whether it is a refilled one (then converted into them: the result).
+        const auto in_lanes = [&](const auto& field, const LaneRun& run) {
+            bool converted = false;
             for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
                 if (kept_row[row] && words.rows[row] == field) {
                     p.kept_lanes.add(run);
                     in_lanes_written[row] = written(field);
                 }
                 if (refilled_row[row] && words.rows[row] == field) {
-                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
+                    p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, 0, run};
+                    converted = true;
                 }
             }
+            return converted;
+        };
+        KeptArrays r = record;
+        k = 0;
+        each_array(r, [&](auto& field, std::int64_t elements) {
+            const LaneRun run{field - words.kept, elements, lane_arrays[k++]};
+            p.arrays.add(run);
+            (void)in_lanes(field, run);
         });
         if constexpr (has_prelude) {
-            plan_prelude(driver, words, g, written_outside, refilled_row);
+            plan_prelude(driver, words, g, in_lanes);
         }
-        // A kept row the core writes lives in the lanes, its round trip made there; the record
-        // makes that of every other (one the core only reads is the same in both).
+        // A kept row a step writes lives in the lanes, its round trip made there; the record
+        // makes that of every other (one that no step writes is the same in both).
         for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
             if (kept_row[row] && !in_lanes_written[row]) {
-                const KeptRun run{words.rows[row] - words.kept, words.counts[row]};
-                p.round_trip_once.add(run);
-                if (written_outside[row]) {
-                    p.round_trip_each.add(run);
-                }
+                p.round_trip_once.add(KeptRun{words.rows[row] - words.kept, words.counts[row]});
             }
         }
         // A run of a converted row is in the lanes already.
@@ -390,8 +434,17 @@ private:
                 list.add(lane_run(p, offset, elements));
             };
         };
+        if constexpr (fills_in_lanes) {
+            Driver::lanes_filled(record, [&](const LnsWord* first, std::int64_t count, int position, int block,
+                                             std::int64_t from) {
+                p.conversions[p.conversion_count++] = {position, block, from, lane_run(p, first - words.kept, count)};
+            });
+        }
         Driver::plumbing_writes(record, runs_of(p.writes));
         Driver::plumbing_reads(record, runs_of(p.reads));
+        if constexpr (extracts) {
+            Driver::extraction_reads(record, runs_of(p.extracted));
+        }
         p.ready = true;
     }
 
@@ -408,11 +461,10 @@ private:
     }
 
     // The prelude's arrays: one that is a core array's is that array's lanes; any other has
-    // lanes of its own after the core's, filled from every lane's record (an idle lane's from
-    // the first record) and, where the prelude writes it, given back to each record (written[r]:
-    // the prelude writes table row r so); a refilled row's (refilled[r]) is converted into them.
-    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, bool* written_rows,
-                             const bool* refilled) noexcept
+    // lanes of its own after the core's, into which a refilled row is converted on every step,
+    // and in which any other lives as a core array does (in_lanes(field, run): registers it).
+    template <class InLanes>
+    static void plan_prelude(const Driver& driver, const ResidentWords& words, LaneGroup& g, InLanes in_lanes) noexcept
     {
         LanePlan& p = g.plan;
         auto record = driver.prelude_arrays(words.fields);
@@ -426,21 +478,8 @@ private:
             if (run.lanes == nullptr) {
                 run = {field - words.kept, elements, room};
                 room += elements;
-                bool converted = false;
-                for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
-                    if (refilled[row] && words.rows[row] == field) {
-                        p.conversions[p.conversion_count++] = {Table::rows[row].position, Table::rows[row].block, run};
-                        converted = true;
-                    }
-                }
-                if (!converted) {
-                    p.prelude_in.add(run);
-                }
-                if (written(field)) {
-                    p.prelude_out.add(run);
-                    for (int row = 0; row < ResidentWords::MAX_ROWS; ++row) {
-                        written_rows[row] = written_rows[row] || words.rows[row] == field;
-                    }
+                if (!in_lanes(field, run)) {
+                    p.arrays.add(run);
                 }
             }
             p.prelude_lanes[k++] = run.lanes;
@@ -456,28 +495,19 @@ private:
             const double* src[LNS_LANES];
             for (int l = 0; l < LNS_LANES; ++l) {
                 const double* doubles = arg(g.data[g.data[l] != nullptr ? l : first], conversion.position);
-                src[l] = conversion.block >= 0 ? doubles + conversion.block * n : doubles;
+                src[l] = (conversion.block >= 0 ? doubles + conversion.block * n : doubles) + conversion.from;
             }
             lns_lanes_from_doubles(src, conversion.run.count, conversion.run.lanes);
         }
     }
 
-    // The prelude on the lanes, its own arrays moved in and out around it.
+    // The prelude on the lanes.
     static void run_prelude(const LaneGroup& g, int first) noexcept
     {
-        const LanePlan& p = g.plan;
         typename Driver::PreludeArrays lanes{};
         lanes.n = g.words[first]->fields.regressor_length;
         int k = 0;
-        each_array(lanes, [&](auto& field, std::int64_t) { field = p.prelude_lanes[k++]; });
-        for (int l = 0; l < LNS_LANES; ++l) {
-            move_runs<true>(p.prelude_in, *g.words[g.data[l] != nullptr ? l : first], l);
-        }
+        each_array(lanes, [&](auto& field, std::int64_t) { field = g.plan.prelude_lanes[k++]; });
         Driver::prelude_in_lanes(lanes);
-        for (int l = 0; l < LNS_LANES; ++l) {
-            if (g.data[l] != nullptr) {
-                move_runs<false>(p.prelude_out, *g.words[l], l);
-            }
-        }
     }
 };

@@ -86,6 +86,9 @@ struct ResidentWords {
     // From the second step on, the rows refilled in doubles are converted by the caller, not by
     // to_values: records side by side convert them straight into their lanes.
     bool refilled_by_caller = false;
+    // The round trip of the rows in doubles (Residence::in_doubles) is made by the caller, on
+    // every step: records side by side make it for all their lanes in one pass.
+    bool in_doubles_by_caller = false;
     StateFields fields{};                        // the StateVector, unpacked before the first step
 };
 
@@ -188,6 +191,17 @@ struct StepArrays {
         return doubles(r)[i];
     }
 
+    // Whether the caller makes the words that the driver fills from doubles before the update
+    // (records side by side convert them straight into their lanes).
+    bool filled_by_caller() const noexcept
+    {
+        if constexpr (resident && !in_place) {
+            return words->refilled_by_caller;
+        } else {
+            return false;
+        }
+    }
+
     // Before the update: the caller's doubles to the arithmetic's values.
     void to_values(const StateFields& f) noexcept
     {
@@ -198,6 +212,23 @@ struct StepArrays {
             for_each_word_array<Table::rows>(*Table::layout, data, f,
                                              [this](double* a, std::int64_t count) { step_to_values(ar, memo, a, count); });
         }
+    }
+
+    // The round trip through a word of the rows written in doubles after the update and never
+    // read as words (Residence::in_doubles): no step reads their words, so the round trip that a
+    // single step makes on both sides of the update is made here at once.
+    void round_trip_in_doubles(const StateFields& f) const noexcept
+    {
+        for_each_row<Table>([&](auto r) {
+            constexpr ArgumentRow row = Table::rows[r];
+            if constexpr (row.carries == Carries::words && residence_of<Table>(r) == Residence::in_doubles) {
+                double* d = doubles(r);
+                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    d[i] = ar.to_double(ar.from_double(d[i]));
+                }
+            }
+        });
     }
 
     // After the update: the values back to doubles (a whole record has nothing to do here).
@@ -222,10 +253,13 @@ private:
                     zero_invalid_runs();
                 }
             }
-            convert_rows<false>(f);
+            convert_rows<false>();
         } else {
-            convert_rows<true>(f);
+            convert_rows<true>();
             words->loaded = true;
+        }
+        if (!words->in_doubles_by_caller) [[likely]] {
+            round_trip_in_doubles(f);
         }
     }
 
@@ -239,22 +273,14 @@ private:
     }
 
     // The rows converted from doubles on this step: every row on the first, else those that
-    // are written in doubles between the steps.
+    // are written in doubles between the steps (the rows in doubles: round_trip_in_doubles).
     template <bool first>
-    void convert_rows(const StateFields& f) noexcept
+    void convert_rows() noexcept
     {
         for_each_row<Table>([&](auto r) {
             constexpr ArgumentRow row = Table::rows[r];
             constexpr Residence residence = residence_of<Table>(r);
-            if constexpr (row.carries == Carries::words && residence == Residence::in_doubles) {
-                // No step reads its words, so the round trip that a single step makes on both
-                // sides of the update is made here at once.
-                double* d = doubles(r);
-                const std::int64_t count = extent_elements(*Table::layout, row.extent, f);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    d[i] = ar.to_double(ar.from_double(d[i]));
-                }
-            } else if constexpr (row.carries == Carries::words) {
+            if constexpr (row.carries == Carries::words && residence != Residence::in_doubles) {
                 if constexpr ((first || residence == Residence::refilled) && in_place) {
                     double* d = doubles(r);
                     for (std::int64_t i = 0; i < words->counts[r]; ++i) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway/batch_records.h"
@@ -11,7 +13,7 @@
 namespace {
 
 // Records of one configuration that differ in clip level, prior, factor, countdown and length.
-std::vector<LaneRecord> estim_b_records(int period)
+std::vector<LaneRecord> estim_b_records(int period, int u_lags = 3, int y_lags = 2)
 {
     struct Variant {
         double scale, diag, lambda;
@@ -34,14 +36,17 @@ std::vector<LaneRecord> estim_b_records(int period)
     };
     return lane_records(variants, 1, 3, [&](const Variant& v) {
         EstimBConfig c;
-        c.u_lags = 3;
-        c.y_lags = 2;
+        c.u_lags = u_lags;
+        c.y_lags = y_lags;
         c.extract_period = period;
         c.extract_countdown = v.countdown;
         c.scale = v.scale;
         c.diag = v.diag;
         c.lambda = v.lambda;
-        return estim_b_fixture(c);
+        ArraySet set = estim_b_fixture(c);
+        // No word's double: the steps before the count passes 2 keep it, through a word each.
+        arg(set, B_NOISE_VARIANCE)[0] = v.scale / 3.0;
+        return set;
     });
 }
 
@@ -50,6 +55,16 @@ TEST(LanesEstimB, EveryRecordAsAlone)
     for (const int period : {1, 3, 0}) {
         SCOPED_TRACE("extraction period " + std::to_string(period));
         expect_lanes_as_alone(estim_b_batch, estim_b_records(period));
+    }
+}
+
+// The lanes fill the data vector from the regressor in two runs, the newest output sample moved
+// to the end: at n = 2 each run is one entry, at n = 3 the first is two.
+TEST(LanesEstimB, EveryRecordAsAloneAtTheSmallestDimensions)
+{
+    for (const auto& [u_lags, y_lags] : {std::pair{1, 0}, std::pair{1, 1}}) {
+        SCOPED_TRACE("u_lags " + std::to_string(u_lags) + ", y_lags " + std::to_string(y_lags));
+        expect_lanes_as_alone(estim_b_batch, estim_b_records(1, u_lags, y_lags));
     }
 }
 
