@@ -44,18 +44,18 @@ void truncate_code(std::int16_t& c, const std::int16_t& b) noexcept
 // Each entry is made in registers and stored once: the arrays are distinct parts of one work
 // array, and stores between the reads would make every read wait for them. Four at a time on the
 // CPUs that run the row kernels (one division for four entries, the choices as blends rather
-// than branches on the scale and width), the rest here.
+// than branches on the scale and width), one at a time elsewhere.
 void quantize_signal(const double* raw, const std::int32_t& n, double* normalized, double* codes,
                      const double* widths, const double* scales) noexcept
 {
     const std::int32_t count = n;
-    std::int32_t first = 0;
 #if defined(LNS_ROWS_AVX2)
-    if (count >= 4 && lns_row_path() == LnsRowPath::avx2) {
-        first = quantizer_avx2::quantize_groups(raw, count, normalized, codes, widths, scales);
+    if (lns_row_path() == LnsRowPath::avx2) {
+        quantizer_avx2::quantize(raw, count, normalized, codes, widths, scales);
+        return;
     }
 #endif
-    for (std::int32_t i = first; i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         const double s = scales[i];
         double x = raw[i];
         if (s <= 0.0) {  // false for a NaN scale, which goes on below

@@ -1,8 +1,6 @@
-// The regressor quantizer four entries at a time, each lane doing what the scalar form does to
-// one entry: the same comparisons (false for a NaN on either side), the same division and
-// product, the same truncations (cvttpd2dq gives -2^31 out of range and for NaN, as
-// trunc_to_int32 does) and the same cut by the sign's mask, the choices made by blends.
-// Compiled for AVX2 only between the pragmas, after the includes.
+// The regressor quantizer four entries at a time, the last group under a mask, each lane giving
+// the bits that the scalar form gives its entry, the choices made by blends. Compiled for AVX2
+// only between the pragmas, after the includes.
 #include "gateway/quantizer_avx2.h"
 
 #if defined(LNS_ROWS_AVX2)
@@ -15,57 +13,69 @@ LNS_AVX2_FUNCTIONS_BEGIN
 
 namespace {
 
-// The low 16 bits of each 32-bit lane, read as a signed 16-bit integer.
-__m128i low_16_bits(__m128i v) noexcept { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
-
-// Each code with the low 15 - b bits of its magnitude cleared (b on the grid, in 1 .. 14).
-__m128i cut_codes(__m128i c, __m128i b) noexcept
+// Lanes 0 .. left-1 of four doubles set (all four for left >= 4).
+__m256i first_lanes(std::int32_t left) noexcept
 {
-    const __m128i g = _mm_sub_epi32(_mm_set1_epi32(15), b);
-    const __m128i negative = _mm_srai_epi32(c, 31);  // -1 or 0
-    const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(c, negative), negative);
-    const __m128i cut = _mm_sllv_epi32(_mm_srlv_epi32(magnitude, g), g);
-    return _mm_sub_epi32(_mm_xor_si128(cut, negative), negative);
+    const __m128i k = _mm_set1_epi32(left < 4 ? left : 4);
+    return _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(k, _mm_setr_epi32(0, 1, 2, 3)));
 }
 
-// A mask of four 32-bit lanes widened to the four 64-bit lanes of a double vector.
-__m256d double_mask(__m128i mask) noexcept { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); }
+// The double 2^e of each 32-bit lane e (all in the normal range here), in four 64-bit lanes.
+__m256d powers_of_two(__m128i e) noexcept
+{
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_add_epi32(e, _mm_set1_epi32(1023))), 52));
+}
+
+// Four entries under mask, as the scalar form makes each. Two steps are taken in another order
+// with the same results, to shorten the chain that waits on the division:
+// - the division comes before the clipping: clipped to s or -s, x / s is exactly 1 or -1, and
+//   for x within [-s, s] (or a NaN on either side, which clips nothing) it is x / s itself;
+// - the cut works on doubles: for s > 0 the clipped y lies in [-1, 1], so the code's 32 bits of
+//   y * 2^14 are exact, the low 16 bits are all of them, and clearing the low 15 - b bits of the
+//   magnitude is truncating y * 2^(b-1) (exact: a power of two) toward zero and scaling it back
+//   by 2^(15-b), or by 2^(1-b) for the normalized value. A zero of either sign comes out +0, as
+//   from the integer, and a NaN comes out 0, as the integer -2^31 with low bits 0 does.
+void quantize_four(const double* raw, double* normalized, double* codes, const double* widths,
+                   const double* scales, __m256i mask, bool full) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d s = _mm256_maskload_pd(scales, mask);
+    const __m256d x = full ? _mm256_setr_pd(raw[0], raw[1], raw[2], raw[3]) : _mm256_maskload_pd(raw, mask);
+    __m256d y = _mm256_div_pd(x, s);
+    y = _mm256_blendv_pd(y, one, _mm256_cmp_pd(x, s, _CMP_GT_OQ));
+    y = _mm256_blendv_pd(y, _mm256_xor_pd(one, _mm256_set1_pd(-0.0)),
+                         _mm256_cmp_pd(x, _mm256_xor_pd(s, _mm256_set1_pd(-0.0)), _CMP_LT_OQ));
+    // The width's low 16 bits as a signed number, on the grid 1 .. 14 or not.
+    const __m128i b = _mm_srai_epi32(_mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_maskload_pd(widths, mask)), 16), 16);
+    const __m128i off_grid = _mm_or_si128(_mm_cmplt_epi32(b, _mm_set1_epi32(1)), _mm_cmpgt_epi32(b, _mm_set1_epi32(14)));
+    const __m256d grid = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_xor_si128(off_grid, _mm_set1_epi32(-1))));
+    const __m128i e = _mm_min_epi32(_mm_max_epi32(b, _mm_set1_epi32(1)), _mm_set1_epi32(14));  // kept in range off the grid
+    const __m128i one_32 = _mm_set1_epi32(1);
+    const __m256d t = _mm256_add_pd(_mm256_round_pd(_mm256_mul_pd(y, powers_of_two(_mm_sub_epi32(e, one_32))),
+                                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                                    zero);
+    const __m256d not_a_number = _mm256_cmp_pd(y, y, _CMP_UNORD_Q);
+    const __m256d cut_code = _mm256_andnot_pd(not_a_number, _mm256_mul_pd(t, powers_of_two(_mm_sub_epi32(_mm_set1_epi32(15), e))));
+    const __m256d cut_normalized = _mm256_andnot_pd(not_a_number, _mm256_mul_pd(t, powers_of_two(_mm_sub_epi32(one_32, e))));
+    const __m256d z = _mm256_blendv_pd(_mm256_mul_pd(y, _mm256_set1_pd(QUANTIZER_CODE_ONE)), cut_code, grid);
+    y = _mm256_blendv_pd(y, cut_normalized, grid);
+    // A scale <= 0 passes the entry through with a code of 0 (a NaN scale does not).
+    const __m256d pass = _mm256_cmp_pd(s, zero, _CMP_LE_OQ);
+    _mm256_maskstore_pd(normalized, mask, _mm256_blendv_pd(y, x, pass));
+    _mm256_maskstore_pd(codes, mask, _mm256_andnot_pd(pass, z));
+}
 
 }  // namespace
 
 namespace quantizer_avx2 {
 
-std::int32_t quantize_groups(const double* raw, std::int32_t count, double* normalized, double* codes,
-                             const double* widths, const double* scales) noexcept
+void quantize(const double* raw, std::int32_t count, double* normalized, double* codes, const double* widths,
+              const double* scales) noexcept
 {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d code_one = _mm256_set1_pd(QUANTIZER_CODE_ONE);
-    const __m256d code_unit = _mm256_set1_pd(1.0 / QUANTIZER_CODE_ONE);
-    const __m128i width_min = _mm_set1_epi32(1);
-    const __m128i width_max = _mm_set1_epi32(14);
-    const std::int32_t groups = count - count % 4;
-    for (std::int32_t i = 0; i < groups; i += 4) {
-        const __m256d s = _mm256_loadu_pd(scales + i);
-        const __m256d raw4 = _mm256_loadu_pd(raw + i);
-        const __m256d minus_s = _mm256_xor_pd(s, sign);
-        __m256d x = _mm256_blendv_pd(raw4, s, _mm256_cmp_pd(raw4, s, _CMP_GT_OQ));
-        x = _mm256_blendv_pd(x, minus_s, _mm256_cmp_pd(x, minus_s, _CMP_LT_OQ));
-        __m256d y = _mm256_div_pd(x, s);
-        __m256d z = _mm256_mul_pd(y, code_one);
-        const __m128i b = low_16_bits(_mm256_cvttpd_epi32(_mm256_loadu_pd(widths + i)));
-        const __m128i on_grid = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(b, width_min), _mm_cmpgt_epi32(b, width_max)),
-                                                 _mm_set1_epi32(-1));
-        const __m256d c = _mm256_cvtepi32_pd(cut_codes(low_16_bits(_mm256_cvttpd_epi32(z)), b));
-        const __m256d grid = double_mask(on_grid);
-        z = _mm256_blendv_pd(z, c, grid);
-        y = _mm256_blendv_pd(y, _mm256_mul_pd(c, code_unit), grid);
-        // A scale <= 0 passes the entry through with a code of 0 (a NaN scale does not).
-        const __m256d pass = _mm256_cmp_pd(s, zero, _CMP_LE_OQ);
-        _mm256_storeu_pd(normalized + i, _mm256_blendv_pd(y, raw4, pass));
-        _mm256_storeu_pd(codes + i, _mm256_blendv_pd(z, zero, pass));
+    for (std::int32_t i = 0; i < count; i += 4) {
+        quantize_four(raw + i, normalized + i, codes + i, widths + i, scales + i, first_lanes(count - i), count - i >= 4);
     }
-    return groups;
 }
 
 }  // namespace quantizer_avx2

@@ -9,10 +9,10 @@
 #if defined(LNS_ROWS_AVX2)
 namespace quantizer_avx2 {
 
-// Quantizes entries 0 .. count - count % 4 four at a time, as quantize_signal does each one;
-// returns how many it did, the rest being left to the scalar form.
-std::int32_t quantize_groups(const double* raw, std::int32_t count, double* normalized, double* codes,
-                             const double* widths, const double* scales) noexcept;
+// Quantizes the count entries four at a time, as quantize_signal does each one; reads and
+// writes nothing past them.
+void quantize(const double* raw, std::int32_t count, double* normalized, double* codes, const double* widths,
+              const double* scales) noexcept;
 
 }  // namespace quantizer_avx2
 #endif
