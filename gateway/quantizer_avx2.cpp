@@ -13,12 +13,26 @@ LNS_AVX2_FUNCTIONS_BEGIN
 
 namespace {
 
-// Lanes 0 .. left-1 of four doubles set (all four for left >= 4).
-__m256i first_lanes(std::int32_t left) noexcept
-{
-    const __m128i k = _mm_set1_epi32(left < 4 ? left : 4);
-    return _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(k, _mm_setr_epi32(0, 1, 2, 3)));
-}
+// A whole group of four is read and written with plain moves (masked moves are slow on some
+// CPUs, a masked store most of all); the last, shorter group under the mask of its entries. The
+// raw entries of a whole group are read one by one: they were stored one by one just before, and
+// a wide load of such stores waits for them to complete.
+struct WholeGroup {
+    static __m256d load(const double* p) noexcept { return _mm256_loadu_pd(p); }
+    static __m256d load_raw(const double* p) noexcept { return _mm256_setr_pd(p[0], p[1], p[2], p[3]); }
+    static void store(double* p, __m256d v) noexcept { _mm256_storeu_pd(p, v); }
+};
+
+struct LastGroup {
+    __m256i mask;  // lanes 0 .. left - 1
+    explicit LastGroup(std::int32_t left) noexcept
+        : mask(_mm256_cvtepi32_epi64(_mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3))))
+    {
+    }
+    __m256d load(const double* p) const noexcept { return _mm256_maskload_pd(p, mask); }
+    __m256d load_raw(const double* p) const noexcept { return load(p); }
+    void store(double* p, __m256d v) const noexcept { _mm256_maskstore_pd(p, mask, v); }
+};
 
 // The double 2^e of each 32-bit lane e (all in the normal range here), in four 64-bit lanes.
 __m256d powers_of_two(__m128i e) noexcept
@@ -35,19 +49,20 @@ __m256d powers_of_two(__m128i e) noexcept
 //   magnitude is truncating y * 2^(b-1) (exact: a power of two) toward zero and scaling it back
 //   by 2^(15-b), or by 2^(1-b) for the normalized value. A zero of either sign comes out +0, as
 //   from the integer, and a NaN comes out 0, as the integer -2^31 with low bits 0 does.
+template <class Group>
 void quantize_four(const double* raw, double* normalized, double* codes, const double* widths,
-                   const double* scales, __m256i mask, bool full) noexcept
+                   const double* scales, const Group& group) noexcept
 {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d s = _mm256_maskload_pd(scales, mask);
-    const __m256d x = full ? _mm256_setr_pd(raw[0], raw[1], raw[2], raw[3]) : _mm256_maskload_pd(raw, mask);
+    const __m256d s = group.load(scales);
+    const __m256d x = group.load_raw(raw);
     __m256d y = _mm256_div_pd(x, s);
     y = _mm256_blendv_pd(y, one, _mm256_cmp_pd(x, s, _CMP_GT_OQ));
     y = _mm256_blendv_pd(y, _mm256_xor_pd(one, _mm256_set1_pd(-0.0)),
                          _mm256_cmp_pd(x, _mm256_xor_pd(s, _mm256_set1_pd(-0.0)), _CMP_LT_OQ));
     // The width's low 16 bits as a signed number, on the grid 1 .. 14 or not.
-    const __m128i b = _mm_srai_epi32(_mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_maskload_pd(widths, mask)), 16), 16);
+    const __m128i b = _mm_srai_epi32(_mm_slli_epi32(_mm256_cvttpd_epi32(group.load(widths)), 16), 16);
     const __m128i off_grid = _mm_or_si128(_mm_cmplt_epi32(b, _mm_set1_epi32(1)), _mm_cmpgt_epi32(b, _mm_set1_epi32(14)));
     const __m256d grid = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_xor_si128(off_grid, _mm_set1_epi32(-1))));
     const __m128i e = _mm_min_epi32(_mm_max_epi32(b, _mm_set1_epi32(1)), _mm_set1_epi32(14));  // kept in range off the grid
@@ -62,8 +77,8 @@ void quantize_four(const double* raw, double* normalized, double* codes, const d
     y = _mm256_blendv_pd(y, cut_normalized, grid);
     // A scale <= 0 passes the entry through with a code of 0 (a NaN scale does not).
     const __m256d pass = _mm256_cmp_pd(s, zero, _CMP_LE_OQ);
-    _mm256_maskstore_pd(normalized, mask, _mm256_blendv_pd(y, x, pass));
-    _mm256_maskstore_pd(codes, mask, _mm256_andnot_pd(pass, z));
+    group.store(normalized, _mm256_blendv_pd(y, x, pass));
+    group.store(codes, _mm256_andnot_pd(pass, z));
 }
 
 }  // namespace
@@ -73,8 +88,12 @@ namespace quantizer_avx2 {
 void quantize(const double* raw, std::int32_t count, double* normalized, double* codes, const double* widths,
               const double* scales) noexcept
 {
-    for (std::int32_t i = 0; i < count; i += 4) {
-        quantize_four(raw + i, normalized + i, codes + i, widths + i, scales + i, first_lanes(count - i), count - i >= 4);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        quantize_four(raw + i, normalized + i, codes + i, widths + i, scales + i, WholeGroup{});
+    }
+    if (i < count) {
+        quantize_four(raw + i, normalized + i, codes + i, widths + i, scales + i, LastGroup(count - i));
     }
 }
 
