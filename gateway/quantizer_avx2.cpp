@@ -14,12 +14,9 @@ LNS_AVX2_FUNCTIONS_BEGIN
 namespace {
 
 // A whole group of four is read and written with plain moves (masked moves are slow on some
-// CPUs, a masked store most of all); the last, shorter group under the mask of its entries. The
-// raw entries of a whole group are read one by one: they were stored one by one just before, and
-// a wide load of such stores waits for them to complete.
+// CPUs, a masked store most of all); the last, shorter group under the mask of its entries.
 struct WholeGroup {
     static __m256d load(const double* p) noexcept { return _mm256_loadu_pd(p); }
-    static __m256d load_raw(const double* p) noexcept { return _mm256_setr_pd(p[0], p[1], p[2], p[3]); }
     static void store(double* p, __m256d v) noexcept { _mm256_storeu_pd(p, v); }
 };
 
@@ -30,7 +27,6 @@ struct LastGroup {
     {
     }
     __m256d load(const double* p) const noexcept { return _mm256_maskload_pd(p, mask); }
-    __m256d load_raw(const double* p) const noexcept { return load(p); }
     void store(double* p, __m256d v) const noexcept { _mm256_maskstore_pd(p, mask, v); }
 };
 
@@ -56,7 +52,7 @@ void quantize_four(const double* raw, double* normalized, double* codes, const d
     const __m256d zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d s = group.load(scales);
-    const __m256d x = group.load_raw(raw);
+    const __m256d x = group.load(raw);
     __m256d y = _mm256_div_pd(x, s);
     y = _mm256_blendv_pd(y, one, _mm256_cmp_pd(x, s, _CMP_GT_OQ));
     y = _mm256_blendv_pd(y, _mm256_xor_pd(one, _mm256_set1_pd(-0.0)),
