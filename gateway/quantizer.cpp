@@ -1,7 +1,9 @@
 // Regressor quantizer: clip to the entry's scale, normalize, cut the 16-bit code to the entry's width.
 #include "gateway/quantizer.h"
 
+#include "gateway/quantizer_avx2.h"
 #include "lns/lns_int.h"
+#include "lns/lns_rows.h"
 
 namespace {
 
@@ -40,11 +42,19 @@ void truncate_code(std::int16_t& c, const std::int16_t& b) noexcept
 }
 
 // Each entry is made in registers and stored once: the arrays are distinct parts of one work
-// array, and stores between the reads would make every read wait for them.
+// array, and stores between the reads would make every read wait for them. Four at a time on the
+// CPUs that run the row kernels (one division for four entries, the choices as blends rather
+// than branches on the scale and width), one at a time elsewhere.
 void quantize_signal(const double* raw, const std::int32_t& n, double* normalized, double* codes,
                      const double* widths, const double* scales) noexcept
 {
     const std::int32_t count = n;
+#if defined(LNS_ROWS_AVX2)
+    if (lns_row_path() == LnsRowPath::avx2) {
+        quantizer_avx2::quantize(raw, count, normalized, codes, widths, scales);
+        return;
+    }
+#endif
     for (std::int32_t i = 0; i < count; ++i) {
         const double s = scales[i];
         double x = raw[i];

@@ -48,13 +48,6 @@ std::int64_t group_entries(std::int32_t lags, std::int32_t channels) noexcept
 
 }  // namespace
 
-RegressorWork regressor_work(double* work, std::int32_t n) noexcept
-{
-    return {regressor_block(work, n, REGRESSOR_RAW), regressor_block(work, n, REGRESSOR_CODES),
-            regressor_block(work, n, REGRESSOR_NORMALIZED), regressor_block(work, n, REGRESSOR_SCALES),
-            regressor_block(work, n, REGRESSOR_WIDTHS)};
-}
-
 std::int64_t regressor_entries(const StateFields& f) noexcept
 {
     std::int64_t a = f.y_channels;

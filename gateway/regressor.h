@@ -25,7 +25,14 @@ inline double* regressor_block(double* work, std::int32_t n, int block) noexcept
     return work + static_cast<std::int64_t>(block) * n;
 }
 
-RegressorWork regressor_work(double* work, std::int32_t n) noexcept;
+// Inline: a step takes it on every call, and out of line its five pointers came back through
+// memory, where the caller's wider reads of them waited for the narrower stores.
+inline RegressorWork regressor_work(double* work, std::int32_t n) noexcept
+{
+    return {regressor_block(work, n, REGRESSOR_RAW), regressor_block(work, n, REGRESSOR_CODES),
+            regressor_block(work, n, REGRESSOR_NORMALIZED), regressor_block(work, n, REGRESSOR_SCALES),
+            regressor_block(work, n, REGRESSOR_WIDTHS)};
+}
 
 // Number of entries the assembly writes: ny + u_lags*nu + y_lags*ny + w_lags*nw + e_lags*ny,
 // each group counted only for a positive lag count (the others are not gathered).

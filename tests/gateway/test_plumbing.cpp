@@ -153,6 +153,44 @@ TEST(DelayGather, WrapsPerBlockAndHonoursOffsetStrideAndSkippedBlocks)
     }
 }
 
+TEST(DelayLine, OneChannelLinesMatchTheFormForAnyChannels)
+{
+    // The one-channel lines take their own inline path; the general form is the reference, over
+    // every position (up to one length past the end, as skipped blocks give), wrap and stride,
+    // with differencing, and with the new and previous samples in one array.
+    for (std::int32_t length = 1; length <= 4; ++length) {
+        std::vector<double> buffer(static_cast<std::size_t>(length));
+        for (std::int32_t i = 0; i < length; ++i) {
+            buffer[static_cast<std::size_t>(i)] = 10.0 + i;
+        }
+        for (std::int64_t position = 0; position < 2 * length; ++position) {
+            for (std::int32_t blocks = 0; blocks <= length; ++blocks) {
+                for (const std::int64_t stride : {1, 3}) {
+                    std::vector<double> raw(16, -1.0), expected(16, -1.0);
+                    delay_gather(raw.data(), 2, buffer.data(), position, length, 1, blocks, stride);
+                    delay_gather_blocks(expected.data(), 2, buffer.data(), position, length, 1, blocks, stride);
+                    ASSERT_EQ(raw, expected) << "length " << length << " position " << position << " blocks " << blocks;
+                }
+            }
+        }
+        for (std::int32_t position = 0; position < length; ++position) {
+            for (const std::int32_t difference : {0, 1}) {
+                for (const bool shared : {false, true}) {
+                    std::vector<double> line(buffer), line_b(buffer), samples{5.0, 2.0}, samples_b{5.0, 2.0};
+                    double* prev = shared ? samples.data() : samples.data() + 1;
+                    double* prev_b = shared ? samples_b.data() : samples_b.data() + 1;
+                    std::int32_t at = position, at_b = position;
+                    delay_push(line.data(), length, samples.data(), prev, 1, at, difference);
+                    delay_push_blocks(line_b.data(), length, samples_b.data(), prev_b, 1, at_b, difference);
+                    ASSERT_EQ(line, line_b) << "length " << length << " position " << position;
+                    ASSERT_EQ(samples, samples_b);
+                    ASSERT_EQ(at, at_b);
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- build_regressor
 
 // Lines whose blocks carry their time: u(t - k) = 100 + k, y(t - k) = 200 + k, w(t - k) = 300 + k,
