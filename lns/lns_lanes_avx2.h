@@ -61,17 +61,16 @@ inline Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(al
 // overlap is bounded by how many instructions the processor holds in flight, so the common path
 // is kept to few instructions. The fast paths give the whole forms' words where they are taken.
 [[gnu::always_inline]] inline Lanes low18(Lanes w) noexcept { return _mm256_srai_epi32(_mm256_slli_epi32(w, 14), 14); }
+// Bit 18 of w over all bits: -1 or 0.
+[[gnu::always_inline]] inline Lanes sign_mask(Lanes w) noexcept { return _mm256_srai_epi32(_mm256_slli_epi32(w, 13), 31); }
 // Bits 18 to 31 set where bit 18 of w is 1: the high bits of a negative result's word.
-[[gnu::always_inline]] inline Lanes negative_high(Lanes w) noexcept
-{
-    return _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(w, 13), 31), all(-0x40000));
-}
+[[gnu::always_inline]] inline Lanes negative_high(Lanes w) noexcept { return _mm256_and_si256(sign_mask(w), all(-0x40000)); }
 [[gnu::always_inline]] inline bool any_reserved_log(Lanes la, Lanes lb) noexcept
 {
     const Lanes m = equal(_mm256_min_epi32(la, lb), all(LNS_LOG_FIELD_MIN));
     return _mm256_testz_si256(m, m) == 0;
 }
-// range_limited for a log in range or below it: high holds the sign's bits 18 to 31.
+// range_limited, high holding the sign's bits 18 to 31, and LNS_ZERO where zero_too is set too.
 [[gnu::always_inline]] inline Lanes limited_word(Lanes log_q10, Lanes high, Lanes zero_too) noexcept
 {
     const Lanes w = _mm256_or_si256(_mm256_and_si256(_mm256_min_epi32(log_q10, all(LNS_LOG_MAX)), all(0x3FFFF)), high);
@@ -86,17 +85,14 @@ inline Lanes is_reserved(Lanes w) noexcept { return equal(_mm256_andnot_si256(al
     const Lanes invalid = _mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID)));
     return where(invalid, all(LNS_INVALID), where(zero, all(LNS_ZERO), w));
 }
-
-// The lane operations are inlined by force: left as calls (as GCC leaves them), a row pays a
-// call per operation and cannot overlap one operation's table gather with the next one's work.
-[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept
+// 0 / 0 and x / 0 are invalid, 0 / x is zero.
+[[gnu::noinline]] inline Lanes div8_whole(Lanes a, Lanes b) noexcept
 {
-    const Lanes la = low18(a);
-    const Lanes lb = low18(b);
-    if (any_reserved_log(la, lb)) [[unlikely]] {
-        return mul8_whole(a, b);
-    }
-    return limited_word(_mm256_add_epi32(la, lb), negative_high(_mm256_xor_si256(a, b)), _mm256_setzero_si256());
+    const Lanes w = range_limited(_mm256_sub_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
+    const Lanes a_zero = equal(a, all(LNS_ZERO));
+    const Lanes invalid = _mm256_or_si256(_mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID))),
+                                          equal(b, all(LNS_ZERO)));
+    return where(invalid, all(LNS_INVALID), where(a_zero, all(LNS_ZERO), w));
 }
 
 // a + b or a - b where an operand is LNS_ZERO or LNS_INVALID.
@@ -127,8 +123,6 @@ static_assert(sizeof(LnsRoundedCorrection) == 4 && offsetof(LnsRoundedCorrection
 static_assert(sizeof(LnsCorrectionTable) == 4 * 2 * (LNS_CORRECTED_DELTAS + 1));
 inline const int* correction_entries() noexcept { return reinterpret_cast<const int*>(&lns_gaussian_log_q10.paths[0][0]); }
 
-[[gnu::always_inline]] inline Lanes sign_mask(Lanes w) noexcept { return _mm256_srai_epi32(_mm256_slli_epi32(w, 13), 31); }
-
 template <int SignFlip>
 [[gnu::always_inline]] inline Lanes add_or_sub8(Lanes a, Lanes b) noexcept
 {
@@ -155,33 +149,31 @@ template <int SignFlip>
     const Lanes rounded_down = _mm256_add_epi32(big, _mm256_srai_epi32(entry, 16));
     const Lanes log = where(_mm256_cmpgt_epi32(all(1), rounded_up), rounded_down, rounded_up);
     // range_limited, with the cancellation's zero in the same selection.
-    const Lanes w = _mm256_or_si256(_mm256_and_si256(_mm256_min_epi32(log, all(LNS_LOG_MAX)), all(0x3FFFF)), high);
-    const Lanes result = where(_mm256_or_si256(_mm256_cmpgt_epi32(all(-LNS_LOG_MAX), log), cancels), all(LNS_ZERO), w);
+    const Lanes result = limited_word(log, high, cancels);
     if (any_reserved_log(la, lb)) [[unlikely]] {
         return with_reserved<SignFlip>(a, b, result);
     }
     return result;
 }
 
-// a / b: the logs subtracted; 0 / 0 and x / 0 are invalid, 0 / x is zero.
-[[gnu::noinline]] inline Lanes div8_whole(Lanes a, Lanes b) noexcept
-{
-    const Lanes w = range_limited(_mm256_sub_epi32(log_field(a), log_field(b)), _mm256_xor_si256(sign_bit(a), sign_bit(b)));
-    const Lanes a_zero = equal(a, all(LNS_ZERO));
-    const Lanes invalid = _mm256_or_si256(_mm256_or_si256(equal(a, all(LNS_INVALID)), equal(b, all(LNS_INVALID))),
-                                          equal(b, all(LNS_ZERO)));
-    return where(invalid, all(LNS_INVALID), where(a_zero, all(LNS_ZERO), w));
-}
-[[gnu::always_inline]] inline Lanes div8(Lanes a, Lanes b) noexcept
+
+// a * b, or a / b: the logs added or subtracted, the result saturated above the range and
+// flushed below it. The lane operations are inlined by force: left as calls (as GCC leaves
+// them), a row pays a call per operation and cannot overlap one operation's table gather with
+// the next one's work.
+template <bool Quotient>
+[[gnu::always_inline]] inline Lanes mul_or_div8(Lanes a, Lanes b) noexcept
 {
     const Lanes la = low18(a);
     const Lanes lb = low18(b);
     if (any_reserved_log(la, lb)) [[unlikely]] {
-        return div8_whole(a, b);
+        return Quotient ? div8_whole(a, b) : mul8_whole(a, b);
     }
-    // A quotient can pass the range on either side: saturated above, flushed below.
-    return limited_word(_mm256_sub_epi32(la, lb), negative_high(_mm256_xor_si256(a, b)), _mm256_setzero_si256());
+    const Lanes log = Quotient ? _mm256_sub_epi32(la, lb) : _mm256_add_epi32(la, lb);
+    return limited_word(log, negative_high(_mm256_xor_si256(a, b)), _mm256_setzero_si256());
 }
+[[gnu::always_inline]] inline Lanes mul8(Lanes a, Lanes b) noexcept { return mul_or_div8<false>(a, b); }
+[[gnu::always_inline]] inline Lanes div8(Lanes a, Lanes b) noexcept { return mul_or_div8<true>(a, b); }
 
 // sqrt(a): the log halved toward minus infinity; a negative number is invalid.
 [[gnu::noinline]] inline Lanes sqrt8_whole(Lanes a) noexcept
