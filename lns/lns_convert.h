@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 
 #include "lns/lns_derived_tables.h"
 #include "lns/lns_int.h"
@@ -23,6 +24,9 @@ namespace lns_convert_detail {
 inline constexpr int LNS_SEGMENT_BITS = 11;
 inline constexpr int LNS_SEGMENTS_WITH_ENTRY = (1 << LNS_SEGMENT_BITS) - 1;
 inline constexpr std::uint64_t MANTISSA_BITS = (std::uint64_t{1} << 52) - 1;
+// How near a boundary the formula decides (its own rounding errors matter within about 1e-14).
+inline constexpr double NEAR_BOUNDARY = 0x1p-36;
+static_assert(std::size(lns_log_first_boundary) == std::size_t{1} << LNS_SEGMENT_BITS);
 struct LnsSegmentTable {
     std::uint64_t entry[LNS_SEGMENTS_WITH_ENTRY];
 };
@@ -46,7 +50,7 @@ constexpr bool entries_hold() noexcept
         const int below = lns_log_first_boundary[i];
         const double next = lns_log_boundary[below + 1];
         const double start = 1.0 + static_cast<double>(i) / (1 << LNS_SEGMENT_BITS);
-        if (next < 1.0 || next >= 2.0 || !(start - lns_log_boundary[below] >= 0x1p-36)) {
+        if (next < 1.0 || next >= 2.0 || !(start - lns_log_boundary[below] >= NEAR_BOUNDARY)) {
             return false;
         }
     }
@@ -68,7 +72,7 @@ inline constexpr lns_convert_detail::LnsSegmentTable lns_log_segments = lns_conv
 inline LnsResult lns_word_from_double(double x) noexcept
 {
     constexpr std::uint64_t mantissa_bits = lns_convert_detail::MANTISSA_BITS;
-    constexpr double near_boundary = 0x1p-36;
+    constexpr double near_boundary = lns_convert_detail::NEAR_BOUNDARY;
     const auto bits = std::bit_cast<std::uint64_t>(x);
     const auto biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const auto segment = static_cast<int>((bits & mantissa_bits) >> (52 - LNS_SEGMENT_BITS));

@@ -13,7 +13,6 @@ namespace {
 
 static_assert(LNS_LANES % 4 == 0, "the vector form converts four doubles at a time");
 
-
 #if defined(LNS_ROWS_AVX2)
 LNS_AVX2_FUNCTIONS_BEGIN
 
@@ -28,7 +27,7 @@ __m128i narrow(__m256i v) noexcept
 // double, of its segment's entry in lns_log_segments.
 __m128i table_words(__m256d x, int& needs_formula) noexcept
 {
-    constexpr std::int64_t mantissa_bits = (std::int64_t{1} << 52) - 1;
+    constexpr auto mantissa_bits = static_cast<std::int64_t>(lns_convert_detail::MANTISSA_BITS);
     const __m256i bits = _mm256_castpd_si256(x);
     const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(mantissa_bits));
     const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
@@ -47,10 +46,10 @@ __m128i table_words(__m256d x, int& needs_formula) noexcept
     const __m256i one = _mm256_set1_epi64x(std::int64_t{1023} << 52);
     const __m256d next = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(entry, _mm256_set1_epi64x(mantissa_bits)), one));
     const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, one));
-    // m within 2^-36 of the segment's boundary, on either side (the one below the segment is
+    // m near the segment's boundary, on either side (the one below the segment is
     // farther than that from every m in it).
     const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(next, m));
-    const __m256d near = _mm256_cmp_pd(distance, _mm256_set1_pd(0x1p-36), _CMP_LT_OQ);
+    const __m256d near = _mm256_cmp_pd(distance, _mm256_set1_pd(lns_convert_detail::NEAR_BOUNDARY), _CMP_LT_OQ);
     needs_formula = _mm256_movemask_pd(_mm256_or_pd(near, _mm256_castsi256_pd(special)));
     const __m256i at_or_above_next = _mm256_castpd_si256(_mm256_cmp_pd(m, next, _CMP_GE_OQ));  // -1 or 0
     const __m256i log_wide = _mm256_sub_epi64(
