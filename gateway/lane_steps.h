@@ -81,16 +81,19 @@ struct LanePlan {
     // The prelude's arrays in their lanes, in each_array order: the core's, or lanes of their own
     // after the core's, which live there from step to step as the core's arrays do.
     LnsLanes* prelude_lanes[RunList<LaneRun>::MAX_RUNS] = {};
-    LaneConversion conversions[ResidentWords::MAX_ROWS];
+    // One per refilled row and per run that a driver's lanes_filled names: no more than the runs
+    // of a list (LaneStepsOf checks that a list holds the table's rows and a few more).
+    LaneConversion conversions[RunList<LaneRun>::MAX_RUNS];
     int conversion_count = 0;
 };
 
 // The records of a group at one step: lane l runs the record whose arrays are data[l] (the K
 // pointers of its call) and whose kept words are words[l], or nothing when data[l] is null.
-// room holds the lane arrays of the core: LaneSteps::lane_elements of them, kept from step to
-// step. in_lane[l]: the core's arrays of lane l's record are in the lanes (the caller clears it
-// when the lane takes a record, the step sets it); filled[l]: lane l holds words of some record,
-// so that an idle lane runs on valid words. plan: made by the first step.
+// room holds the lane arrays of the core and its prelude: LaneSteps::lane_elements of them,
+// kept from step to step. in_lane[l]: the core's arrays of lane l's record are in the lanes
+// (the caller clears it when the lane takes a record, the step sets it); filled[l]: lane l
+// holds words of some record, so that an idle lane runs on valid words. plan: made by the
+// first step.
 struct LaneGroup {
     double* const* data[LNS_LANES] = {};
     ResidentWords* words[LNS_LANES] = {};
@@ -133,7 +136,7 @@ struct LaneStepsOf {
     // A driver whose prepare ends in work on values of its own (estim_c's normalization) names
     // it prelude_in_lanes, on PreludeArrays, and runs the rest as prepare_before_prelude: the
     // prelude runs in the lanes too, after the moves into them, its arrays that are not the
-    // core's moved in and out around it.
+    // core's in lanes of their own, kept there from step to step as the core's are.
     static constexpr bool has_prelude = requires { typename Driver::PreludeArrays; };
     // A driver whose prepare fills words of the core's arrays from doubles of the call (estim_b's
     // data vector from the regressor) names them: lanes_filled(arrays, visit) calls
