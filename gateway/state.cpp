@@ -1,7 +1,14 @@
 // StateVector <-> StateFields: truncation toward zero on the way in, exact doubles on the way out.
 #include "gateway/state.h"
 
+#include <array>
+#include <bit>
+
 #include "lns/lns_int.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -48,12 +55,30 @@ constexpr bool rows_in_element_order()
 }
 static_assert(rows_in_element_order());
 
-// Element k of the StateVector, 0 <= k < STATE_MAX_FIELDS; the estimator's fields follow the common ones.
-std::int32_t& field_at(StateFields& f, int k) noexcept
+// StateFields holds the elements as 32-bit integers in element order, the estimator's after the
+// common ones, so a StateVector converts as one array, two elements an instruction: a step
+// unpacks and packs it whole, which element by element weighed on a double batch step at small n.
+using Elements = std::array<std::int32_t, STATE_MAX_FIELDS>;
+constexpr bool fields_in_element_order()
 {
-    return k < STATE_COMMON_FIELDS ? f.*COMMON_FIELDS[k].field : f.estimator[k - STATE_COMMON_FIELDS];
+    StateFields f{};
+    for (int k = 0; k < STATE_COMMON_FIELDS; ++k) {
+        f.*COMMON_FIELDS[k].field = k + 1;
+    }
+    for (int k = STATE_COMMON_FIELDS; k < STATE_MAX_FIELDS; ++k) {
+        f.estimator[k - STATE_COMMON_FIELDS] = k + 1;
+    }
+    const auto e = std::bit_cast<Elements>(f);
+    for (int k = 0; k < STATE_MAX_FIELDS; ++k) {
+        if (e[k] != k + 1) {
+            return false;
+        }
+    }
+    return true;
 }
+static_assert(sizeof(StateFields) == sizeof(Elements) && fields_in_element_order());
 
+// Element k of the StateVector, 0 <= k < STATE_MAX_FIELDS; the estimator's fields follow the common ones.
 const std::int32_t& field_at(const StateFields& f, int k) noexcept
 {
     return k < STATE_COMMON_FIELDS ? f.*COMMON_FIELDS[k].field : f.estimator[k - STATE_COMMON_FIELDS];
@@ -66,21 +91,36 @@ int clamp_count(int count) noexcept
 
 }  // namespace
 
+// The packed truncation gives what trunc_to_int32 gives: INT32_MIN for a NaN or a value
+// outside int32, as the scalar instruction does. Nothing past count is read or written.
 StateFields unpack_state(const double* state_vector, int count) noexcept
 {
-    StateFields f{};
+    Elements e{};
     const int n = clamp_count(count);
-    for (int k = 0; k < n; ++k) {
-        field_at(f, k) = trunc_to_int32(state_vector[k]);
+    int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; k + 2 <= n; k += 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&e[k]), _mm_cvttpd_epi32(_mm_loadu_pd(state_vector + k)));
     }
-    return f;
+#endif
+    for (; k < n; ++k) {
+        e[k] = trunc_to_int32(state_vector[k]);
+    }
+    return std::bit_cast<StateFields>(e);
 }
 
 void pack_state(const StateFields& f, double* state_vector, int count) noexcept
 {
+    const auto e = std::bit_cast<Elements>(f);
     const int n = clamp_count(count);
-    for (int k = 0; k < n; ++k) {
-        state_vector[k] = static_cast<double>(field_at(f, k));
+    int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; k + 2 <= n; k += 2) {
+        _mm_storeu_pd(state_vector + k, _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&e[k]))));
+    }
+#endif
+    for (; k < n; ++k) {
+        state_vector[k] = static_cast<double>(e[k]);
     }
 }
 

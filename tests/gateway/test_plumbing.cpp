@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "gateway/quantizer.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
+#include "lns/lns_int.h"
 
 namespace {
 
@@ -48,6 +50,36 @@ TEST(StateVector, TruncatesTowardZeroAndWritesBackExactIntegers)
     EXPECT_EQ(sv[4], -2147483648.0);
     EXPECT_EQ(sv[22], 22.0);
     EXPECT_EQ(sv[24], 99.0);
+}
+
+// Every element of every StateVector length truncates as trunc_to_int32 truncates it alone, the
+// edge values shifted through every position (pairs and the odd last element alike), and
+// nothing past the length is read (the element after it would give a field) or written.
+TEST(StateVector, EveryElementOfEveryLengthAsTruncatedAlone)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {NaN, inf, -inf, 2147483648.0, -2147483649.0, -2147483648.9, 2147483647.5,
+                            -0.0, 0.999, -1.5, 12.0, 4e300};
+    constexpr int n_edges = static_cast<int>(std::size(edges));
+    for (int count = STATE_COMMON_FIELDS; count <= STATE_MAX_FIELDS; ++count) {
+        for (int shift = 0; shift < n_edges; ++shift) {
+            std::vector<double> sv(static_cast<std::size_t>(count) + 1, 5.0);
+            for (int k = 0; k < count; ++k) {
+                sv[static_cast<std::size_t>(k)] = edges[(k + shift) % n_edges];
+            }
+            const StateFields f = unpack_state(sv.data(), count);
+            for (int k = 0; k < STATE_MAX_FIELDS; ++k) {
+                const std::int32_t expected = k < count ? trunc_to_int32(sv[static_cast<std::size_t>(k)]) : 0;
+                ASSERT_EQ(state_field(f, k), expected) << "count " << count << ", element " << k << ", shift " << shift;
+            }
+            std::vector<double> out(STATE_MAX_FIELDS + 1, 0.5);
+            pack_state(f, out.data(), count);
+            for (int k = 0; k <= STATE_MAX_FIELDS; ++k) {
+                const double expected = k < count ? static_cast<double>(state_field(f, k)) : 0.5;
+                ASSERT_EQ(bits(out[static_cast<std::size_t>(k)]), bits(expected)) << "count " << count << ", element " << k;
+            }
+        }
+    }
 }
 
 TEST(StateVector, FieldsByIndexFollowTheElementOrder)
