@@ -12,7 +12,6 @@
 #include "gateway/quantizer.h"
 #include "gateway/regressor.h"
 #include "gateway/state.h"
-#include "lns/lns_int.h"
 
 namespace {
 
@@ -52,11 +51,16 @@ TEST(StateVector, TruncatesTowardZeroAndWritesBackExactIntegers)
     EXPECT_EQ(sv[24], 99.0);
 }
 
-// Every element of every StateVector length truncates as trunc_to_int32 truncates it alone, the
-// edge values shifted through every position (pairs and the odd last element alike), and
-// nothing past the length is read (the element after it would give a field) or written.
+// Every element of every StateVector length truncates toward zero, INT32_MIN where no int32
+// holds it, the edge values shifted through every position (pairs and the odd last element
+// alike), and nothing past the length is read (the element after it would give a field) or
+// written.
 TEST(StateVector, EveryElementOfEveryLengthAsTruncatedAlone)
 {
+    const auto truncated = [](double x) {
+        const double t = std::trunc(x);
+        return t >= -2147483648.0 && t <= 2147483647.0 ? static_cast<std::int32_t>(t) : INT32_MIN;  // false for NaN
+    };
     const double inf = std::numeric_limits<double>::infinity();
     const double edges[] = {NaN, inf, -inf, 2147483648.0, -2147483649.0, -2147483648.9, 2147483647.5,
                             -0.0, 0.999, -1.5, 12.0, 4e300};
@@ -69,7 +73,7 @@ TEST(StateVector, EveryElementOfEveryLengthAsTruncatedAlone)
             }
             const StateFields f = unpack_state(sv.data(), count);
             for (int k = 0; k < STATE_MAX_FIELDS; ++k) {
-                const std::int32_t expected = k < count ? trunc_to_int32(sv[static_cast<std::size_t>(k)]) : 0;
+                const std::int32_t expected = k < count ? truncated(sv[static_cast<std::size_t>(k)]) : 0;
                 ASSERT_EQ(state_field(f, k), expected) << "count " << count << ", element " << k << ", shift " << shift;
             }
             std::vector<double> out(STATE_MAX_FIELDS + 1, 0.5);
