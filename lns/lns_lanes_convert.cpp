@@ -2,6 +2,7 @@
 #include "lns/lns_lanes_convert.h"
 
 #include "lns/lns_convert.h"
+#include "lns/lns_lanes_avx2.h"
 #include "lns/lns_rows.h"
 #include "lns/lns_rows_avx2.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-static_assert(LNS_LANES % 4 == 0, "the vector form converts four doubles at a time");
 
 #if defined(LNS_ROWS_AVX2)
 LNS_AVX2_FUNCTIONS_BEGIN
@@ -22,10 +22,15 @@ __m128i narrow(__m256i v) noexcept
     return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 
-// The words of four doubles by lns_word_from_double's table path; bit k of needs_formula is set
-// where lane k leaves that path (its word is then to be made by the word form). One read per
-// double, of its segment's entry in lns_log_segments.
-__m128i table_words(__m256d x, int& needs_formula) noexcept
+// The logs of four doubles by lns_word_from_double's table path, before the range limit, and
+// their signs (-1 or 0); bit k of needs_formula is set where lane k leaves that path (its word
+// is then to be made by the word form). One read per double, of its segment's entry in
+// lns_log_segments.
+struct TableLogs {
+    __m128i log_q10;
+    __m128i negative;
+};
+TableLogs table_logs(__m256d x, int& needs_formula) noexcept
 {
     constexpr auto mantissa_bits = static_cast<std::int64_t>(lns_convert_detail::MANTISSA_BITS);
     const __m256i bits = _mm256_castpd_si256(x);
@@ -55,25 +60,25 @@ __m128i table_words(__m256d x, int& needs_formula) noexcept
     const __m256i log_wide = _mm256_sub_epi64(
         _mm256_add_epi64(_mm256_slli_epi64(_mm256_sub_epi64(exponent, _mm256_set1_epi64x(1023)), LNS_FRACTION_BITS), below),
         at_or_above_next);
-    const __m128i log_q10 = narrow(log_wide);
-    const __m128i negative = _mm_sub_epi32(_mm_setzero_si128(), narrow(_mm256_srli_epi64(bits, 63)));  // -1 or 0
-    // lns_range_limit: saturated above the range, flushed to LNS_ZERO below it.
-    const __m128i over = _mm_cmpgt_epi32(log_q10, _mm_set1_epi32(LNS_LOG_MAX));
-    const __m128i under = _mm_cmplt_epi32(log_q10, _mm_set1_epi32(-LNS_LOG_MAX));
-    const __m128i limited = _mm_blendv_epi8(log_q10, _mm_set1_epi32(LNS_LOG_MAX), over);
-    const __m128i word = _mm_or_si128(_mm_and_si128(limited, _mm_set1_epi32(0x3FFFF)),
-                                      _mm_and_si128(negative, _mm_set1_epi32(-0x40000)));
-    return _mm_blendv_epi8(word, _mm_set1_epi32(LNS_ZERO), under);
+    return {narrow(log_wide), _mm_sub_epi32(_mm_setzero_si128(), narrow(_mm256_srli_epi64(bits, 63)))};
 }
 
+// Eight doubles at a time, two groups of four, their words range limited as a lane operation's.
 void from_doubles_avx2(const double* const* src, std::int64_t count, LnsLanes* out) noexcept
 {
+    using namespace lns_lanes_avx2;
     for (std::int64_t i = 0; i < count; ++i) {
-        for (int l = 0; l < LNS_LANES; l += 4) {
+        for (int l = 0; l < LNS_LANES; l += 8) {
             const double* const* s = src + l;
-            int needs_formula = 0;
-            const __m128i words = table_words(_mm256_setr_pd(s[0][i], s[1][i], s[2][i], s[3][i]), needs_formula);
-            _mm_store_si128(reinterpret_cast<__m128i*>(out[i].w + l), words);
+            int low_formula = 0;
+            int high_formula = 0;
+            const TableLogs low = table_logs(_mm256_setr_pd(s[0][i], s[1][i], s[2][i], s[3][i]), low_formula);
+            const TableLogs high = table_logs(_mm256_setr_pd(s[4][i], s[5][i], s[6][i], s[7][i]), high_formula);
+            const Lanes negative = _mm256_set_m128i(high.negative, low.negative);
+            const Lanes words = limited_word(_mm256_set_m128i(high.log_q10, low.log_q10),
+                                             _mm256_and_si256(negative, all(-0x40000)), _mm256_setzero_si256());
+            put_vector(out[i].w + l, 0, words);
+            int needs_formula = low_formula | high_formula << 4;
             for (int k = 0; needs_formula != 0; ++k, needs_formula >>= 1) {
                 if ((needs_formula & 1) != 0) {
                     out[i].w[l + k] = lns_word_from_double(s[k][i]).word;
